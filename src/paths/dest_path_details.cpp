@@ -1,0 +1,28 @@
+#include "paths/dest_path_details.h"
+
+#include <utility>
+
+const char* const PATH_ERROR = "PATH_ERROR";
+
+CDestPathDetails::CDestPathDetails(std::string subDir) : m_subDir(std::move(subDir)) {}
+
+CDestPathDetails::~CDestPathDetails() = default;
+
+void CDestPathDetails::SetPath(const std::string& path) { m_userPath = AddTrailingBackslash(path); }
+
+void CDestPathDetails::SetSubDir(const std::string& dir) { m_subDir = AddTrailingBackslash(dir); }
+
+CAbsolutePathDetails::CAbsolutePathDetails(bool confirmPath, std::string subDir)
+    : CDestPathDetails(std::move(subDir)), m_confirmPath(confirmPath) {}
+
+CRelativePathDetails::CRelativePathDetails(std::string locRegKey, std::string locRegEntry,
+                                           std::string subDir)
+    : CDestPathDetails(std::move(subDir)),
+      m_locRegKey(std::move(locRegKey)),
+      m_locRegEntry(std::move(locRegEntry)) {}
+
+std::string AddTrailingBackslash(const std::string& path) {
+    std::string copy = path;
+    if (copy.empty() || copy.back() != '\\') copy += '\\';
+    return copy;
+}

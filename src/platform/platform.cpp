@@ -1,0 +1,30 @@
+#include "platform/platform.h"
+
+#include "platform/platform_default.h"
+
+namespace kest {
+
+namespace {
+IFileSystem* g_files = nullptr;
+IRegistry* g_registry = nullptr;
+ISystem* g_system = nullptr;
+}  // namespace
+
+IFileSystem& Files() { return g_files ? *g_files : DefaultFiles(); }
+IRegistry& Registry() { return g_registry ? *g_registry : DefaultRegistry(); }
+ISystem& System() { return g_system ? *g_system : DefaultSystem(); }
+
+CScopedPlatform::CScopedPlatform(IFileSystem* files, IRegistry* registry, ISystem* system)
+    : m_prevFiles(g_files), m_prevRegistry(g_registry), m_prevSystem(g_system) {
+    if (files) g_files = files;
+    if (registry) g_registry = registry;
+    if (system) g_system = system;
+}
+
+CScopedPlatform::~CScopedPlatform() {
+    g_files = m_prevFiles;
+    g_registry = m_prevRegistry;
+    g_system = m_prevSystem;
+}
+
+}  // namespace kest

@@ -1,0 +1,7 @@
+#include "script/kest_files_record.h"
+
+#include <utility>
+
+CKestFilesRecord::CKestFilesRecord(std::string groupName) : m_groupName(std::move(groupName)) {}
+
+CKestFilesRecord::~CKestFilesRecord() { delete m_details; }

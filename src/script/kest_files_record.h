@@ -1,0 +1,39 @@
+// One file group of the setup script: its name, where its files go, the files, and where the
+// install run stamps the time of the update.
+#pragma once
+
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "paths/dest_path_details.h"
+
+class CKestFilesRecord {
+public:
+    explicit CKestFilesRecord(std::string groupName);
+    virtual ~CKestFilesRecord();
+    CKestFilesRecord(const CKestFilesRecord&) = delete;
+    CKestFilesRecord& operator=(const CKestFilesRecord&) = delete;
+
+    std::string GetGroupName() const { return m_groupName; }
+    CDestPathDetails* GetDetails() const { return m_details; }
+    // Takes ownership; the reader attaches exactly once per record.
+    void AttachDetails(CDestPathDetails* details) { m_details = details; }
+    std::string GetRegEntry() const { return m_regEntry; }
+    std::string GetRegKey() const { return m_regKey; }
+    std::list<std::string>& GetFiles() { return m_files; }
+    const std::list<std::string>& GetFiles() const { return m_files; }
+    void SetRegEntry(std::string entry) { m_regEntry = std::move(entry); }
+    void SetRegKey(std::string key) { m_regKey = std::move(key); }
+
+private:
+    std::string m_groupName;
+    CDestPathDetails* m_details = nullptr;
+    std::string m_regEntry;
+    std::string m_regKey;
+    std::list<std::string> m_files;
+};
+
+// The records of a script in script order. It owns them: destroying the list destroys them.
+using CKestFilesRecordList = std::vector<std::unique_ptr<CKestFilesRecord>>;
