@@ -1,0 +1,16 @@
+// The program's entry logic, shared by every platform: command line, modes, exit code.
+#pragma once
+
+#include <string>
+
+#include "app/app_shell.h"
+
+// Process exit codes.
+constexpr int KEST_EXIT_SUCCESS = 0;
+constexpr int KEST_EXIT_CANCELLED = 1602;
+constexpr int KEST_EXIT_FAILURE = 1603;
+constexpr int KEST_EXIT_BAD_COMMAND_LINE = 1639;
+
+// Runs the program for a full command line (as GetCommandLineA gives it, program name first)
+// and returns the process exit code.
+int KestUnpackMain(const std::string& commandLine, IAppShell& shell);

@@ -1,0 +1,25 @@
+// What the program's entry needs from the user interface of its platform. The Win32 program
+// implements it with message boxes and the progress window.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "run/install_window.h"
+
+class IAppShell {
+public:
+    virtual ~IAppShell() = default;
+
+    // A message box with no owner window and an OK button (error icon when `error`).
+    // Returns when the user has closed it.
+    virtual void ShowMessage(const std::string& text, bool error) = 0;
+
+    // Shows the progress window and runs the install in it: the window starts one worker
+    // thread that calls `run` with the window's IInstallWindow, and shows what the run posts.
+    // `autoClose` (the /SILENT mode): no success box, and the window closes itself once the run
+    // has ended. Returns after the window has closed and the worker has ended, with the code of
+    // the last WM_SETUP_FINISHED that the window received, or -1 if none arrived.
+    virtual int RunProgressWindow(const std::function<void(IInstallWindow&)>& run,
+                                  bool autoClose) = 0;
+};
