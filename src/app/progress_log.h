@@ -1,0 +1,75 @@
+// The progress window's state, without a window: the log text, the step bar, the overall bar and
+// the outcome of the run. The Win32 window forwards its five status messages here and paints what
+// the model says; the headless runner feeds the same model, so both show the same log.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// What WM_SETUP_FINISHED leads to: first a box with `boxText` (when not empty), and only after it
+// has been closed the log line `logLine` (when not empty; without its CR LF).
+struct CFinishedOutcome {
+    std::string boxText;
+    std::string logLine;
+};
+
+// The outcome for a result code: 0 gives the success box and line, 3 the cancel line, others
+// nothing.
+CFinishedOutcome FinishedOutcomeFor(int resultCode);
+
+// Texts of the outcome.
+extern const char* const kAllTasksCompletedText;  // "All tasks completed successfully"
+extern const char* const kUserCancelledText;      // "User cancelled installation"
+
+class CProgressLog {
+  public:
+    static constexpr int kStepMax = 100;
+
+    // The five handlers. A task message's wParam is a char[] from new[] holding one line; the
+    // handler appends it and frees it (delete[]). A null buffer is ignored.
+    void OnTaskCount(std::uintptr_t wParam);
+    void OnTaskBegin(std::uintptr_t wParam);
+    void OnTaskEnd(std::uintptr_t wParam);
+    void OnTaskError(std::uintptr_t wParam);
+    // Resets the overall bar and returns what to show; the caller shows the box (if any), then
+    // calls AppendOutcomeLine.
+    CFinishedOutcome OnFinished(std::uintptr_t wParam);
+
+    // Dispatches one of the five messages. False (and nothing done) for any other message.
+    // `outcome` receives the result of OnFinished and is left alone otherwise.
+    bool Handle(unsigned message, std::uintptr_t wParam, CFinishedOutcome& outcome);
+
+    // Adds the outcome's log line with CR LF (nothing when it has none).
+    void AppendOutcomeLine(const CFinishedOutcome& outcome);
+
+    // The whole log so far. The log only grows: lines are appended, never rewritten.
+    const std::string& Text() const { return m_text; }
+    // The text appended since the last call (for an append at the end of the edit control).
+    std::string TakeAppended();
+    bool HasAppended() const { return m_painted < m_text.size(); }
+
+    // Step bar, range 0..kStepMax. Every task end sweeps it from 0 to kStepMax and back to 0;
+    // the sweeps since the last call let a window animate them or coalesce them.
+    int StepPosition() const { return m_stepPos; }
+    unsigned TakeStepSweeps();
+
+    // Overall bar: a 32-bit range set by the task count; it moves on by one when a top-level
+    // task ends (the loading and each group), never beyond its range. The loading ends before
+    // the count arrives: its step shows as soon as the range is known.
+    std::uint32_t OverallRange() const { return m_overallRange; }
+    std::uint32_t OverallPosition() const {
+        return m_overallPos < m_overallRange ? m_overallPos : m_overallRange;
+    }
+
+  private:
+    void AppendBuffer(std::uintptr_t wParam);
+
+    std::string m_text;
+    std::size_t m_painted = 0;
+    int m_stepPos = 0;
+    unsigned m_stepSweeps = 0;
+    std::uint32_t m_overallRange = 0;
+    std::uint32_t m_overallPos = 0;
+    // Tasks begun and not yet ended or failed; a task end that closes the last one is top-level.
+    unsigned m_openTasks = 0;
+};
