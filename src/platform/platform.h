@@ -14,15 +14,15 @@ using RegKey = std::uintptr_t;
 constexpr RegKey kNoKey = 0;
 
 // Registry result codes that the logic compares with (the Win32 values).
-constexpr long kRegSuccess = 0;         // ERROR_SUCCESS
-constexpr long kRegFileNotFound = 2;    // ERROR_FILE_NOT_FOUND
-constexpr long kRegAccessDenied = 5;    // ERROR_ACCESS_DENIED
-constexpr long kRegMoreData = 234;      // ERROR_MORE_DATA
+constexpr long kRegSuccess = 0;       // ERROR_SUCCESS
+constexpr long kRegFileNotFound = 2;  // ERROR_FILE_NOT_FOUND
+constexpr long kRegAccessDenied = 5;  // ERROR_ACCESS_DENIED
+constexpr long kRegMoreData = 234;    // ERROR_MORE_DATA
 
 // Files and directories. Paths are ANSI strings; relative ones resolve against the current
 // directory. A failing call leaves its reason in the thread's last error (see ISystem).
 class IFileSystem {
-public:
+  public:
     virtual ~IFileSystem() = default;
     // SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL).
     virtual bool SetNormalAttributes(const std::string& path) = 0;
@@ -45,7 +45,7 @@ public:
 
 // The registry, as far as the program uses it. Calls return the Win32 status codes.
 class IRegistry {
-public:
+  public:
     virtual ~IRegistry() = default;
     // RegOpenKeyExA(root, subKey, 0, KEY_READ, key). An empty sub key opens the root itself.
     virtual long OpenKeyForRead(RegKey root, const std::string& subKey, RegKey* key) = 0;
@@ -63,7 +63,7 @@ public:
 
 // Process and system facts.
 class ISystem {
-public:
+  public:
     virtual ~ISystem() = default;
     // GetModuleFileNameA(NULL, ...): the running executable's full path, never truncated.
     virtual std::string ModuleFileName() = 0;
@@ -89,13 +89,13 @@ ISystem& System();
 
 // Puts other implementations in place for as long as it lives (null keeps the current one).
 class CScopedPlatform {
-public:
+  public:
     CScopedPlatform(IFileSystem* files, IRegistry* registry, ISystem* system);
     ~CScopedPlatform();
     CScopedPlatform(const CScopedPlatform&) = delete;
     CScopedPlatform& operator=(const CScopedPlatform&) = delete;
 
-private:
+  private:
     IFileSystem* m_prevFiles;
     IRegistry* m_prevRegistry;
     ISystem* m_prevSystem;

@@ -1,0 +1,304 @@
+// Files and directories for the native build: POSIX calls behind Windows paths and Win32 errors.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/platform_default.h"
+#include "platform/posix/posix_errors.h"
+#include "platform/posix/posix_platform.h"
+
+namespace kest {
+
+namespace {
+
+// Closes the descriptor when it goes out of scope.
+class CFd {
+  public:
+    explicit CFd(int fd = -1) : m_fd(fd) {}
+    ~CFd() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    CFd(const CFd&) = delete;
+    CFd& operator=(const CFd&) = delete;
+    int Get() const { return m_fd; }
+    // Closes now, so that a late write error (full disk on some file systems) is seen.
+    bool Close() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd < 0 || ::close(fd) == 0;
+    }
+
+  private:
+    int m_fd;
+};
+
+std::string ParentOf(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    const std::string::size_type slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool IsExistingDirectory(const std::string& native) {
+    struct stat st;
+    return ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Windows tells a missing file (ERROR_FILE_NOT_FOUND) from a missing folder on the way to it
+// (ERROR_PATH_NOT_FOUND); ENOENT does not.
+void SetErrorFor(int err, const std::string& native) {
+    if (err == ENOENT && !IsExistingDirectory(ParentOf(native))) {
+        SetPosixLastError(kErrorPathNotFound);
+    } else {
+        SetPosixLastError(Win32ErrorFromErrno(err));
+    }
+}
+
+// Windows' read-only attribute is what Wine shows for a file nobody may write to. Checked by
+// hand because a process running as root may write to it anyway.
+bool IsReadOnly(const struct stat& st) {
+    return !S_ISDIR(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool CopyWithReadWrite(int in, int out) {
+    std::vector<char> buffer(256 * 1024);
+    while (true) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got == 0) return true;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(out, buffer.data() + done, static_cast<size_t>(got - done));
+            if (put < 0) {
+                if (errno == EINTR) continue;
+                return false;
+            }
+            done += put;
+        }
+    }
+}
+
+// Copies from the current offsets to the end of `in`; the kernel copies without a trip through
+// user space where it can.
+bool CopyData(int in, int out) {
+#ifdef __linux__
+    while (true) {
+        const ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+        if (copied == 0) return true;
+        if (copied > 0) continue;
+        if (errno == EINTR) continue;
+        if (errno == ENOSYS || errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP ||
+            errno == EBADF || errno == EPERM) {
+            break;  // not for these files: copy through a buffer from where it stopped
+        }
+        return false;
+    }
+#endif
+    return CopyWithReadWrite(in, out);
+}
+
+// Gives the copy the source's permission bits and modification time, as CopyFileA keeps the
+// attributes and the last-write time.
+void CopyMetadata(int out, const struct stat& source) {
+    ::fchmod(out, source.st_mode & 0777);
+    const struct timespec times[2] = {source.st_atim, source.st_mtim};
+    ::futimens(out, times);
+}
+
+class CPosixFiles : public IFileSystem {
+  public:
+    bool SetNormalAttributes(const std::string& path) override {
+        std::string native;
+        if (!PosixPathFromWindows(path, &native)) return false;
+        struct stat st;
+        if (::stat(native.c_str(), &st) != 0) return Fail(errno, native);
+        if ((st.st_mode & S_IWUSR) != 0) return true;
+        if (::chmod(native.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0) {
+            return Fail(errno, native);
+        }
+        return true;
+    }
+
+    bool CopyOver(const std::string& source, const std::string& target,
+                  bool failIfExists) override {
+        std::string from;
+        std::string to;
+        if (!PosixPathFromWindows(source, &from) || !PosixPathFromWindows(target, &to)) {
+            return false;
+        }
+        CFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+        if (in.Get() < 0) return Fail(errno, from);
+        struct stat sourceStat;
+        if (::fstat(in.Get(), &sourceStat) != 0) return Fail(errno, from);
+        if (S_ISDIR(sourceStat.st_mode)) return FailWith(kErrorAccessDenied);
+
+        struct stat targetStat;
+        if (::stat(to.c_str(), &targetStat) == 0) {
+            if (failIfExists) return FailWith(kErrorFileExists);
+            if (S_ISDIR(targetStat.st_mode) || IsReadOnly(targetStat)) {
+                return FailWith(kErrorAccessDenied);
+            }
+            if (targetStat.st_dev == sourceStat.st_dev && targetStat.st_ino == sourceStat.st_ino) {
+                return FailWith(kErrorSharingViolation);  // a copy onto itself would empty it
+            }
+        } else if (errno != ENOENT) {
+            return Fail(errno, to);
+        }
+        return failIfExists ? CopyToNew(in.Get(), sourceStat, to)
+                            : CopyReplacing(in.Get(), sourceStat, to);
+    }
+
+    bool MoveReplace(const std::string& from, const std::string& to) override {
+        std::string src;
+        std::string dst;
+        if (!PosixPathFromWindows(from, &src) || !PosixPathFromWindows(to, &dst)) return false;
+        struct stat st;
+        if (::lstat(src.c_str(), &st) != 0) return Fail(errno, src);
+        if (::stat(dst.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || IsReadOnly(st))) {
+            return FailWith(kErrorAccessDenied);
+        }
+        if (::rename(src.c_str(), dst.c_str()) != 0) return Fail(errno, dst);
+        // Write-through: the new directory entry is on the disk when this returns.
+        CFd dir(::open(ParentOf(dst).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (dir.Get() >= 0) ::fsync(dir.Get());
+        return true;
+    }
+
+    bool RemoveFile(const std::string& path) override {
+        std::string native;
+        if (!PosixPathFromWindows(path, &native)) return false;
+        struct stat st;
+        if (::lstat(native.c_str(), &st) != 0) return Fail(errno, native);
+        if (S_ISDIR(st.st_mode) || (!S_ISLNK(st.st_mode) && IsReadOnly(st))) {
+            return FailWith(kErrorAccessDenied);
+        }
+        if (::unlink(native.c_str()) != 0) return Fail(errno, native);
+        return true;
+    }
+
+    bool IsDirectory(const std::string& path) override {
+        std::string native;
+        if (!PosixPathFromWindows(path, &native)) return false;
+        struct stat st;
+        if (::stat(native.c_str(), &st) != 0) return Fail(errno, native);
+        return S_ISDIR(st.st_mode);
+    }
+
+    bool MakeDirectory(const std::string& path) override {
+        std::string native;
+        if (!PosixPathFromWindows(path, &native)) return false;
+        if (::mkdir(native.c_str(), 0777) == 0) return true;
+        // CreateDirectoryA names a missing parent a missing path.
+        return FailWith(errno == ENOENT ? kErrorPathNotFound : Win32ErrorFromErrno(errno));
+    }
+
+    bool ReadWholeFile(const std::string& path, std::string& contents) override {
+        contents.clear();
+        std::string native;
+        if (!PosixPathFromWindows(path, &native)) return false;
+        CFd in(::open(native.c_str(), O_RDONLY | O_CLOEXEC));
+        if (in.Get() < 0) return Fail(errno, native);
+        struct stat st;
+        if (::fstat(in.Get(), &st) != 0) return Fail(errno, native);
+        if (S_ISDIR(st.st_mode)) return FailWith(kErrorAccessDenied);
+        try {
+            if (static_cast<unsigned long long>(st.st_size) > contents.max_size()) {
+                return FailWith(kErrorNotEnoughMemory);
+            }
+            contents.reserve(static_cast<size_t>(st.st_size));
+            char buffer[64 * 1024];
+            while (true) {
+                const ssize_t got = ::read(in.Get(), buffer, sizeof buffer);
+                if (got == 0) return true;
+                if (got < 0) {
+                    if (errno == EINTR) continue;
+                    const int err = errno;
+                    contents.clear();
+                    return Fail(err, native);
+                }
+                contents.append(buffer, static_cast<size_t>(got));
+            }
+        } catch (const std::bad_alloc&) {
+            contents.clear();
+            contents.shrink_to_fit();
+            return FailWith(kErrorNotEnoughMemory);
+        } catch (const std::length_error&) {
+            contents.clear();
+            return FailWith(kErrorNotEnoughMemory);
+        }
+    }
+
+  private:
+    static bool Fail(int err, const std::string& native) {
+        SetErrorFor(err, native);
+        return false;
+    }
+
+    static bool FailWith(std::uint32_t code) {
+        SetPosixLastError(code);
+        return false;
+    }
+
+    // fail-if-exists: the target is made here (O_EXCL) and removed again if the copy fails.
+    static bool CopyToNew(int in, const struct stat& sourceStat, const std::string& to) {
+        CFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (out.Get() < 0) {
+            if (errno == EEXIST) return FailWith(kErrorFileExists);
+            return Fail(errno, to);
+        }
+        if (!CopyData(in, out.Get())) {
+            const int err = errno;
+            out.Close();
+            ::unlink(to.c_str());
+            return FailWith(Win32ErrorFromErrno(err));
+        }
+        CopyMetadata(out.Get(), sourceStat);
+        if (!out.Close()) {
+            const int err = errno;
+            ::unlink(to.c_str());
+            return FailWith(Win32ErrorFromErrno(err));
+        }
+        return true;
+    }
+
+    // Replacing: the copy is written beside the target and renamed over it, so that a failed
+    // copy (a full disk) leaves the old target as it was and never a half-written one.
+    static bool CopyReplacing(int in, const struct stat& sourceStat, const std::string& to) {
+        std::string temp = to + ".kest-XXXXXX";
+        CFd out(::mkostemp(&temp[0], O_CLOEXEC));
+        if (out.Get() < 0) return Fail(errno, to);
+        bool ok = CopyData(in, out.Get());
+        int err = errno;
+        if (ok) {
+            CopyMetadata(out.Get(), sourceStat);
+            ok = out.Close();
+            err = errno;
+        }
+        if (ok && ::rename(temp.c_str(), to.c_str()) != 0) {
+            ok = false;
+            err = errno;
+        }
+        if (!ok) {
+            out.Close();
+            ::unlink(temp.c_str());
+            return FailWith(Win32ErrorFromErrno(err));
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
+IFileSystem& DefaultFiles() {
+    static CPosixFiles files;
+    return files;
+}
+
+}  // namespace kest

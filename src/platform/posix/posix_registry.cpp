@@ -1,0 +1,40 @@
+// The native build has no registry: every call fails as on a key that is not there or may not be
+// written. Tests put an in-memory registry in its place.
+#include "platform/platform_default.h"
+#include "platform/posix/posix_errors.h"
+
+namespace kest {
+
+namespace {
+
+bool IsPredefinedRoot(RegKey key) { return key >= 0x80000000u && key <= 0x80000006u; }
+
+class CPosixRegistry : public IRegistry {
+  public:
+    long OpenKeyForRead(RegKey, const std::string&, RegKey* key) override {
+        if (key) *key = kNoKey;
+        return kRegFileNotFound;
+    }
+    long QueryValue(RegKey, const std::string&, char*, std::uint32_t*) override {
+        return kRegFileNotFound;
+    }
+    long CreateKey(RegKey, const std::string&, RegKey* key) override {
+        if (key) *key = kNoKey;
+        return kRegAccessDenied;
+    }
+    long SetStringValue(RegKey, const std::string&, const char*, std::uint32_t) override {
+        return kRegAccessDenied;
+    }
+    long CloseKey(RegKey key) override {
+        return IsPredefinedRoot(key) ? kRegSuccess : static_cast<long>(kErrorInvalidHandle);
+    }
+};
+
+}  // namespace
+
+IRegistry& DefaultRegistry() {
+    static CPosixRegistry registry;
+    return registry;
+}
+
+}  // namespace kest

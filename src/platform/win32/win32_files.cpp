@@ -1,0 +1,84 @@
+// Files and directories through the Win32 A functions.
+#include <windows.h>
+
+#include <new>
+#include <stdexcept>
+
+#include "platform/platform_default.h"
+#include "platform/win32/win32_handles.h"
+
+namespace kest {
+
+namespace {
+
+class CWin32Files : public IFileSystem {
+  public:
+    bool SetNormalAttributes(const std::string& path) override {
+        return SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL) != 0;
+    }
+
+    bool CopyOver(const std::string& source, const std::string& target,
+                  bool failIfExists) override {
+        return CopyFileA(source.c_str(), target.c_str(), failIfExists ? TRUE : FALSE) != 0;
+    }
+
+    bool MoveReplace(const std::string& from, const std::string& to) override {
+        return MoveFileExA(from.c_str(), to.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    }
+
+    bool RemoveFile(const std::string& path) override { return DeleteFileA(path.c_str()) != 0; }
+
+    bool IsDirectory(const std::string& path) override {
+        const DWORD attributes = GetFileAttributesA(path.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES &&
+               (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    }
+
+    bool MakeDirectory(const std::string& path) override {
+        return CreateDirectoryA(path.c_str(), nullptr) != 0;
+    }
+
+    bool ReadWholeFile(const std::string& path, std::string& contents) override {
+        contents.clear();
+        CFileHandle file(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file.IsValid()) return false;
+        LARGE_INTEGER size;
+        if (!GetFileSizeEx(file.Get(), &size)) return false;
+        try {
+            if (size.QuadPart < 0 ||
+                static_cast<unsigned long long>(size.QuadPart) > contents.max_size()) {
+                SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+                return false;
+            }
+            contents.reserve(static_cast<size_t>(size.QuadPart));
+            // Read to the end rather than trusting the size: what is read is what is there.
+            char buffer[64 * 1024];
+            while (true) {
+                DWORD got = 0;
+                if (!ReadFile(file.Get(), buffer, sizeof buffer, &got, nullptr)) {
+                    contents.clear();
+                    return false;
+                }
+                if (got == 0) return true;
+                contents.append(buffer, got);
+            }
+        } catch (const std::bad_alloc&) {
+        } catch (const std::length_error&) {
+        }
+        contents.clear();
+        contents.shrink_to_fit();
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+};
+
+}  // namespace
+
+IFileSystem& DefaultFiles() {
+    static CWin32Files files;
+    return files;
+}
+
+}  // namespace kest

@@ -1,0 +1,71 @@
+// The registry through the Win32 A functions. Keys are opened and created in the 32-bit view
+// (KEY_WOW64_32KEY): the program was made for 32-bit Windows, and the applications whose values
+// it reads, and whose stamps others read, live there; so the x86_64 build reads and writes the
+// same places as the i686 one (for which the flag changes nothing).
+#include <windows.h>
+
+#include "platform/platform_default.h"
+
+namespace kest {
+
+namespace {
+
+constexpr REGSAM kView = KEY_WOW64_32KEY;
+
+// The predefined keys are 32-bit values that HKEY sign-extends on 64-bit Windows
+// (HKEY_CURRENT_USER is 0xFFFFFFFF80000001 there); both spellings name the same root.
+HKEY ToHkey(RegKey key) {
+    if (key >= 0x80000000u && key <= 0x800000FFu) {
+        return reinterpret_cast<HKEY>(static_cast<LONG_PTR>(static_cast<LONG>(key)));
+    }
+    return reinterpret_cast<HKEY>(key);
+}
+
+RegKey FromHkey(HKEY key) { return reinterpret_cast<RegKey>(key); }
+
+class CWin32Registry : public IRegistry {
+  public:
+    long OpenKeyForRead(RegKey root, const std::string& subKey, RegKey* key) override {
+        if (!key) return ERROR_INVALID_PARAMETER;
+        HKEY opened = nullptr;
+        const LONG rc = RegOpenKeyExA(ToHkey(root), subKey.c_str(), 0, KEY_READ | kView, &opened);
+        *key = rc == ERROR_SUCCESS ? FromHkey(opened) : kNoKey;
+        return rc;
+    }
+
+    long QueryValue(RegKey key, const std::string& name, char* data, std::uint32_t* size) override {
+        DWORD length = size ? *size : 0;
+        const LONG rc = RegQueryValueExA(ToHkey(key), name.c_str(), nullptr, nullptr,
+                                         reinterpret_cast<BYTE*>(data), size ? &length : nullptr);
+        if (size) *size = length;
+        return rc;
+    }
+
+    long CreateKey(RegKey root, const std::string& subKey, RegKey* key) override {
+        if (!key) return ERROR_INVALID_PARAMETER;
+        HKEY created = nullptr;
+        char noClass[] = "";
+        const LONG rc =
+            RegCreateKeyExA(ToHkey(root), subKey.c_str(), 0, noClass, REG_OPTION_NON_VOLATILE,
+                            KEY_ALL_ACCESS | kView, nullptr, &created, nullptr);
+        *key = rc == ERROR_SUCCESS ? FromHkey(created) : kNoKey;
+        return rc;
+    }
+
+    long SetStringValue(RegKey key, const std::string& name, const char* data,
+                        std::uint32_t size) override {
+        return RegSetValueExA(ToHkey(key), name.c_str(), 0, REG_SZ,
+                              reinterpret_cast<const BYTE*>(data), size);
+    }
+
+    long CloseKey(RegKey key) override { return RegCloseKey(ToHkey(key)); }
+};
+
+}  // namespace
+
+IRegistry& DefaultRegistry() {
+    static CWin32Registry registry;
+    return registry;
+}
+
+}  // namespace kest

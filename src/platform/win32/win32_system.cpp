@@ -1,0 +1,108 @@
+// Process and system facts through Win32.
+#include <windows.h>
+
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "platform/platform_default.h"
+#include "platform/time_format.h"
+#include "platform/win32/win32_handles.h"
+
+namespace kest {
+
+namespace {
+
+// The start of a VS_VERSIONINFO block: its header, the key L"VS_VERSION_INFO" with its zero,
+// then padding to a 32-bit boundary and the VS_FIXEDFILEINFO.
+constexpr size_t kVersionHeaderSize = 3 * sizeof(WORD);
+constexpr size_t kVersionKeyBytes = sizeof(L"VS_VERSION_INFO");
+constexpr size_t kFixedInfoOffset = (kVersionHeaderSize + kVersionKeyBytes + 3) & ~size_t{3};
+
+bool ReadFixedFileInfo(const BYTE* block, size_t blockSize, VS_FIXEDFILEINFO* info) {
+    if (blockSize < kFixedInfoOffset + sizeof(VS_FIXEDFILEINFO)) return false;
+    WORD length = 0;
+    WORD valueLength = 0;
+    std::memcpy(&length, block, sizeof length);
+    std::memcpy(&valueLength, block + sizeof(WORD), sizeof valueLength);
+    if (length > blockSize || length < kFixedInfoOffset + sizeof(VS_FIXEDFILEINFO) ||
+        valueLength < sizeof(VS_FIXEDFILEINFO)) {
+        return false;
+    }
+    if (std::memcmp(block + kVersionHeaderSize, L"VS_VERSION_INFO", kVersionKeyBytes) != 0) {
+        return false;
+    }
+    std::memcpy(info, block + kFixedInfoOffset, sizeof *info);
+    return info->dwSignature == 0xFEEF04BD;
+}
+
+class CWin32System : public ISystem {
+  public:
+    std::string ModuleFileName() override {
+        // Grow the buffer until the whole name fits: a truncated name would give a wrong base
+        // name.
+        std::vector<char> buffer(MAX_PATH);
+        while (buffer.size() <= 64 * 1024) {
+            const DWORD length =
+                GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+            if (length == 0) return std::string();
+            if (length < buffer.size()) return std::string(buffer.data(), length);
+            buffer.resize(buffer.size() * 2);
+        }
+        return std::string();
+    }
+
+    bool ModuleProductVersion(std::uint16_t version[4]) override {
+        HRSRC resource = FindResourceA(nullptr, MAKEINTRESOURCEA(1), RT_VERSION);
+        if (!resource) return false;
+        const DWORD size = SizeofResource(nullptr, resource);
+        HGLOBAL loaded = LoadResource(nullptr, resource);
+        if (!loaded) return false;
+        const auto* block = static_cast<const BYTE*>(LockResource(loaded));
+        VS_FIXEDFILEINFO info;
+        if (!block || !ReadFixedFileInfo(block, size, &info)) return false;
+        version[0] = HIWORD(info.dwProductVersionMS);
+        version[1] = LOWORD(info.dwProductVersionMS);
+        version[2] = HIWORD(info.dwProductVersionLS);
+        version[3] = LOWORD(info.dwProductVersionLS);
+        return true;
+    }
+
+    std::uint32_t LastError() override { return GetLastError(); }
+
+    void SetLastErrorCode(std::uint32_t code) override { SetLastError(code); }
+
+    std::string ErrorText(std::uint32_t code) override {
+        // Asking for the text must not change the error the caller is reporting.
+        const DWORD saved = GetLastError();
+        CLocalBuffer text;
+        const DWORD length =
+            FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                               FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+                           reinterpret_cast<LPSTR>(text.Out()), 0, nullptr);
+        SetLastError(saved);
+        if (length == 0 || !text.Get()) return std::string();
+        return std::string(text.Get(), length);
+    }
+
+    std::string FormatLocalTime(const char* format) override {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        if (now == static_cast<std::time_t>(-1) || localtime_s(&local, &now) != 0) {
+            return std::string();
+        }
+        return FormatTime(format, local);
+    }
+
+    unsigned ActiveCodePage() override { return GetACP(); }
+};
+
+}  // namespace
+
+ISystem& DefaultSystem() {
+    static CWin32System system;
+    return system;
+}
+
+}  // namespace kest
