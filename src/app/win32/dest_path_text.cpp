@@ -1,0 +1,24 @@
+#include "dest_path_text.h"
+
+#include <cstring>
+
+#include "paths/dest_path_details.h"
+
+const char* const kFileGroupNamePlaceholder = "FILE_GROUP_NAME";
+
+std::string NameFileGroupInText(const std::string& text, const std::string& groupName) {
+    const std::size_t placeholderLength = std::strlen(kFileGroupNamePlaceholder);
+    std::string result;
+    std::size_t from = 0;
+    for (;;) {
+        std::size_t at = text.find(kFileGroupNamePlaceholder, from);
+        if (at == std::string::npos) break;
+        result.append(text, from, at - from);
+        result += groupName;  // never searched again: a name holding the placeholder stays
+        from = at + placeholderLength;
+    }
+    result.append(text, from, std::string::npos);
+    return result;
+}
+
+std::string DestPathAsChosen(const std::string& typed) { return AddTrailingBackslash(typed); }

@@ -1,0 +1,60 @@
+#include "dlg_dest_path.h"
+
+#include <utility>
+
+#include "choose_dir_dlg.h"
+#include "dest_path_text.h"
+#include "resource.h"
+
+CDestPathResult RunDestPathDialog(HWND owner, const CDestPathArgs& args) {
+    CDlgDestPath dialog(args.groupName, args.proposedPath);
+    CDestPathResult result;
+    if (dialog.DoModal(owner) == IDOK) {
+        result.accepted = true;
+        result.chosenPath = dialog.GetChosenPath();
+    }
+    return result;
+}
+
+CDlgDestPath::CDlgDestPath(std::string groupName, std::string destPath)
+    : CDialog(IDD_DEST_PATH), m_groupName(std::move(groupName)), m_destPath(std::move(destPath)) {}
+
+CDlgDestPath::~CDlgDestPath() {
+    if (m_folderBitmap) DeleteObject(m_folderBitmap);
+}
+
+BOOL CDlgDestPath::OnInitDialog() {
+    SetItemText(IDC_DEST_PATH, m_destPath);
+    SetItemText(IDC_DEST_TEXT, NameFileGroupInText(GetItemText(IDC_DEST_TEXT), m_groupName));
+    if (!m_folderBitmap)
+        m_folderBitmap = LoadBitmapA(ProgramInstance(), MAKEINTRESOURCEA(IDB_FOLDER));
+    SendDlgItemMessageA(Handle(), IDC_BROWSE, BM_SETIMAGE, IMAGE_BITMAP,
+                        reinterpret_cast<LPARAM>(m_folderBitmap));
+    return TRUE;  // the focus goes to the first tab stop, OK
+}
+
+void CDlgDestPath::OnOK() {
+    SetChosenPath(GetItemText(IDC_DEST_PATH));
+    EndDialog(IDOK);
+}
+
+bool CDlgDestPath::OnCommand(WORD id, WORD code, HWND) {
+    if (id == IDC_BROWSE && code == BN_CLICKED) {
+        OnBrowse();
+        return true;
+    }
+    return false;
+}
+
+void CDlgDestPath::OnBrowse() {
+    // The chooser starts from no particular folder, not from the text in the edit.
+    std::string path;
+    CChooseDirDlg chooser;
+    if (chooser.ChooseDirectory(path, Handle(), FALSE, "Please select the destination directory"))
+        SetChosenPath(path);
+}
+
+void CDlgDestPath::SetChosenPath(const std::string& path) {
+    m_destPath = DestPathAsChosen(path);
+    SetItemText(IDC_DEST_PATH, m_destPath);
+}

@@ -1,0 +1,42 @@
+// The destination directory dialog (template 129): names the file group, proposes its
+// destination, and lets the user accept it, type another or pick one with the folder chooser.
+#pragma once
+
+#include <string>
+
+#include "dialog.h"
+
+struct CDestPathArgs {
+    std::string groupName;
+    std::string proposedPath;
+};
+
+struct CDestPathResult {
+    bool accepted = false;   // OK; false for Cancel, Escape or the close box
+    std::string chosenPath;  // on OK: the path, ending in a backslash
+};
+
+// Runs the dialog modally, owned by `owner` (disabled while it is open).
+CDestPathResult RunDestPathDialog(HWND owner, const CDestPathArgs& args);
+
+class CDlgDestPath : public CDialog {
+  public:
+    CDlgDestPath(std::string groupName, std::string destPath);
+    ~CDlgDestPath() override;
+
+    std::string GetChosenPath() const { return m_destPath; }
+
+  protected:
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    bool OnCommand(WORD id, WORD code, HWND control) override;
+
+  private:
+    void OnBrowse();
+    // Takes `path` with a trailing backslash as the destination and shows it in the edit.
+    void SetChosenPath(const std::string& path);
+
+    std::string m_groupName;
+    std::string m_destPath;
+    HBITMAP m_folderBitmap = nullptr;  // the browse button's picture; the button does not own it
+};

@@ -1,0 +1,284 @@
+#include "dlg_kest_unpack.h"
+
+#include <commctrl.h>
+
+#include <utility>
+
+#include "com_apartment.h"
+#include "dlg_dest_path.h"
+#include "resource.h"
+#include "run/setup_messages.h"
+
+namespace {
+
+// The window's own messages from the worker; clear of the status messages (WM_APP+50..54).
+constexpr UINT WM_KEST_WORKER_DONE = WM_APP + 60;
+constexpr UINT WM_KEST_WORKER_BOX = WM_APP + 61;  // wParam: 1 when a box opens, 0 when it closes
+
+constexpr char kStopQuestion[] =
+    "The installation is still in progress.\n\n"
+    "Stop it after the file being copied? Files already installed stay in place.";
+
+bool IsStatusMessage(UINT message) {
+    return message >= WM_SETUP_TASK_COUNT && message <= WM_SETUP_TASK_ERROR;
+}
+
+bool StatusMessageWaiting(HWND hwnd) {
+    MSG msg;
+    return PeekMessageA(&msg, hwnd, WM_SETUP_TASK_COUNT, WM_SETUP_TASK_ERROR, PM_NOREMOVE) != 0;
+}
+
+}  // namespace
+
+std::string ProgramBaseName() {
+    char path[MAX_PATH + 1] = {};
+    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string name(path, length <= MAX_PATH ? length : 0);
+    std::size_t slash = name.find_last_of("\\/:");
+    if (slash != std::string::npos) name.erase(0, slash + 1);
+    std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos) name.erase(dot);
+    return name.empty() ? std::string("KestUnpack") : name;
+}
+
+CDlgKestUnpack::CDlgKestUnpack(RunFunction run, bool autoClose)
+    : CDialog(IDD_KESTUNPACK_DIALOG),
+      m_run(std::move(run)),
+      m_autoClose(autoClose),
+      m_caption(ProgramBaseName()) {
+    m_icon = LoadIconA(ProgramInstance(), MAKEINTRESOURCEA(IDR_MAINFRAME));
+    m_smallIcon = static_cast<HICON>(LoadImageA(ProgramInstance(), MAKEINTRESOURCEA(IDR_MAINFRAME),
+                                                IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+    if (!m_smallIcon) m_smallIcon = m_icon;
+}
+
+CDlgKestUnpack::~CDlgKestUnpack() {
+    // The worker holds a reference to this object: it must be gone first.
+    m_stopRequested = true;
+    JoinWorker();
+}
+
+void CDlgKestUnpack::JoinWorker() {
+    if (m_worker.joinable()) m_worker.join();
+}
+
+BOOL CDlgKestUnpack::OnInitDialog() {
+    HWND hwnd = Handle();
+    SendMessageA(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_icon));
+    SendMessageA(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_smallIcon));
+    SendDlgItemMessageA(hwnd, IDC_STEP_PROGRESS, PBM_SETRANGE32, 0, CProgressLog::kStepMax);
+    // The log grows without bound: lift the edit's default limit of 32K characters.
+    SendDlgItemMessageA(hwnd, IDC_LOG, EM_SETLIMITTEXT, 0, 0);
+    m_taskbar.Attach(hwnd);
+
+    m_postTarget = hwnd;
+    try {
+        m_worker = std::thread([this] { WorkerMain(); });
+    } catch (...) {
+        // No worker: the window stays with an empty log (and goes at once when unattended).
+        m_workerDone = true;
+        if (m_autoClose) PostMessageA(hwnd, WM_KEST_WORKER_DONE, 0, 0);
+    }
+    PaintTaskbar();
+    return TRUE;  // the focus goes to the first tab stop, the log
+}
+
+void CDlgKestUnpack::WorkerMain() {
+    try {
+        CComApartment com;  // the folder chooser's shell browser runs on this thread
+        m_run(*this);
+    } catch (...) {
+        // The run reports its own failures; nothing may escape the thread.
+    }
+    PostMessageA(m_postTarget, WM_KEST_WORKER_DONE, 0, 0);
+}
+
+bool CDlgKestUnpack::Post(unsigned message, std::uintptr_t wParam) {
+    return PostMessageA(m_postTarget, message, static_cast<WPARAM>(wParam), 0) != 0;
+}
+
+void CDlgKestUnpack::SetWorkerBoxOpen(bool open) {
+    PostMessageA(m_postTarget, WM_KEST_WORKER_BOX, open ? 1 : 0, 0);
+}
+
+void CDlgKestUnpack::ShowErrorBox(const std::string& text) {
+    SetWorkerBoxOpen(true);
+    MessageBoxA(m_postTarget, text.c_str(), m_caption.c_str(), MB_OK | MB_ICONERROR);
+    SetWorkerBoxOpen(false);
+}
+
+bool CDlgKestUnpack::AskDestination(const std::string& groupName, const std::string& proposed,
+                                    std::string& chosen) {
+    SetWorkerBoxOpen(true);
+    CDestPathResult result = RunDestPathDialog(m_postTarget, CDestPathArgs{groupName, proposed});
+    SetWorkerBoxOpen(false);
+    if (!result.accepted) return false;
+    chosen = result.chosenPath;
+    return true;
+}
+
+bool CDlgKestUnpack::OnMessage(UINT message, WPARAM wParam, LPARAM, INT_PTR& result) {
+    if (IsStatusMessage(message)) {
+        OnStatusMessage(message, wParam);
+        return true;
+    }
+    switch (message) {
+        case WM_KEST_WORKER_DONE:
+            m_workerDone = true;
+            PaintTaskbar();
+            CloseIfDone();
+            return true;
+        case WM_KEST_WORKER_BOX:
+            m_workerBoxOpen = wParam != 0;
+            PaintTaskbar();
+            return true;
+        case WM_PAINT:
+            return OnPaintIconic();
+        case WM_QUERYDRAGICON:
+            result = reinterpret_cast<INT_PTR>(m_icon);
+            return true;
+        default:
+            if (message == TaskbarButtonCreatedMessage()) {
+                m_taskbar.Attach(Handle());
+                PaintTaskbar();
+                return true;
+            }
+            return false;
+    }
+}
+
+bool CDlgKestUnpack::Feed(UINT message, WPARAM wParam, CFinishedOutcome& outcome) {
+    m_log.Handle(message, static_cast<std::uintptr_t>(wParam), outcome);
+    if (message != WM_SETUP_FINISHED) return false;
+    m_lastFinished = static_cast<int>(wParam);
+    if (m_lastFinished == SETUP_RESULT_ERROR_REPORTED ||
+        m_lastFinished == SETUP_RESULT_GROUP_FAILED)
+        m_failed = true;
+    return true;
+}
+
+void CDlgKestUnpack::OnStatusMessage(UINT message, WPARAM wParam) {
+    // Under load the worker posts far faster than an edit control appends: take in everything
+    // already waiting, in order, and paint once. A finished message may show a box, so the
+    // draining stops there and the box comes after the lines before it.
+    CFinishedOutcome outcome;
+    bool finished = Feed(message, wParam, outcome);
+    MSG msg;
+    while (!finished &&
+           PeekMessageA(&msg, Handle(), WM_SETUP_TASK_COUNT, WM_SETUP_TASK_ERROR, PM_REMOVE)) {
+        finished = Feed(msg.message, msg.wParam, outcome);
+    }
+    PaintLog();
+    PaintBars();
+    PaintTaskbar();
+    if (finished) ShowOutcome(outcome);
+}
+
+void CDlgKestUnpack::ShowOutcome(const CFinishedOutcome& outcome) {
+    if (!outcome.boxText.empty() && !m_autoClose) {
+        m_ownBoxOpen = true;
+        PaintTaskbar();
+        MessageBoxA(Handle(), outcome.boxText.c_str(), m_caption.c_str(), MB_OK);
+        m_ownBoxOpen = false;
+    }
+    m_log.AppendOutcomeLine(outcome);
+    PaintLog();
+    PaintTaskbar();
+    CloseIfDone();
+}
+
+void CDlgKestUnpack::PaintLog() {
+    if (!m_log.HasAppended()) return;
+    // Append at the end: copying the whole log for every line would be quadratic.
+    std::string text = m_log.TakeAppended();
+    HWND edit = Item(IDC_LOG);
+    LRESULT end = SendMessageA(edit, WM_GETTEXTLENGTH, 0, 0);
+    SendMessageA(edit, EM_SETSEL, static_cast<WPARAM>(end), end);
+    SendMessageA(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+    end = SendMessageA(edit, WM_GETTEXTLENGTH, 0, 0);
+    SendMessageA(edit, EM_SETSEL, static_cast<WPARAM>(end), end);
+    SendMessageA(edit, EM_SCROLLCARET, 0, 0);
+}
+
+void CDlgKestUnpack::PaintBars() {
+    HWND step = Item(IDC_STEP_PROGRESS);
+    // The sweep of a finished task is only worth its cost when nothing else is waiting.
+    if (m_log.TakeStepSweeps() > 0 && !StatusMessageWaiting(Handle())) {
+        for (int position = 0; position <= CProgressLog::kStepMax; ++position)
+            SendMessageA(step, PBM_SETPOS, static_cast<WPARAM>(position), 0);
+    }
+    SendMessageA(step, PBM_SETPOS, static_cast<WPARAM>(m_log.StepPosition()), 0);
+
+    std::uint32_t range = m_log.OverallRange();
+    std::uint32_t position = m_log.OverallPosition();
+    HWND overall = Item(IDC_OVERALL_PROGRESS);
+    if (range > 0 && range != m_paintedRange) {
+        SendMessageA(overall, PBM_SETRANGE32, 0, static_cast<LPARAM>(range));
+        m_paintedRange = range;
+        m_barsPainted = false;
+    }
+    if (!m_barsPainted || position != m_paintedPosition) {
+        SendMessageA(overall, PBM_SETPOS, static_cast<WPARAM>(position), 0);
+        m_paintedPosition = position;
+        m_barsPainted = true;
+    }
+}
+
+void CDlgKestUnpack::PaintTaskbar() {
+    using State = CTaskbarProgress::State;
+    State state = State::Normal;
+    if (m_failed)
+        state = State::Error;
+    else if (m_ownBoxOpen || m_workerBoxOpen)
+        state = State::Paused;
+    else if (m_workerDone)
+        state = State::None;
+    std::uint32_t range = m_log.OverallRange();
+    // After a failure the bar is back at 0; the error shows over a full bar.
+    std::uint32_t position = m_failed ? range : m_log.OverallPosition();
+    m_taskbar.Show(state, position, range);
+}
+
+void CDlgKestUnpack::RequestClose() {
+    if (m_workerDone) {
+        if (!m_ownBoxOpen) EndDialog(IDCANCEL);
+        return;
+    }
+    // While a box of the window or of the worker is open, or a stop is under way, the close
+    // waits for them.
+    if (m_ownBoxOpen || m_workerBoxOpen || m_closePending || !IsWindowEnabled(Handle())) return;
+    m_ownBoxOpen = true;
+    PaintTaskbar();
+    int answer = MessageBoxA(Handle(), kStopQuestion, m_caption.c_str(),
+                             MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+    m_ownBoxOpen = false;
+    if (answer == IDYES) {
+        // The worker stops between two files and ends the run as cancelled.
+        m_stopRequested = true;
+        m_closePending = true;
+    }
+    PaintTaskbar();
+    CloseIfDone();
+}
+
+void CDlgKestUnpack::CloseIfDone() {
+    if (m_workerDone && (m_closePending || m_autoClose) && !m_ownBoxOpen) EndDialog(IDCANCEL);
+}
+
+bool CDlgKestUnpack::OnPaintIconic() {
+    HWND hwnd = Handle();
+    if (!IsIconic(hwnd)) return false;
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(hwnd, &paint);
+    SendMessageA(hwnd, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    int iconWidth = GetSystemMetrics(SM_CXICON);
+    int iconHeight = GetSystemMetrics(SM_CYICON);
+    RECT client;
+    GetClientRect(hwnd, &client);
+    int x = (client.right - client.left - iconWidth + 1) / 2;
+    int y = (client.bottom - client.top - iconHeight + 1) / 2;
+    DrawIcon(dc, x, y, m_icon);
+    EndPaint(hwnd, &paint);
+    return true;
+}

@@ -1,0 +1,34 @@
+// The run's progress on the program's taskbar button (ITaskbarList3), where the system has it.
+// Every call is silently nothing where it does not.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+class CTaskbarProgress {
+  public:
+    enum class State { None, Normal, Paused, Error };
+
+    CTaskbarProgress() = default;
+    ~CTaskbarProgress();
+    CTaskbarProgress(const CTaskbarProgress&) = delete;
+    CTaskbarProgress& operator=(const CTaskbarProgress&) = delete;
+
+    // Connects to the taskbar for `window` (again after the shell announces a new button).
+    // Needs COM on the calling thread; all later calls come from that thread.
+    void Attach(HWND window);
+    bool Available() const { return m_list != nullptr; }
+
+    // Shows `state` and, unless it is None, the position within the range (range 0: nothing).
+    void Show(State state, std::uint32_t position, std::uint32_t range);
+
+  private:
+    void Release();
+
+    struct ITaskbarList3* m_list = nullptr;
+    HWND m_window = nullptr;
+};
+
+// The message with which the shell announces the program's taskbar button.
+UINT TaskbarButtonCreatedMessage();

@@ -1,0 +1,20 @@
+#include "win32_app_shell.h"
+
+#include <windows.h>
+
+#include "dlg_kest_unpack.h"
+
+void CWin32AppShell::ShowMessage(const std::string& text, bool error) {
+    MessageBoxA(nullptr, text.c_str(), ProgramBaseName().c_str(),
+                MB_OK | (error ? MB_ICONERROR : 0u));
+}
+
+int CWin32AppShell::RunProgressWindow(const std::function<void(IInstallWindow&)>& run,
+                                      bool autoClose) {
+    CDlgKestUnpack window(run, autoClose);
+    window.DoModal(nullptr);
+    // The window closes only once the worker has ended; this wait is for the exceptional
+    // end of the modal loop, so that the program never exits under a running worker.
+    window.JoinWorker();
+    return window.LastFinishedCode();
+}
