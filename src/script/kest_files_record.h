@@ -10,7 +10,7 @@
 #include "paths/dest_path_details.h"
 
 class CKestFilesRecord {
-public:
+  public:
     explicit CKestFilesRecord(std::string groupName);
     virtual ~CKestFilesRecord();
     CKestFilesRecord(const CKestFilesRecord&) = delete;
@@ -27,7 +27,7 @@ public:
     void SetRegEntry(std::string entry) { m_regEntry = std::move(entry); }
     void SetRegKey(std::string key) { m_regKey = std::move(key); }
 
-private:
+  private:
     std::string m_groupName;
     CDestPathDetails* m_details = nullptr;
     std::string m_regEntry;

@@ -1,0 +1,136 @@
+#include "script/kest_script.h"
+
+#include <climits>
+#include <cstring>
+#include <utility>
+
+#include "platform/platform.h"
+#include "script/mbcs_search.h"
+#include "script/script_keywords.h"
+#include "script/script_scanning.h"
+
+namespace {
+
+// The file's text up to its first NUL byte. False when it cannot be opened or read.
+bool ReadScriptFile(const std::string& fileName, std::string& text) {
+    if (!kest::Files().ReadWholeFile(fileName, text)) {
+        text.clear();
+        return false;
+    }
+    const std::size_t nul = text.find('\0');
+    if (nul != std::string::npos) text.resize(nul);
+    return true;
+}
+
+}  // namespace
+
+CKestScript::~CKestScript() = default;
+
+std::string CKestScript::ReadFileToString(const std::string& fileName) {
+    std::string text;
+    ReadScriptFile(fileName, text);
+    return text;
+}
+
+bool CKestScript::LoadScript(const std::string& fileName, std::string& creator,
+                             std::unique_ptr<CKestFilesRecordList>& records) {
+    try {
+        ResetDiagnostic();
+        std::string text;
+        if (!ReadScriptFile(fileName, text) && m_diagnostic) m_diagnostic->unreadable = true;
+        // An unreadable file reads as the empty text, which lacks its header line.
+        return ParseText(text, 0, creator, records);
+    } catch (...) {
+        // Out of memory before the record list existed: nothing to clean up.
+        return false;
+    }
+}
+
+bool CKestScript::ParseScript(const char* text, int cursor, std::string& creator,
+                              std::unique_ptr<CKestFilesRecordList>& records) {
+    try {
+        ResetDiagnostic();
+        return ParseText(text ? std::string_view(text) : std::string_view(), cursor, creator,
+                         records);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool CKestScript::ParseText(std::string_view text, int cursor, std::string& creator,
+                            std::unique_ptr<CKestFilesRecordList>& records) {
+    // The cursor is an int: longer texts cannot be read.
+    if (text.size() > static_cast<std::size_t>(INT_MAX)) return false;
+    if (cursor < 0 || static_cast<std::size_t>(cursor) > text.size()) return false;
+    const CMbcsSearch search = CMbcsSearch::Active();
+
+    int lineStart = cursor;
+    creator =
+        std::string(script_scan::NextKeywordValue(text, KEY_CREATING_APPLICATION, cursor, search));
+    if (cursor == -1) {
+        NoteExpectedValue(text, lineStart, KEY_CREATING_APPLICATION, "application");
+        return false;
+    }
+    lineStart = cursor;
+    script_scan::NextLine(text, cursor, search);
+    if (cursor == -1) {
+        NoteExpected(text, lineStart, "a separator line ending in CR LF");
+        return false;
+    }
+
+    records = std::make_unique<CKestFilesRecordList>();
+    try {
+        for (;;) {
+            lineStart = cursor;
+            const std::string_view line = script_scan::NextUnindentedLine(text, cursor, search);
+            if (cursor == -1) return true;  // no further line: the script is complete
+            std::string_view name;
+            if (!script_scan::FindBracketedValue(line, KEY_FILE_GROUP, search, name) ||
+                name == SCAN_FAILURE_MARK) {
+                NoteExpectedValue(text, lineStart, KEY_FILE_GROUP, "group name");
+                break;
+            }
+            std::unique_ptr<CKestFilesRecord> record =
+                ReadFilesRecord(text, std::string(name), cursor);
+            if (!record) {
+                NoteExpected(text, lineStart, "a complete file group");
+                break;
+            }
+            records->push_back(std::move(record));
+        }
+    } catch (...) {
+        // Out of memory while reading the groups: the same clean-up as a malformed group.
+    }
+    records.reset();
+    return false;
+}
+
+void CKestScript::ResetDiagnostic() const {
+    if (m_diagnostic) *m_diagnostic = CScriptDiagnostic();
+}
+
+void CKestScript::NoteExpected(std::string_view text, int lineStart,
+                               std::string_view expected) const {
+    if (!m_diagnostic || m_diagnostic->line != 0 || lineStart < 0) return;
+    const std::size_t lines =
+        CMbcsSearch::Active().CountCrLf(text, static_cast<std::size_t>(lineStart));
+    m_diagnostic->line = static_cast<int>(lines) + 1;
+    m_diagnostic->expected = std::string(expected);
+}
+
+void CKestScript::NoteExpectedValue(std::string_view text, int lineStart, std::string_view keyword,
+                                    std::string_view placeholder) const {
+    if (!m_diagnostic || m_diagnostic->line != 0) return;
+    std::string expected = "\"";
+    expected.append(keyword).append("[").append(placeholder).append("]\"");
+    // Say so when the line was well formed but held the reserved value.
+    const CMbcsSearch search = CMbcsSearch::Active();
+    int cursor = lineStart;
+    const std::string_view line = script_scan::NextUnindentedLine(text, cursor, search);
+    std::string_view value;
+    if (cursor != -1 && script_scan::FindBracketedValue(line, keyword, search, value) &&
+        value == SCAN_FAILURE_MARK) {
+        expected += " with a value other than \"ERROR\"";
+    }
+    NoteExpected(text, lineStart, expected);
+}

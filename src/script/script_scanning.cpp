@@ -1,0 +1,87 @@
+#include "script/script_scanning.h"
+
+#include "script/script_keywords.h"
+
+namespace script_scan {
+
+std::string_view NextLine(std::string_view text, int& cursor, const CMbcsSearch& search) {
+    const std::size_t start = static_cast<std::size_t>(cursor);
+    if (start > text.size()) {
+        cursor = -1;
+        return {};
+    }
+    const std::size_t end = search.FindCrLf(text, start);
+    if (end == CMbcsSearch::npos) {
+        cursor = -1;
+        return text.substr(start);
+    }
+    cursor = static_cast<int>(end + LINE_END.size());
+    return text.substr(start, end - start);
+}
+
+std::string_view NextUnindentedLine(std::string_view text, int& cursor, const CMbcsSearch& search) {
+    std::string_view line = NextLine(text, cursor, search);
+    if (cursor == -1) return {};
+    std::size_t tabs = 0;
+    while (tabs < line.size() && line[tabs] == INDENT_CHAR) ++tabs;
+    return line.substr(tabs);
+}
+
+bool FindBracketedValue(std::string_view line, std::string_view keyword, const CMbcsSearch& search,
+                        std::string_view& value) {
+    if (line.substr(0, keyword.size()) != keyword) return false;
+    const std::size_t open = search.Find(line, keyword.size(), '[');
+    if (open == CMbcsSearch::npos) return false;
+    if (search.Find(line, open + 1, '[') != CMbcsSearch::npos) return false;
+    const std::size_t close = search.Find(line, open, ']');
+    if (close == CMbcsSearch::npos) return false;
+    if (search.Find(line, close + 1, ']') != CMbcsSearch::npos) return false;
+    value = line.substr(open + 1, close - open - 1);
+    return true;
+}
+
+std::string_view NextKeywordValue(std::string_view text, std::string_view keyword, int& cursor,
+                                  const CMbcsSearch& search) {
+    const std::string_view line = NextUnindentedLine(text, cursor, search);
+    if (cursor == -1) return SCAN_FAILURE_MARK;
+    std::string_view value;
+    if (!FindBracketedValue(line, keyword, search, value) || value == SCAN_FAILURE_MARK) {
+        cursor = -1;
+        return SCAN_FAILURE_MARK;
+    }
+    return value;
+}
+
+bool NextBrace(bool open, std::string_view text, int& cursor, const CMbcsSearch& search) {
+    const std::string_view expected = open ? OPEN_BRACE : CLOSE_BRACE;
+    const std::string_view line = NextUnindentedLine(text, cursor, search);
+    return cursor != -1 && line == expected;
+}
+
+}  // namespace script_scan
+
+std::string ReadLine(std::string_view text, int& cursor) {
+    return std::string(script_scan::NextLine(text, cursor, CMbcsSearch::Active()));
+}
+
+std::string ReadUnindentedLine(std::string_view text, int& cursor) {
+    const std::string_view line =
+        script_scan::NextUnindentedLine(text, cursor, CMbcsSearch::Active());
+    return std::string(cursor == -1 ? SCAN_FAILURE_MARK : line);
+}
+
+std::string GetBracketedValue(std::string_view line, std::string_view keyword) {
+    std::string_view value;
+    if (!script_scan::FindBracketedValue(line, keyword, CMbcsSearch::Active(), value)) {
+        return std::string(SCAN_FAILURE_MARK);
+    }
+    return std::string(value);
+}
+
+std::string ReadKeywordValue(std::string_view text, std::string_view keyword, int& cursor) {
+    return std::string(script_scan::NextKeywordValue(text, keyword, cursor, CMbcsSearch::Active()));
+}
+
+bool ReadBrace(bool open, std::string_view text, int& cursor) {
+    return script_scan::NextBrace(open, text, cursor, CMbcsSearch::Active());
+}
