@@ -1,0 +1,55 @@
+#include "run/destination_resolution.h"
+
+#include <typeinfo>
+
+#include "paths/dest_path_details.h"
+#include "run/setup_messages.h"
+#include "run/status_messages.h"
+
+const char* const CANCEL_INSTALL = "CANCEL_INSTALL";
+
+const char* const kDestinationErrorMessage =
+    "Error - Could not locate the destination directory.\n"
+    "please ensure that you have a complete and uncorrupted set of setup files.\n"
+    "If this problem persists, please reinstall the parent application.\n"
+    "If the problem still persists then please contact Harnor LTD.";
+
+const char* const kRegistryErrorMessage =
+    "Error - Could not locate the required destination directory registry entry.\n"
+    "please ensure that you have a complete and uncorrupted set of setup files.\n"
+    "If this problem persists, please reinstall the parent application.\n"
+    "If the problem still persists then please contact Harnor LTD.";
+
+std::string ResolveDestination(IInstallWindow& window, CKestFilesRecord& record) {
+    CDestPathDetails* details = record.GetDetails();
+    // Only the registry-relative kind itself counts, not a kind derived from it.
+    const bool registryKind = details && typeid(*details) == typeid(CRelativePathDetails);
+
+    std::string taskText = "getting destination path ";
+    if (registryKind) taskText += "from the registry";
+    PostTaskMessage(window, WM_SETUP_TASK_BEGIN, taskText);
+
+    std::string path = details ? details->GetPath() : std::string(PATH_ERROR);
+    if (path == PATH_ERROR) {
+        ReportError(window, taskText,
+                    registryKind ? kRegistryErrorMessage : kDestinationErrorMessage);
+        return PATH_ERROR;
+    }
+    PostTaskMessage(window, WM_SETUP_TASK_END, taskText);
+
+    if (details->ConfirmPath()) {
+        std::string chosen;
+        if (!window.AskDestination(record.GetGroupName(), path, chosen)) return CANCEL_INSTALL;
+        path = chosen;
+        details->SetPath(path);
+    }
+
+    const std::string validateText = "validating destination path";
+    PostTaskMessage(window, WM_SETUP_TASK_BEGIN, validateText);
+    if (details->ValidatePath()) {
+        PostTaskMessage(window, WM_SETUP_TASK_END, validateText);
+        return path;
+    }
+    ReportError(window, validateText, kDestinationErrorMessage);
+    return PATH_ERROR;
+}

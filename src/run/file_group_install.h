@@ -1,0 +1,18 @@
+// Installing one file group: its destination, its files, and its last-update stamp.
+#pragma once
+
+#include <string>
+
+#include "run/install_window.h"
+#include "script/kest_files_record.h"
+
+// The stamp's format: "14:05 03-07-2002".
+extern const char* const kStampFormat;
+
+// SETUP_RESULT_SUCCESS, SETUP_RESULT_GROUP_FAILED (already reported) or SETUP_RESULT_CANCELLED
+// (the destination question was cancelled, or a stop was requested between two files).
+int InstallFileGroup(IInstallWindow& window, CKestFilesRecord& record);
+
+// Suffix of the temporary file, beside the target, that a file is copied into before it
+// replaces the target.
+extern const char* const kPartialFileSuffix;

@@ -1,0 +1,107 @@
+#include "run/install_run.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "platform/platform.h"
+#include "run/file_group_install.h"
+#include "run/setup_messages.h"
+#include "run/status_messages.h"
+#include "script/client_kest_script.h"
+#include "script/mbcs_search.h"
+
+const char* const kScriptFileName = "Setup.qsx";
+const char* const kParseErrorMessage =
+    "An error occured while trying to parse the setup file\n"
+    "please ensure that you have a complete and uncorrupted set of setup files\n"
+    "If this problem persists, please contact Harnor LTD.";
+
+namespace {
+
+const char* const kRunTaskName = "parsing setup file";
+
+// "Finisher 1.0.0.1 - parsing setup file"; without a version resource, "Finisher - parsing ...".
+std::string BannerText() {
+    std::string banner = GetExecutableBaseName();
+    const std::string version = GetModuleVersionString();
+    if (!version.empty()) banner += " " + version;
+    return banner + " - " + kRunTaskName;
+}
+
+void DeleteSetupFiles(const CKestFilesRecordList& records) {
+    kest::IFileSystem& files = kest::Files();
+    for (const auto& record : records) {
+        for (const std::string& name : record->GetFiles()) files.RemoveFile(name);
+    }
+    files.RemoveFile(kScriptFileName);
+}
+
+}  // namespace
+
+bool RunInstall(IInstallWindow& window) {
+    PostTaskMessage(window, WM_SETUP_TASK_BEGIN, BannerText());
+
+    CClientKestScript script;
+    std::string creator;
+    std::unique_ptr<CKestFilesRecordList> records;
+    if (!script.LoadScript(kScriptFileName, creator, records) || !records) {
+        ReportError(window, kRunTaskName, kParseErrorMessage);
+        return false;
+    }
+    PostTaskMessage(window, WM_SETUP_TASK_END,
+                    std::string(kRunTaskName) + " - Script created by " + creator);
+    window.Post(WM_SETUP_TASK_COUNT, records->size() + 1);
+
+    int result = SETUP_RESULT_SUCCESS;
+    for (const auto& record : *records) {
+        result = InstallFileGroup(window, *record);
+        if (result != SETUP_RESULT_SUCCESS) break;
+    }
+
+    DeleteSetupFiles(*records);
+    window.Post(WM_SETUP_FINISHED, static_cast<std::uintptr_t>(result));
+    return true;
+}
+
+unsigned InstallThreadProc(void* param) {
+    IInstallWindow* window = static_cast<IInstallWindow*>(param);
+    if (!window) return 0;
+    try {
+        return RunInstall(*window) ? 1 : 0;
+    } catch (...) {
+        // Out of memory or the like: the window still learns that the run has ended.
+        window->Post(WM_SETUP_FINISHED, SETUP_RESULT_GROUP_FAILED);
+        return 0;
+    }
+}
+
+std::string BaseNameOfPath(const std::string& path) {
+    const CMbcsSearch search = CMbcsSearch::Active();
+    std::size_t nameStart = 0;
+    std::size_t lastDot = std::string::npos;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const unsigned char byte = static_cast<unsigned char>(path[i]);
+        if (search.IsLeadByte(byte) && i + 1 < path.size()) {
+            ++i;
+            continue;
+        }
+        if (byte == '\\' || byte == '/' || byte == ':') {
+            nameStart = i + 1;
+            lastDot = std::string::npos;
+        } else if (byte == '.') {
+            lastDot = i;
+        }
+    }
+    const std::size_t nameEnd = lastDot == std::string::npos ? path.size() : lastDot;
+    return path.substr(nameStart, nameEnd - nameStart);
+}
+
+std::string GetExecutableBaseName() { return BaseNameOfPath(kest::System().ModuleFileName()); }
+
+std::string GetModuleVersionString() {
+    std::uint16_t version[4] = {0, 0, 0, 0};
+    if (!kest::System().ModuleProductVersion(version)) return std::string();
+    char text[32];
+    std::snprintf(text, sizeof text, "%d.%d.%d.%d", version[0], version[1], version[2], version[3]);
+    return text;
+}

@@ -1,0 +1,24 @@
+// The worker's side of the status messages: formatting a task line, posting it, reporting an
+// error, and the system's text for the last error.
+#pragma once
+
+#include <string>
+
+#include "run/install_window.h"
+
+// Posts WM_SETUP_TASK_BEGIN, WM_SETUP_TASK_END or WM_SETUP_TASK_ERROR with the task's log line:
+// "Finished " + text for an end, "Error " + text for an error, the text with its first ASCII
+// letter upper-cased for a begin; each line ends in CR LF.
+void PostTaskMessage(IInstallWindow& window, unsigned message, std::string text);
+
+// Reports a failed task: its error line, WM_SETUP_FINISHED with SETUP_RESULT_ERROR_REPORTED, and
+// (when `messageText` is not empty) an error box, in that order.
+void ReportError(IInstallWindow& window, std::string taskText, std::string messageText);
+
+// The system's text for the calling thread's last error, as the system gives it (it may end in
+// CR LF). Call it right after the failing call.
+std::string GetLastErrorText();
+
+// The log line for a task message, without posting it (the worker's formatting, shared with the
+// log file).
+std::string FormatTaskLine(unsigned message, const std::string& text);

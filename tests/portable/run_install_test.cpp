@@ -1,0 +1,464 @@
+// The install run end to end on real files (POSIX natively, Win32 under Wine) and the test's
+// registry: every task line in order, the files, the stamps, the clean-up and the final result.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "run/destination_resolution.h"
+#include "run/file_group_install.h"
+#include "run/install_run.h"
+#include "run/setup_messages.h"
+#include "run_fixture.h"
+#include "support/recorder_window.h"
+
+using kest_test::CRecorderWindow;
+using run_test::GroupSpec;
+using run_test::RunTest;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+constexpr std::uint32_t kErrorFileNotFound = 2;
+constexpr std::uint32_t kErrorAccessDenied = 5;
+
+// A stamp as the run writes it: "%H:%M %d-%m-%Y" and its terminating zero.
+void ExpectStamp(kest_test::CTestRegistry& reg, const std::string& below, const std::string& name) {
+    std::uint32_t type = 0;
+    std::string bytes;
+    ASSERT_TRUE(reg.GetValue(below, name, &type, &bytes)) << below << " " << name;
+    EXPECT_EQ(type, 1u);  // REG_SZ
+    ASSERT_EQ(bytes.size(), 17u);
+    EXPECT_EQ(bytes[16], '\0');
+    EXPECT_TRUE(std::regex_match(bytes.substr(0, 16),
+                                 std::regex("[0-2][0-9]:[0-5][0-9] [0-3][0-9]-[01][0-9]-[0-9]{4}")))
+        << bytes;
+}
+
+}  // namespace
+
+// The log of a successful run of one group, line by line, as the progress window shows it.
+TEST_F(RunTest, SuccessfulRunLogsEveryTaskAndCleansUp) {
+    WriteSource("a.dll");
+    WriteSource("b.dll");
+    GroupSpec g;
+    g.subDir = Dest("Prog");
+    g.files = {"a.dll", "b.dll"};
+    g.regKey = reg.KeyPath("Main");
+    WriteScript({g});
+
+    CRecorderWindow window;
+    EXPECT_EQ(InstallThreadProc(&window), 1u);
+
+    const std::string dir = Dest("Prog") + "\\";
+    EXPECT_EQ(window.LogText(),
+              "Finisher 1.0.0.1 - parsing setup file\r\n"
+              "Finished parsing setup file - Script created by Builder\r\n"
+              "Processing Main\r\n"
+              "Getting destination path \r\n"
+              "Finished getting destination path \r\n"
+              "Validating destination path\r\n"
+              "Finished validating destination path\r\n"
+              "Moving files into " +
+                  dir +
+                  "\r\n"
+                  "Moving file a.dll\r\n"
+                  "Finished moving file a.dll\r\n"
+                  "Moving file b.dll\r\n"
+                  "Finished moving file b.dll\r\n"
+                  "Finished moving files into " +
+                  dir +
+                  "\r\n"
+                  "Finished processing Main\r\n"
+                  "All tasks completed successfully\r\n");
+    // The count follows the loading's end; one finished message closes the run.
+    ASSERT_GE(window.Posts().size(), 3u);
+    EXPECT_EQ(window.Posts()[2].message, WM_SETUP_TASK_COUNT);
+    EXPECT_EQ(window.Posts()[2].code, 2u);
+    EXPECT_EQ(window.FinishedCodes(), std::vector<int>{SETUP_RESULT_SUCCESS});
+    EXPECT_TRUE(window.Boxes().empty());
+
+    EXPECT_EQ(DestFile("Prog\\a.dll"), "data of a.dll");
+    EXPECT_EQ(DestFile("Prog\\b.dll"), "data of b.dll");
+    EXPECT_EQ(FilesIn("dest\\Prog"), (Lines{"a.dll", "b.dll"}));
+    EXPECT_TRUE(FilesIn("setup").empty());
+    ExpectStamp(reg, "Main", "LastUpdate");
+    EXPECT_EQ(reg.OpenKeyCount(), 0);
+}
+
+TEST_F(RunTest, ScriptWithoutGroupsSucceeds) {
+    WriteScript({});
+    CRecorderWindow window;
+    EXPECT_TRUE(RunInstall(window));
+    EXPECT_EQ(window.TaskLines(), (Lines{"Finisher 1.0.0.1 - parsing setup file\r\n",
+                                         "Finished parsing setup file - Script created by "
+                                         "Builder\r\n"}));
+    EXPECT_EQ(window.Posts()[2].message, WM_SETUP_TASK_COUNT);
+    EXPECT_EQ(window.Posts()[2].code, 1u);
+    EXPECT_EQ(window.FinishedCodes(), std::vector<int>{SETUP_RESULT_SUCCESS});
+    EXPECT_TRUE(FilesIn("setup").empty());
+}
+
+TEST_F(RunTest, MissingScriptReportsOnceAndDeletesNothing) {
+    WriteSource("a.dll");
+    CRecorderWindow window;
+    EXPECT_EQ(InstallThreadProc(&window), 0u);
+    EXPECT_EQ(window.TaskLines(),
+              (Lines{"Finisher 1.0.0.1 - parsing setup file\r\n", "Error parsing setup file\r\n"}));
+    EXPECT_EQ(window.FinishedCodes(), std::vector<int>{SETUP_RESULT_ERROR_REPORTED});
+    EXPECT_EQ(window.Boxes(), Lines{kParseErrorMessage});
+    EXPECT_EQ(FilesIn("setup"), Lines{"a.dll"});
+}
+
+// A malformed script is refused as a whole: nothing is installed or deleted.
+TEST_F(RunTest, MalformedScriptReportsLikeAMissingOne) {
+    WriteSource("a.dll");
+    ASSERT_TRUE(tmp.WriteFile("setup\\Setup.qsx", "CREATING_APPLICATION = [x]\n"));
+    CRecorderWindow window;
+    EXPECT_FALSE(RunInstall(window));
+    EXPECT_EQ(window.FinishedCodes(), std::vector<int>{SETUP_RESULT_ERROR_REPORTED});
+    EXPECT_EQ(FilesIn("setup"), (Lines{"Setup.qsx", "a.dll"}));
+}
+
+TEST_F(RunTest, RegistryRelativeGroupInstallsBelowTheLocation) {
+    ASSERT_TRUE(reg.SetString("App", "Path", Dest("App") + "\\app.exe"));
+    ASSERT_TRUE(tmp.MakeDirectory("dest\\App"));
+    WriteSource("v.dat");
+    GroupSpec g;
+    g.relative = true;
+    g.subDir = "Data\\Sub";
+    g.locRegKey = reg.KeyPath("App");
+    g.locRegEntry = "Path";
+    g.files = {"v.dat"};
+    g.regKey = reg.KeyPath("Stamp");
+    WriteScript({g});
+
+    CRecorderWindow window;
+    EXPECT_TRUE(RunInstall(window));
+    const Lines lines = window.TaskLines();
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[3], "Getting destination path from the registry\r\n");
+    EXPECT_EQ(lines[4], "Finished getting destination path from the registry\r\n");
+    EXPECT_EQ(window.FinishedCodes(), std::vector<int>{SETUP_RESULT_SUCCESS});
+    EXPECT_EQ(DestFile("App\\Data\\Sub\\v.dat"), "data of v.dat");
+    ExpectStamp(reg, "Stamp", "LastUpdate");
+}
+
+// Destination failures: the error line of the failing task, its box, finished 1 then 2, and the
+// sources deleted all the same.
+TEST_F(RunTest, DestinationFailuresAreReportedOnce) {
+    ASSERT_TRUE(tmp.WriteFile("dest\\plainfile", "x"));
+    struct Row {
+        const char* label;
+        bool relative;
+        std::string subDir;
+        Lines tail;
+        std::string box;
+    };
+    const Row rows[] = {
+        {"registry value missing",
+         true,
+         "Sub",
+         {"Processing Main\r\n", "Getting destination path from the registry\r\n",
+          "Error getting destination path from the registry\r\n"},
+         kRegistryErrorMessage},
+        {"directory cannot be created",
+         false,
+         Dest("plainfile\\below"),
+         {"Processing Main\r\n", "Getting destination path \r\n",
+          "Finished getting destination path \r\n", "Validating destination path\r\n",
+          "Error validating destination path\r\n"},
+         kDestinationErrorMessage},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        WriteSource("a.dll");
+        GroupSpec g;
+        g.relative = row.relative;
+        g.subDir = row.subDir;
+        g.locRegKey = reg.KeyPath("Nowhere");
+        g.locRegEntry = "Path";
+        g.files = {"a.dll"};
+        g.regKey = reg.KeyPath("Stamp");
+        WriteScript({g});
+
+        CRecorderWindow window;
+        EXPECT_TRUE(RunInstall(window));
+        Lines lines = window.TaskLines();
+        ASSERT_EQ(lines.size(), 2 + row.tail.size());
+        EXPECT_EQ(Lines(lines.begin() + 2, lines.end()), row.tail);
+        EXPECT_EQ(window.Boxes(), Lines{row.box});
+        EXPECT_EQ(window.FinishedCodes(),
+                  (std::vector<int>{SETUP_RESULT_ERROR_REPORTED, SETUP_RESULT_GROUP_FAILED}));
+        EXPECT_TRUE(FilesIn("setup").empty());
+        EXPECT_FALSE(reg.KeyExists("Stamp"));
+    }
+}
+
+TEST_F(RunTest, MissingSourceStopsTheGroupAfterTheEarlierFiles) {
+    WriteSource("a.dll");
+    WriteSource("c.dll");
+    GroupSpec g;
+    g.subDir = Dest("Prog");
+    g.files = {"a.dll", "missing.dll", "c.dll"};
+    g.regKey = reg.KeyPath("Stamp");
+    WriteScript({g});
+
+    CRecorderWindow window;
+    EXPECT_TRUE(RunInstall(window));
+    const std::string text =
+        "moving file missing.dll : " + kest::System().ErrorText(kErrorFileNotFound);
+    EXPECT_EQ(window.TaskLines().back(), "Error " + text + "\r\n");
+    EXPECT_EQ(window.Boxes(), Lines{"Error " + text});
+    EXPECT_EQ(window.FinishedCodes(),
+              (std::vector<int>{SETUP_RESULT_ERROR_REPORTED, SETUP_RESULT_GROUP_FAILED}));
+    // The earlier file is in place, no partial file is left, no stamp is written.
+    EXPECT_EQ(FilesIn("dest\\Prog"), Lines{"a.dll"});
+    EXPECT_FALSE(reg.KeyExists("Stamp"));
+    EXPECT_TRUE(FilesIn("setup").empty());
+}
+
+TEST_F(RunTest, ReadOnlyTargetIsReplaced) {
+    ASSERT_TRUE(tmp.WriteFile("dest\\Prog\\a.dll", "old"));
+    ASSERT_TRUE(tmp.SetReadOnly("dest\\Prog\\a.dll", true));
+    WriteSource("a.dll", "new");
+    GroupSpec g;
+    g.subDir = Dest("Prog");
+    g.files = {"a.dll"};
+    g.regKey = reg.KeyPath("Stamp");
+    WriteScript({g});
+
+    CRecorderWindow window;
+    EXPECT_TRUE(RunInstall(window));
+    EXPECT_EQ(window.FinishedCodes(), std::vector<int>{SETUP_RESULT_SUCCESS});
+    EXPECT_EQ(DestFile("Prog\\a.dll"), "new");
+    EXPECT_EQ(FilesIn("dest\\Prog"), Lines{"a.dll"});
+}
+
+TEST_F(RunTest, CancelledConfirmationCleansUpAndLogsTheCancel) {
+    WriteSource("a.dll");
+    WriteSource("b.dll");
+    GroupSpec first;
+    first.subDir = Dest("One");
+    first.confirm = true;
+    first.files = {"a.dll"};
+    first.regKey = reg.KeyPath("Stamp");
+    GroupSpec second = first;
+    second.name = "Second";
+    second.confirm = false;
+    second.files = {"b.dll"};
+    WriteScript({first, second});
+
+    CRecorderWindow window;
+    window.AnswerCancel();
+    EXPECT_TRUE(RunInstall(window));
+    ASSERT_EQ(window.Questions().size(), 1u);
+    EXPECT_EQ(window.Questions()[0].groupName, "Main");
+    EXPECT_EQ(window.Questions()[0].proposed, Dest("One") + "\\");
+    const Lines lines = window.TaskLines();
+    EXPECT_EQ(Lines(lines.begin() + 2, lines.end()),
+              (Lines{"Processing Main\r\n", "Getting destination path \r\n",
+                     "Finished getting destination path \r\n"}));
+    EXPECT_EQ(window.FinishedCodes(), std::vector<int>{SETUP_RESULT_CANCELLED});
+    EXPECT_TRUE(window.Boxes().empty());
+    EXPECT_TRUE(window.LogText().size() >= 29 &&
+                window.LogText().substr(window.LogText().size() - 29) ==
+                    "User cancelled installation\r\n");
+    EXPECT_TRUE(FilesIn("setup").empty());
+    EXPECT_TRUE(FilesIn("dest").empty());
+}
+
+// The user's edited path is stored, created and used.
+TEST_F(RunTest, ConfirmedPathChosenByTheUserIsUsed) {
+    WriteSource("a.dll");
+    GroupSpec g;
+    g.subDir = Dest("Proposed");
+    g.confirm = true;
+    g.files = {"a.dll"};
+    g.regKey = reg.KeyPath("Stamp");
+    WriteScript({g});
+
+    CRecorderWindow window;
+    window.AnswerOk(Dest("Chosen\\Deep") + "\\");
+    EXPECT_TRUE(RunInstall(window));
+    EXPECT_EQ(window.FinishedCodes(), std::vector<int>{SETUP_RESULT_SUCCESS});
+    EXPECT_EQ(DestFile("Chosen\\Deep\\a.dll"), "data of a.dll");
+    EXPECT_EQ(FilesIn("dest"), Lines{"Chosen"});
+}
+
+TEST_F(RunTest, FailedFirstGroupSkipsTheSecondButDeletesAllSources) {
+    WriteSource("a.dll");
+    WriteSource("b.dll");
+    GroupSpec first;
+    first.name = "First";
+    first.relative = true;
+    first.subDir = "Sub";
+    first.locRegKey = reg.KeyPath("Nowhere");
+    first.locRegEntry = "Path";
+    first.files = {"a.dll"};
+    first.regKey = reg.KeyPath("Stamp1");
+    GroupSpec second;
+    second.name = "Second";
+    second.subDir = Dest("Two");
+    second.files = {"b.dll"};
+    second.regKey = reg.KeyPath("Stamp2");
+    WriteScript({first, second});
+
+    CRecorderWindow window;
+    EXPECT_TRUE(RunInstall(window));
+    EXPECT_EQ(window.FinishedCodes(),
+              (std::vector<int>{SETUP_RESULT_ERROR_REPORTED, SETUP_RESULT_GROUP_FAILED}));
+    EXPECT_EQ(window.LogText().find("Second"), std::string::npos);
+    EXPECT_TRUE(FilesIn("dest").empty());
+    EXPECT_TRUE(FilesIn("setup").empty());
+    EXPECT_FALSE(reg.KeyExists("Stamp1"));
+    EXPECT_FALSE(reg.KeyExists("Stamp2"));
+}
+
+TEST_F(RunTest, UnknownRootNameWritesNoStampAndSucceeds) {
+    WriteSource("a.dll");
+    GroupSpec g;
+    g.subDir = Dest("Prog");
+    g.files = {"a.dll"};
+    g.regKey = "hkey_current_user\\" + reg.SubKey("Stamp");
+    WriteScript({g});
+
+    CRecorderWindow window;
+    EXPECT_TRUE(RunInstall(window));
+    EXPECT_EQ(window.FinishedCodes(), std::vector<int>{SETUP_RESULT_SUCCESS});
+    EXPECT_FALSE(reg.KeyExists("Stamp"));
+    EXPECT_EQ(DestFile("Prog\\a.dll"), "data of a.dll");
+}
+
+TEST_F(RunTest, SecondGroupWithTheSameStampOverwritesIt) {
+    WriteSource("a.dll");
+    WriteSource("b.dll");
+    GroupSpec first;
+    first.subDir = Dest("One");
+    first.files = {"a.dll"};
+    first.regKey = reg.KeyPath("Stamp");
+    GroupSpec second = first;
+    second.name = "Second";
+    second.subDir = Dest("Two");
+    second.files = {"b.dll", "a.dll"};  // a.dll listed twice: its second deletion fails quietly
+    WriteScript({first, second});
+
+    CRecorderWindow window;
+    EXPECT_TRUE(RunInstall(window));
+    EXPECT_EQ(window.FinishedCodes(), std::vector<int>{SETUP_RESULT_SUCCESS});
+    ExpectStamp(reg, "Stamp", "LastUpdate");
+    EXPECT_TRUE(FilesIn("setup").empty());
+}
+
+TEST_F(RunTest, StopRequestEndsTheRunBetweenFilesAsACancel) {
+    WriteSource("a.dll");
+    WriteSource("b.dll");
+    WriteSource("c.dll");
+    GroupSpec g;
+    g.subDir = Dest("Prog");
+    g.files = {"a.dll", "b.dll", "c.dll"};
+    g.regKey = reg.KeyPath("Stamp");
+    WriteScript({g});
+
+    CRecorderWindow window;
+    window.StopAfterFiles(1);
+    EXPECT_TRUE(RunInstall(window));
+    EXPECT_EQ(window.TaskLines().back(), "Finished moving file a.dll\r\n");
+    EXPECT_EQ(window.FinishedCodes(), std::vector<int>{SETUP_RESULT_CANCELLED});
+    EXPECT_EQ(FilesIn("dest\\Prog"), Lines{"a.dll"});
+    EXPECT_FALSE(reg.KeyExists("Stamp"));
+    EXPECT_TRUE(FilesIn("setup").empty());
+}
+
+// A window that has gone: every post fails, the run still ends normally and frees every buffer
+// (the sanitizer build's leak check proves the latter).
+TEST_F(RunTest, FailedPostsDoNotStopTheRun) {
+    WriteSource("a.dll");
+    GroupSpec g;
+    g.subDir = Dest("Prog");
+    g.files = {"a.dll"};
+    g.regKey = reg.KeyPath("Stamp");
+    WriteScript({g});
+
+    CRecorderWindow window;
+    window.FailPosts();
+    EXPECT_TRUE(RunInstall(window));
+    EXPECT_GT(window.FailedPosts(), 10);
+    EXPECT_EQ(DestFile("Prog\\a.dll"), "data of a.dll");
+}
+
+// Replacement through a temporary file: when the last step fails, the old target stays whole,
+// no temporary file is left, and the failing call's text is reported.
+namespace {
+class CFailingMoveFiles : public kest::IFileSystem {
+  public:
+    CFailingMoveFiles() : m_real(kest::Files()) {}
+    bool SetNormalAttributes(const std::string& p) override {
+        return m_real.SetNormalAttributes(p);
+    }
+    bool CopyOver(const std::string& s, const std::string& t, bool f) override {
+        return m_real.CopyOver(s, t, f);
+    }
+    bool MoveReplace(const std::string&, const std::string&) override {
+        kest::System().SetLastErrorCode(kErrorAccessDenied);
+        return false;
+    }
+    bool RemoveFile(const std::string& p) override {
+        kest::System().SetLastErrorCode(kErrorFileNotFound);  // clean-up must not change the text
+        return m_real.RemoveFile(p);
+    }
+    bool IsDirectory(const std::string& p) override { return m_real.IsDirectory(p); }
+    bool MakeDirectory(const std::string& p) override { return m_real.MakeDirectory(p); }
+    bool ReadWholeFile(const std::string& p, std::string& c) override {
+        return m_real.ReadWholeFile(p, c);
+    }
+
+  private:
+    kest::IFileSystem& m_real;
+};
+}  // namespace
+
+TEST_F(RunTest, FailedReplaceKeepsTheOldTarget) {
+    ASSERT_TRUE(tmp.WriteFile("dest\\Prog\\a.dll", "old"));
+    WriteSource("a.dll", "new");
+    GroupSpec g;
+    g.subDir = Dest("Prog");
+    g.files = {"a.dll"};
+    g.regKey = reg.KeyPath("Stamp");
+    WriteScript({g});
+
+    CFailingMoveFiles files;
+    kest::CScopedPlatform use(&files, nullptr, nullptr);
+    CRecorderWindow window;
+    EXPECT_TRUE(RunInstall(window));
+    const std::string text = "moving file a.dll : " + kest::System().ErrorText(kErrorAccessDenied);
+    EXPECT_EQ(window.Boxes(), Lines{"Error " + text});
+    EXPECT_EQ(DestFile("Prog\\a.dll"), "old");
+    EXPECT_EQ(FilesIn("dest\\Prog"), Lines{"a.dll"});
+}
+
+TEST_F(RunTest, BannerShowsTheExecutableNameAndVersion) {
+    struct Row {
+        std::string module;
+        bool hasVersion;
+        std::string banner;
+    };
+    const Row rows[] = {
+        {"D:\\Apps\\finisher.exe", true, "Finisher 1.0.0.1 - parsing setup file\r\n"},
+        {"D:\\Apps\\Finisher.exe", false, "Finisher - parsing setup file\r\n"},
+        {"D:\\" + std::string(300, 'd') + "\\kest.unpack.exe", true,
+         "Kest.unpack 1.0.0.1 - parsing setup file\r\n"},
+        {"\xE9t\xE9.exe", true, "\xE9t\xE9 1.0.0.1 - parsing setup file\r\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.module.substr(0, 40));
+        m_system.moduleFileName = row.module;
+        m_system.hasVersion = row.hasVersion;
+        CRecorderWindow window;
+        RunInstall(window);
+        ASSERT_FALSE(window.TaskLines().empty());
+        EXPECT_EQ(window.TaskLines()[0], row.banner);
+    }
+}

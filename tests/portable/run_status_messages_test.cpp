@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run/install_run.h"
+#include "run/setup_messages.h"
+#include "run/status_messages.h"
+#include "support/recorder_window.h"
+
+using kest_test::CRecorderWindow;
+
+TEST(PostTaskMessage, FormatsEachKindOfLine) {
+    struct Row {
+        unsigned message;
+        std::string text;
+        std::string line;
+    };
+    const Row rows[] = {
+        {WM_SETUP_TASK_BEGIN, "processing Main", "Processing Main\r\n"},
+        {WM_SETUP_TASK_BEGIN, "Zeta", "Zeta\r\n"},
+        {WM_SETUP_TASK_BEGIN, "", "\r\n"},
+        {WM_SETUP_TASK_BEGIN, "\xE0x", "\xE0x\r\n"},  // no byte above 127 changes
+        {WM_SETUP_TASK_BEGIN, "1abc", "1abc\r\n"},
+        {WM_SETUP_TASK_END, "moving file a", "Finished moving file a\r\n"},
+        {WM_SETUP_TASK_ERROR, "moving file a : gone\r\n", "Error moving file a : gone\r\n\r\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        CRecorderWindow window;
+        PostTaskMessage(window, row.message, row.text);
+        ASSERT_EQ(window.Posts().size(), 1u);
+        EXPECT_EQ(window.Posts()[0].message, row.message);
+        EXPECT_EQ(window.Posts()[0].line, row.line);
+    }
+}
+
+// The error line and the result go out before the box, so that the log shows the error while the
+// box is open; an empty message shows no box.
+TEST(ReportError, PostsLineAndResultThenShowsTheBox) {
+    CRecorderWindow window;
+    ReportError(window, "validating destination path", "Box text");
+    ASSERT_EQ(window.Posts().size(), 2u);
+    EXPECT_EQ(window.Posts()[0].line, "Error validating destination path\r\n");
+    EXPECT_EQ(window.Posts()[1].message, WM_SETUP_FINISHED);
+    EXPECT_EQ(window.Posts()[1].code, static_cast<std::uintptr_t>(SETUP_RESULT_ERROR_REPORTED));
+    EXPECT_EQ(window.Boxes(), std::vector<std::string>{"Box text"});
+
+    CRecorderWindow quiet;
+    ReportError(quiet, "x", "");
+    EXPECT_EQ(quiet.Posts().size(), 2u);
+    EXPECT_TRUE(quiet.Boxes().empty());
+}
+
+TEST(BaseNameOfPath, TakesTheFileNameWithoutItsExtension) {
+    struct Row {
+        const char* path;
+        const char* name;
+    };
+    const Row rows[] = {
+        {"D:\\Apps\\Finisher.exe", "Finisher"},
+        {"D:Finisher.exe", "Finisher"},
+        {"/usr/bin/finisher", "finisher"},
+        {"D:\\a.b\\Setup.tar.exe", "Setup.tar"},
+        {"D:\\dir.x\\noext", "noext"},
+        {"Finisher", "Finisher"},
+        {"", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        EXPECT_EQ(BaseNameOfPath(row.path), row.name);
+    }
+}

@@ -1,0 +1,73 @@
+// An IInstallWindow for tests: records every post in order (taking the text buffers over and
+// freeing them), every error box and destination question, answers the questions from a script of
+// answers, and raises its stop flag after a given number of copied files.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "app/progress_log.h"
+#include "run/install_window.h"
+
+namespace kest_test {
+
+struct CRecordedPost {
+    unsigned message = 0;
+    std::uintptr_t code = 0;  // wParam of WM_SETUP_TASK_COUNT and WM_SETUP_FINISHED
+    std::string line;         // the text of a task message's buffer
+};
+
+struct CRecordedQuestion {
+    std::string groupName;
+    std::string proposed;
+};
+
+class CRecorderWindow : public IInstallWindow {
+  public:
+    bool Post(unsigned message, std::uintptr_t wParam) override;
+    void ShowErrorBox(const std::string& text) override;
+    bool AskDestination(const std::string& groupName, const std::string& proposed,
+                        std::string& chosen) override;
+    bool StopRequested() override;
+
+    // Scripted answers to the destination questions, in order; without one the question is
+    // cancelled.
+    void AnswerOk(const std::string& chosen) { m_answers.push_back({true, chosen}); }
+    void AnswerCancel() { m_answers.push_back({false, std::string()}); }
+    // The stop flag goes up once this many "moving file" tasks have ended.
+    void StopAfterFiles(int files) { m_stopAfterFiles = files; }
+    // Every post fails from now on (as after the window has gone): buffers stay with the caller.
+    void FailPosts() { m_failPosts = true; }
+
+    const std::vector<CRecordedPost>& Posts() const { return m_posts; }
+    const std::vector<std::string>& Boxes() const { return m_boxes; }
+    const std::vector<CRecordedQuestion>& Questions() const { return m_questions; }
+    int FailedPosts() const { return m_failedPosts; }
+
+    // The log as the progress window shows it (its model fed with every post; boxes count as
+    // closed at once).
+    const std::string& LogText() const { return m_log.Text(); }
+    // The wParam of each WM_SETUP_FINISHED, in order.
+    std::vector<int> FinishedCodes() const;
+    // The lines of the task messages, in order.
+    std::vector<std::string> TaskLines() const;
+
+  private:
+    struct Answer {
+        bool ok;
+        std::string chosen;
+    };
+    std::vector<CRecordedPost> m_posts;
+    std::vector<std::string> m_boxes;
+    std::vector<CRecordedQuestion> m_questions;
+    std::deque<Answer> m_answers;
+    CProgressLog m_log;
+    int m_stopAfterFiles = -1;
+    int m_filesEnded = 0;
+    bool m_failPosts = false;
+    int m_failedPosts = 0;
+};
+
+}  // namespace kest_test
