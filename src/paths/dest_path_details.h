@@ -8,7 +8,7 @@
 extern const char* const PATH_ERROR;
 
 class CDestPathDetails {
-public:
+  public:
     explicit CDestPathDetails(std::string subDir);
     virtual ~CDestPathDetails();
 
@@ -21,13 +21,13 @@ public:
     std::string GetSubDir() const { return m_subDir; }
     void SetSubDir(const std::string& dir);
 
-private:
+  private:
     std::string m_subDir;
     std::string m_userPath;
 };
 
 class CAbsolutePathDetails : public CDestPathDetails {
-public:
+  public:
     CAbsolutePathDetails(bool confirmPath, std::string subDir);
 
     bool ValidatePath() override;
@@ -35,12 +35,12 @@ public:
     bool ConfirmPath() override { return m_confirmPath; }
     void SetConfirmPath(bool confirm) { m_confirmPath = confirm; }
 
-private:
+  private:
     bool m_confirmPath;
 };
 
 class CRelativePathDetails : public CDestPathDetails {
-public:
+  public:
     CRelativePathDetails(std::string locRegKey, std::string locRegEntry, std::string subDir);
 
     bool ValidatePath() override;
@@ -56,7 +56,7 @@ public:
     // or PATH_ERROR.
     std::string LookupRegistryLocation() const;
 
-private:
+  private:
     std::string m_locRegKey;
     std::string m_locRegEntry;
 };

@@ -16,6 +16,7 @@ bool RealRegSetValue(kest::RegKey root, const std::string& subKey, const std::st
                      std::uint32_t type, const std::string& bytes);
 bool RealRegGetValue(kest::RegKey root, const std::string& subKey, const std::string& name,
                      std::uint32_t* type, std::string* bytes);
+bool RealRegDeleteValue(kest::RegKey root, const std::string& subKey, const std::string& name);
 bool RealRegKeyExists(kest::RegKey root, const std::string& subKey);
 bool RealRegCreateKey(kest::RegKey root, const std::string& subKey);
 

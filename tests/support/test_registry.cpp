@@ -72,6 +72,7 @@ CTestRegistry::~CTestRegistry() {
     m_scope.reset();
 #ifdef _WIN32
     RealRegDeleteTree(Root(), m_subKey);
+    for (const std::string& name : m_rootValues) RealRegDeleteValue(Root(), "", name);
 #endif
 }
 
@@ -104,6 +105,17 @@ bool CTestRegistry::GetValue(const std::string& below, const std::string& name, 
     return RealRegGetValue(Root(), SubKey(below), name, type, bytes);
 #else
     return m_memory->GetValue(Root(), SubKey(below), name, type, bytes);
+#endif
+}
+
+bool CTestRegistry::SetRootString(const std::string& name, const std::string& text) {
+    m_rootValues.push_back(name);
+    const std::string bytes(text.data(), text.size() + 1);
+#ifdef _WIN32
+    return RealRegSetValue(Root(), "", name, kRegSz, bytes);
+#else
+    m_memory->SetValue(Root(), "", name, kRegSz, bytes);
+    return true;
 #endif
 }
 

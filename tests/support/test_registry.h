@@ -17,6 +17,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "support/memory_registry.h"
@@ -67,6 +68,9 @@ class CTestRegistry {
     bool GetValue(const std::string& below, const std::string& name, std::uint32_t* type,
                   std::string* bytes) const;
     bool CreateKey(const std::string& below);
+    // A REG_SZ value directly under Root(), for key paths that name the root alone. Give it a
+    // name of its own ("KestUnpackTests.<something>"); it is deleted with this object.
+    bool SetRootString(const std::string& name, const std::string& text);
     bool KeyExists(const std::string& below) const;
 
     // Keys opened or created through Registry() since construction and not closed yet.
@@ -78,6 +82,7 @@ class CTestRegistry {
 
   private:
     std::string m_subKey;
+    std::vector<std::string> m_rootValues;
     std::unique_ptr<CMemoryRegistry> m_memory;
     std::unique_ptr<CCountingRegistry> m_counting;
     std::unique_ptr<kest::CScopedPlatform> m_scope;

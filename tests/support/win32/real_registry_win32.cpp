@@ -7,7 +7,13 @@ namespace {
 
 constexpr REGSAM kView = KEY_WOW64_32KEY;
 
-HKEY AsHkey(kest::RegKey key) { return reinterpret_cast<HKEY>(key); }
+// The predefined keys are 32-bit values that HKEY sign-extends on 64-bit Windows.
+HKEY AsHkey(kest::RegKey key) {
+    if (key >= 0x80000000u && key <= 0x800000FFu) {
+        return reinterpret_cast<HKEY>(static_cast<LONG_PTR>(static_cast<LONG>(key)));
+    }
+    return reinterpret_cast<HKEY>(key);
+}
 
 // Closes the key when it goes out of scope.
 class CKey {
@@ -72,6 +78,15 @@ bool RealRegGetValue(kest::RegKey root, const std::string& subKey, const std::st
     if (type) *type = valueType;
     if (bytes) *bytes = data;
     return true;
+}
+
+bool RealRegDeleteValue(kest::RegKey root, const std::string& subKey, const std::string& name) {
+    CKey key;
+    if (RegOpenKeyExA(AsHkey(root), subKey.c_str(), 0, KEY_SET_VALUE | kView, key.Out()) !=
+        ERROR_SUCCESS) {
+        return false;
+    }
+    return RegDeleteValueA(key.Get(), name.c_str()) == ERROR_SUCCESS;
 }
 
 bool RealRegKeyExists(kest::RegKey root, const std::string& subKey) {

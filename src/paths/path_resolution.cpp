@@ -1,0 +1,36 @@
+// GetPath and ValidatePath of the two kinds of destination details.
+#include "paths/dest_path_details.h"
+#include "paths/registry_location.h"
+#include "platform/platform.h"
+
+std::string CAbsolutePathDetails::GetPath() {
+    const std::string userPath = GetUserPath();
+    return userPath.empty() ? GetSubDir() : userPath;
+}
+
+bool CAbsolutePathDetails::ValidatePath() {
+    const std::string path = GetPath();
+    if (path == PATH_ERROR) return false;
+    return CreateDirectoryChain(path);
+}
+
+std::string CRelativePathDetails::LookupRegistryLocation() const {
+    return ::LookupRegistryLocation(m_locRegKey, m_locRegEntry);
+}
+
+std::string CRelativePathDetails::GetPath() {
+    const std::string userPath = GetUserPath();
+    if (!userPath.empty()) return userPath;
+    const std::string location = LookupRegistryLocation();
+    if (location == PATH_ERROR) return location;
+    return location + GetSubDir();
+}
+
+// Works from the registry location and the sub directory alone: the location must exist already
+// (a file standing there does not count), only the levels below it are created.
+bool CRelativePathDetails::ValidatePath() {
+    const std::string location = LookupRegistryLocation();
+    if (location == PATH_ERROR) return false;
+    if (!kest::Files().IsDirectory(location)) return false;
+    return CreateDirectoryChain(location + GetSubDir());
+}

@@ -1,0 +1,76 @@
+#include "paths/registry_location.h"
+
+#include <cstdint>
+
+#include "paths/dest_path_details.h"
+#include "paths/registry_key.h"
+#include "script/mbcs_search.h"
+
+namespace {
+
+struct RootName {
+    const char* name;
+    kest::RegKey key;
+};
+
+// In the order in which they are tried.
+const RootName kRootNames[] = {
+    {"HKEY_CLASSES_ROOT", 0x80000000u}, {"HKEY_CURRENT_CONFIG", 0x80000005u},
+    {"HKEY_CURRENT_USER", 0x80000001u}, {"HKEY_LOCAL_MACHINE", 0x80000002u},
+    {"HKEY_USERS", 0x80000003u},
+};
+
+// The value is read into 256 bytes, of which 255 are offered to the query.
+constexpr std::uint32_t kValueBufferSize = 256;
+constexpr std::uint32_t kValueQuerySize = 255;
+
+}  // namespace
+
+kest::RegKey RootKeyFromName(const std::string& name) {
+    for (const RootName& root : kRootNames) {
+        if (name == root.name) return root.key;
+    }
+    return kest::kNoKey;
+}
+
+void SplitRegistryKeyPath(const std::string& keyPath, std::string* rootName, std::string* subKey) {
+    // Root names are plain ASCII, so the first backslash byte ends the root name in any code
+    // page: a double-byte character before it makes the root name unknown either way.
+    const std::string::size_type backslash = keyPath.find('\\');
+    if (backslash == std::string::npos) {
+        *rootName = keyPath;
+        subKey->clear();
+    } else {
+        *rootName = keyPath.substr(0, backslash);
+        *subKey = keyPath.substr(backslash + 1);
+    }
+}
+
+std::string LookupRegistryLocation(const std::string& keyPath, const std::string& valueName) {
+    std::string rootName;
+    std::string subKey;
+    SplitRegistryKeyPath(keyPath, &rootName, &subKey);
+    const kest::RegKey root = RootKeyFromName(rootName);
+    if (root == kest::kNoKey) return PATH_ERROR;
+
+    kest::IRegistry& registry = kest::Registry();
+    CRegistryKey key(registry);
+    if (registry.OpenKeyForRead(root, subKey, key.Out()) != kest::kRegSuccess) return PATH_ERROR;
+    char buffer[kValueBufferSize] = {};
+    std::uint32_t size = kValueQuerySize;
+    const long result = registry.QueryValue(key.Get(), valueName, buffer, &size);
+    key.Close();
+    if (result != kest::kRegSuccess) return PATH_ERROR;
+
+    // Exactly the bytes returned, up to the first zero among them; whatever the value's type.
+    if (size > kValueQuerySize) size = kValueQuerySize;
+    std::string text(buffer, size);
+    const std::string::size_type zero = text.find('\0');
+    if (zero != std::string::npos) text.resize(zero);
+
+    // The last component names the file; its directory is the location.
+    const std::size_t lastBackslash = CMbcsSearch::Active().FindLast(text, '\\');
+    const std::string kept =
+        lastBackslash == CMbcsSearch::npos ? std::string() : text.substr(0, lastBackslash);
+    return kept + "\\";
+}

@@ -1,0 +1,23 @@
+// Registry key paths as a setup script writes them ("HKEY_LOCAL_MACHINE\SOFTWARE\Example"): the
+// root names, the split into root name and sub key, and the location lookup of registry-relative
+// destinations. The install run's last-update stamp uses the same names and split.
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+
+// The predefined key that a root name stands for, compared exactly (case-sensitive):
+// HKEY_CLASSES_ROOT 0x80000000, HKEY_CURRENT_CONFIG 0x80000005, HKEY_CURRENT_USER 0x80000001,
+// HKEY_LOCAL_MACHINE 0x80000002, HKEY_USERS 0x80000003. Any other name gives kNoKey (0).
+kest::RegKey RootKeyFromName(const std::string& name);
+
+// Root name: the text before the first backslash (all of it when there is none). Sub key: the
+// text after that backslash, possibly empty.
+void SplitRegistryKeyPath(const std::string& keyPath, std::string* rootName, std::string* subKey);
+
+// Reads the value `valueName` under `keyPath` (at most 255 bytes, read as text up to the first
+// zero byte) and returns what stands before its last backslash, followed by one backslash: the
+// directory of the file that the value names. PATH_ERROR when the root name is unknown, the key
+// cannot be opened or the value cannot be read. The key is always closed before it returns.
+std::string LookupRegistryLocation(const std::string& keyPath, const std::string& valueName);

@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "paths/dest_path_details.h"
+#include "paths/registry_location.h"
+#include "script/mbcs_search.h"
+#include "support/test_registry.h"
+
+using kest_test::CTestRegistry;
+
+TEST(RootKeyFromName, KnowsExactlyTheFiveRootNames) {
+    struct Row {
+        const char* name;
+        kest::RegKey key;
+    };
+    const Row rows[] = {
+        {"HKEY_CLASSES_ROOT", 0x80000000u},
+        {"HKEY_CURRENT_CONFIG", 0x80000005u},
+        {"HKEY_CURRENT_USER", 0x80000001u},
+        {"HKEY_LOCAL_MACHINE", 0x80000002u},
+        {"HKEY_USERS", 0x80000003u},
+        {"", 0},
+        {"hkey_local_machine", 0},
+        {"HKEY_LOCAL_MACHINE ", 0},
+        {"HKLM", 0},
+        {"HKEY_PERFORMANCE_DATA", 0},
+        {"HKEY_DYN_DATA", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(RootKeyFromName(row.name), row.key);
+    }
+}
+
+TEST(SplitRegistryKeyPath, SplitsAtTheFirstBackslash) {
+    struct Row {
+        const char* keyPath;
+        const char* root;
+        const char* subKey;
+    };
+    const Row rows[] = {
+        {"HKEY_LOCAL_MACHINE\\SOFTWARE\\Example\\Tool", "HKEY_LOCAL_MACHINE",
+         "SOFTWARE\\Example\\Tool"},
+        {"HKEY_CURRENT_USER", "HKEY_CURRENT_USER", ""},
+        {"HKEY_CURRENT_USER\\", "HKEY_CURRENT_USER", ""},
+        {"\\SOFTWARE\\Example", "", "SOFTWARE\\Example"},
+        {"", "", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.keyPath);
+        std::string root = "old";
+        std::string subKey = "old";
+        SplitRegistryKeyPath(row.keyPath, &root, &subKey);
+        EXPECT_EQ(root, row.root);
+        EXPECT_EQ(subKey, row.subKey);
+    }
+}
+
+class LookupRegistryLocationTest : public ::testing::Test {
+  protected:
+    // Reads the value back through the lookup and checks that no key was left open.
+    std::string Lookup(const std::string& keyPath, const std::string& name) {
+        std::string location = LookupRegistryLocation(keyPath, name);
+        EXPECT_EQ(m_reg.OpenKeyCount(), 0) << "a key was left open";
+        return location;
+    }
+
+    CTestRegistry m_reg;
+};
+
+TEST_F(LookupRegistryLocationTest, KeepsTheDirectoryOfTheFileNamed) {
+    struct Row {
+        const char* value;
+        const char* location;
+    };
+    const Row rows[] = {
+        {"D:\\Apps\\Main\\main.exe", "D:\\Apps\\Main\\"},
+        {"D:\\Apps\\Main\\", "D:\\Apps\\Main\\"},
+        {"D:\\Apps\\Main", "D:\\Apps\\"},
+        {"D:\\main.exe", "D:\\"},
+        {"main.exe", "\\"},
+        {"", "\\"},
+        {"\\\\server\\share\\app.exe", "\\\\server\\share\\"},
+        {"%ProgramFiles%\\App\\app.exe", "%ProgramFiles%\\App\\"},  // nothing is expanded
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.value);
+        ASSERT_TRUE(m_reg.SetString("App", "Path", row.value));
+        EXPECT_EQ(Lookup(m_reg.KeyPath("App"), "Path"), row.location);
+    }
+}
+
+TEST_F(LookupRegistryLocationTest, EveryFailureIsPathErrorAndClosesTheKey) {
+    ASSERT_TRUE(m_reg.SetString("App", "Path", "D:\\Apps\\main.exe"));
+    std::string lowerRoot = m_reg.KeyPath("App");
+    for (std::size_t i = 0; i < std::strlen(CTestRegistry::RootName()); ++i) {
+        lowerRoot[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(lowerRoot[i])));
+    }
+    struct Row {
+        const char* what;
+        std::string keyPath;
+        std::string name;
+    };
+    const Row rows[] = {
+        {"lower-case root name", lowerRoot, "Path"},
+        {"empty root name", "\\" + m_reg.SubKey("App"), "Path"},
+        {"unknown root name", "HKLM\\" + m_reg.SubKey("App"), "Path"},
+        {"missing key", m_reg.KeyPath("Missing"), "Path"},
+        {"missing value", m_reg.KeyPath("App"), "Other"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(Lookup(row.keyPath, row.name), PATH_ERROR);
+    }
+    // Of these, only the missing value got as far as opening a key.
+    EXPECT_EQ(m_reg.KeysOpenedTotal(), 1);
+}
+
+TEST_F(LookupRegistryLocationTest, ReadsUpTo255BytesAndRefusesLonger) {
+    // 254 characters and the terminating zero fill the 255 bytes offered.
+    const std::string dir = "D:\\" + std::string(240, 'd');
+    std::string value = dir + "\\" + std::string(254 - dir.size() - 1, 'f');
+    ASSERT_EQ(value.size(), 254u);
+    ASSERT_TRUE(m_reg.SetString("App", "Fits", value));
+    EXPECT_EQ(Lookup(m_reg.KeyPath("App"), "Fits"), dir + "\\");
+
+    ASSERT_TRUE(m_reg.SetString("App", "TooLong", value + "f"));
+    EXPECT_EQ(Lookup(m_reg.KeyPath("App"), "TooLong"), PATH_ERROR);
+}
+
+TEST_F(LookupRegistryLocationTest, ReadsDataOfAnyTypeAsTextOfTheReturnedBytes) {
+    struct Row {
+        const char* what;
+        std::uint32_t type;
+        std::string bytes;
+        const char* location;
+    };
+    const Row rows[] = {
+        {"no terminating zero", kest_test::kRegBinary, "D:\\Apps\\a.exe", "D:\\Apps\\"},
+        {"255 bytes, no zero", kest_test::kRegBinary, "D:\\" + std::string(251, 'x') + "\\",
+         nullptr},
+        {"dword", kest_test::kRegDword, std::string("\x01\x00\x00\x00", 4), "\\"},
+        {"multi-string: the first", kest_test::kRegMultiSz,
+         std::string("D:\\A\\a.exe\0E:\\B\\b.exe\0\0", 23), "D:\\A\\"},
+        {"expandable, not expanded", kest_test::kRegExpandSz,
+         std::string("%SystemRoot%\\x.exe\0", 19), "%SystemRoot%\\"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(m_reg.SetValue("App", "Value", row.type, row.bytes));
+        const std::string expected =
+            row.location ? std::string(row.location) : row.bytes;  // ends in its backslash
+        EXPECT_EQ(Lookup(m_reg.KeyPath("App"), "Value"), expected);
+    }
+}
+
+TEST_F(LookupRegistryLocationTest, RootNameAloneReadsUnderTheRootKey) {
+    const std::string name = "KestUnpackTests.RootNameAlone";
+    ASSERT_TRUE(m_reg.SetRootString(name, "D:\\Root\\app.exe"));
+    EXPECT_EQ(Lookup(CTestRegistry::RootName(), name), "D:\\Root\\");
+    EXPECT_EQ(Lookup(std::string(CTestRegistry::RootName()) + "\\", name), "D:\\Root\\");
+}
+
+TEST_F(LookupRegistryLocationTest, LastBackslashIsACharacterNotATrailByte) {
+    // In code page 932, 0x95 0x5C is one character whose trail byte is a backslash.
+    SetScriptCodePage(932);
+    ASSERT_TRUE(m_reg.SetValue("App", "Path", kest_test::kRegBinary, "D:\\App\\\x95\\.exe"));
+    EXPECT_EQ(Lookup(m_reg.KeyPath("App"), "Path"), "D:\\App\\");
+    ClearScriptCodePage();
+}
+
+namespace {
+
+// A registry whose query fills the whole buffer but reports fewer bytes returned.
+class CShortAnswerRegistry : public kest::IRegistry {
+  public:
+    long OpenKeyForRead(kest::RegKey, const std::string&, kest::RegKey* key) override {
+        *key = 0x1234;
+        ++m_open;
+        return kest::kRegSuccess;
+    }
+    long QueryValue(kest::RegKey, const std::string&, char* data, std::uint32_t* size) override {
+        m_offered = *size;
+        std::memset(data, '\\', *size);
+        std::memcpy(data, "D:\\a\\b.exe", 10);
+        *size = 10;
+        return kest::kRegSuccess;
+    }
+    long CreateKey(kest::RegKey, const std::string&, kest::RegKey*) override { return 5; }
+    long SetStringValue(kest::RegKey, const std::string&, const char*, std::uint32_t) override {
+        return 5;
+    }
+    long CloseKey(kest::RegKey) override {
+        --m_open;
+        return kest::kRegSuccess;
+    }
+    int m_open = 0;
+    std::uint32_t m_offered = 0;
+};
+
+}  // namespace
+
+TEST(LookupRegistryLocation, ReadsNoFurtherThanTheBytesReturned) {
+    CShortAnswerRegistry registry;
+    kest::CScopedPlatform use(nullptr, &registry, nullptr);
+    EXPECT_EQ(LookupRegistryLocation("HKEY_USERS\\x", "v"), "D:\\a\\");
+    EXPECT_EQ(registry.m_offered, 255u);
+    EXPECT_EQ(registry.m_open, 0);
+}
