@@ -1,0 +1,232 @@
+// The program's entry: modes, switches, log file and exit codes, with a shell that records its
+// boxes and, when asked to, plays the progress window with a recorder.
+#include "app/app_main.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/platform.h"
+#include "run/destination_resolution.h"
+#include "run/install_run.h"
+#include "run_fixture.h"
+#include "support/recorder_window.h"
+
+using run_test::GroupSpec;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+class CFakeShell : public IAppShell {
+  public:
+    void ShowMessage(const std::string& text, bool error) override {
+        messages.push_back({text, error});
+    }
+    int RunProgressWindow(const std::function<void(IInstallWindow&)>& run,
+                          bool autoClose) override {
+        ++windowCalls;
+        lastAutoClose = autoClose;
+        if (!windowAvailable) return -1;
+        run(window);
+        const std::vector<int> codes = window.FinishedCodes();
+        return codes.empty() ? -1 : codes.back();
+    }
+
+    bool windowAvailable = false;
+    kest_test::CRecorderWindow window;
+    int windowCalls = 0;
+    bool lastAutoClose = false;
+    std::vector<std::pair<std::string, bool>> messages;
+};
+
+class AppMainTest : public run_test::RunTest {
+  protected:
+    // One group of two files into dest\Prog, confirmed when `confirm`.
+    void WriteOneGroup(bool confirm = false, const std::string& missing = "") {
+        WriteSource("a.dll");
+        GroupSpec g;
+        g.subDir = Dest("Prog");
+        g.confirm = confirm;
+        g.files = {"a.dll"};
+        if (!missing.empty()) g.files.push_back(missing);
+        g.regKey = reg.KeyPath("Stamp");
+        WriteScript({g});
+    }
+    std::string LogPath() const { return tmp.Native("log.txt"); }
+    std::string LogFile() const {
+        std::string text;
+        return tmp.ReadFile("log.txt", &text) ? text : "<missing>";
+    }
+    int Run(const std::string& switches) {
+        return KestUnpackMain("KestUnpack.exe " + switches, shell);
+    }
+
+    CFakeShell shell;
+};
+
+const char* const kSuccessLog =
+    "Finisher 1.0.0.1 - parsing setup file\r\n"
+    "Finished parsing setup file - Script created by Builder\r\n"
+    "Processing Main\r\n"
+    "Getting destination path \r\n"
+    "Finished getting destination path \r\n"
+    "Validating destination path\r\n"
+    "Finished validating destination path\r\n"
+    "Moving files into @\r\n"
+    "Moving file a.dll\r\n"
+    "Finished moving file a.dll\r\n"
+    "Finished moving files into @\r\n"
+    "Finished processing Main\r\n"
+    "! All tasks completed successfully\r\n"
+    "All tasks completed successfully\r\n";
+
+std::string WithDir(std::string text, const std::string& dir) {
+    for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at)) {
+        text.replace(at, 1, dir);
+        at += dir.size();
+    }
+    return text;
+}
+
+}  // namespace
+
+TEST_F(AppMainTest, VerySilentRunWritesTheLogAndSucceeds) {
+    WriteOneGroup();
+    EXPECT_EQ(Run("/VERYSILENT /SUPPRESSMSGBOXES /LOG=\"" + LogPath() + "\""), KEST_EXIT_SUCCESS);
+    EXPECT_EQ(shell.windowCalls, 0);
+    EXPECT_TRUE(shell.messages.empty());
+    EXPECT_EQ(LogFile(), WithDir(kSuccessLog, Dest("Prog") + "\\"));
+    EXPECT_EQ(DestFile("Prog\\a.dll"), "data of a.dll");
+    EXPECT_TRUE(FilesIn("setup").empty());
+}
+
+// Every box, shown or not, lands in the log after the lines before it, each line marked "! ".
+TEST_F(AppMainTest, LogHoldsBoxTextsAfterTheirLines) {
+    WriteOneGroup(false, "missing.dll");
+    EXPECT_EQ(Run("/VERYSILENT /LOG \"" + LogPath() + "\""), KEST_EXIT_FAILURE);
+    const std::string systemText = kest::System().ErrorText(2);
+    const std::string errorText = "Error moving file missing.dll : " + systemText;
+    ASSERT_EQ(shell.messages.size(), 1u);
+    EXPECT_EQ(shell.messages[0].first, errorText);
+    EXPECT_TRUE(shell.messages[0].second);
+
+    std::string firstLine = systemText.substr(0, systemText.find_first_of("\r\n"));
+    const std::string log = LogFile();
+    const std::string expectedTail =
+        errorText + "\r\n! Error moving file missing.dll : " + firstLine + "\r\n";
+    ASSERT_GE(log.size(), expectedTail.size());
+    EXPECT_EQ(log.substr(log.size() - expectedTail.size()), expectedTail) << log;
+}
+
+TEST_F(AppMainTest, MissingScriptFailsWithTheParseBox) {
+    EXPECT_EQ(Run("/VERYSILENT /LOG=\"" + LogPath() + "\""), KEST_EXIT_FAILURE);
+    ASSERT_EQ(shell.messages.size(), 1u);
+    EXPECT_EQ(shell.messages[0].first, kParseErrorMessage);
+    EXPECT_EQ(LogFile(),
+              "Finisher 1.0.0.1 - parsing setup file\r\n"
+              "Error parsing setup file\r\n"
+              "! An error occured while trying to parse the setup file\r\n"
+              "! please ensure that you have a complete and uncorrupted set of setup files\r\n"
+              "! If this problem persists, please contact Harnor LTD.\r\n");
+}
+
+// Confirmations answered without a dialog: /DIR wins over the proposed path in every mode, and
+// the silent modes take the proposed path.
+TEST_F(AppMainTest, ConfirmationsAreAnsweredByTheSwitches) {
+    struct Row {
+        std::string switches;
+        bool window;
+        std::string target;  // below dest
+        bool autoClose;
+    };
+    const Row rows[] = {
+        {"/DIR=\"" + Dest("Chosen") + "\"", true, "Chosen\\a.dll", false},
+        {"/SILENT", true, "Prog\\a.dll", true},
+        {"/SILENT /DIR=\"" + Dest("Chosen") + "\"", true, "Chosen\\a.dll", true},
+        {"/VERYSILENT", false, "Prog\\a.dll", false},
+        {"/VERYSILENT /DIR=\"" + Dest("Chosen") + "\"", false, "Chosen\\a.dll", false},
+        {"", false, "Prog\\a.dll", false},  // no window on this platform: the unattended way
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.switches);
+        WriteOneGroup(true);
+        CFakeShell fresh;
+        fresh.windowAvailable = row.window;
+        EXPECT_EQ(KestUnpackMain("k " + row.switches, fresh), KEST_EXIT_SUCCESS);
+        EXPECT_TRUE(fresh.window.Questions().empty());
+        EXPECT_EQ(DestFile(row.target), "data of a.dll");
+        if (row.window) {
+            EXPECT_EQ(fresh.lastAutoClose, row.autoClose);
+        }
+    }
+}
+
+TEST_F(AppMainTest, WindowModeExitCodes) {
+    struct Row {
+        const char* label;
+        bool confirm;
+        bool cancel;
+        int stopAfterFiles;
+        int exitCode;
+    };
+    const Row rows[] = {
+        {"success", false, false, -1, KEST_EXIT_SUCCESS},
+        {"cancelled question", true, true, -1, KEST_EXIT_CANCELLED},
+        {"stop requested", false, false, 0, KEST_EXIT_CANCELLED},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        WriteOneGroup(row.confirm);
+        CFakeShell fresh;
+        fresh.windowAvailable = true;
+        if (row.cancel) fresh.window.AnswerCancel();
+        if (row.stopAfterFiles >= 0) fresh.window.StopAfterFiles(row.stopAfterFiles);
+        EXPECT_EQ(KestUnpackMain("k", fresh), row.exitCode);
+        EXPECT_EQ(fresh.windowCalls, 1);
+        EXPECT_FALSE(fresh.lastAutoClose);
+    }
+}
+
+// Without its window the plain mode still shows its boxes, the success box included.
+TEST_F(AppMainTest, PlainModeWithoutWindowShowsTheSuccessBox) {
+    WriteOneGroup();
+    EXPECT_EQ(Run(""), KEST_EXIT_SUCCESS);
+    EXPECT_EQ(shell.windowCalls, 1);
+    ASSERT_EQ(shell.messages.size(), 1u);
+    EXPECT_EQ(shell.messages[0].first, "All tasks completed successfully");
+    EXPECT_FALSE(shell.messages[0].second);
+}
+
+TEST_F(AppMainTest, RefusalsTouchNothing) {
+    struct Row {
+        std::string switches;
+        int exitCode;
+        std::string messagePart;  // "": no box
+    };
+    const Row rows[] = {
+        {"/QUIET", KEST_EXIT_BAD_COMMAND_LINE, "/QUIET"},
+        {"/VERYSILENT /SUPPRESSMSGBOXES /BAD", KEST_EXIT_BAD_COMMAND_LINE, ""},
+        {"/LOG=\"" + tmp.Native("no\\such\\dir\\log.txt") + "\"", KEST_EXIT_FAILURE, "log file"},
+        {"/VERYSILENT /SUPPRESSMSGBOXES /LOG=\"" + tmp.Native("no\\such\\log.txt") + "\"",
+         KEST_EXIT_FAILURE, ""},
+        {"/?", KEST_EXIT_SUCCESS, "Usage"},
+    };
+    WriteOneGroup();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.switches);
+        CFakeShell fresh;
+        fresh.windowAvailable = true;
+        EXPECT_EQ(KestUnpackMain("k " + row.switches, fresh), row.exitCode);
+        EXPECT_EQ(fresh.windowCalls, 0);
+        if (row.messagePart.empty()) {
+            EXPECT_TRUE(fresh.messages.empty());
+        } else {
+            ASSERT_EQ(fresh.messages.size(), 1u);
+            EXPECT_NE(fresh.messages[0].first.find(row.messagePart), std::string::npos)
+                << fresh.messages[0].first;
+        }
+        EXPECT_EQ(FilesIn("setup"), (Lines{"Setup.qsx", "a.dll"}));
+    }
+}
