@@ -1,0 +1,198 @@
+// Native install benchmark: the install run (POSIX platform, the headless window feeding the
+// progress-log model) against the least the same work costs with the same platform calls in a
+// plain loop (reset attributes, copy over the target, then delete every source), measured side by
+// side in the same run on generated setups of small files in 100 groups.
+//
+//   install_bench [FILES...]      default 1000 10000 100000; 4 KiB files
+//   install_bench --large         one group of 4 files of 256 MiB, against `cp`
+// Each figure is the median of REPEAT (env, default 3) runs. Work folder: BENCH_DIR or /tmp.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/app_shell.h"
+#include "app/headless_window.h"
+#include "platform/platform.h"
+#include "platform/posix/posix_platform.h"
+#include "run/install_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CopyItem {
+    std::string name;
+    std::string destWindows;  // directory ending in a backslash
+};
+
+class CQuietShell : public IAppShell {
+  public:
+    void ShowMessage(const std::string& text, bool) override {
+        std::fprintf(stderr, "box: %s\n", text.c_str());
+    }
+    int RunProgressWindow(const std::function<void(IInstallWindow&)>&, bool) override {
+        return -1;
+    }
+};
+
+// Lays out Setup.qsx and `files` files of `size` bytes in `groups` absolute groups under `setup`,
+// destinations below `out`. Returns what the baseline copies.
+std::vector<CopyItem> MakeSetup(const fs::path& setup, const fs::path& out, int files, int groups,
+                                std::size_t size) {
+    fs::remove_all(setup);
+    fs::create_directories(setup);
+    fs::create_directories(out);
+    const std::string payload(size, 'k');
+    const std::string outWindows = kest::WindowsPathFromPosix(out.string()) + "\\";
+    std::string script = "CREATING_APPLICATION = [Bench]\r\n" + std::string(70, '/') + "\r\n";
+    std::vector<CopyItem> items;
+    int n = 0;
+    for (int g = 0; g < groups; ++g) {
+        const int count = files / groups + (g < files % groups ? 1 : 0);
+        char group[16];
+        std::snprintf(group, sizeof group, "g%03d", g);
+        const std::string dest = outWindows + group + "\\";
+        script += std::string("FILE_GROUP [") + group + "]\r\n{\r\n\tSUB_DIR = [" + dest +
+                  "]\r\n\tABSOLUTE_PATH\r\n\t{\r\n\t\tCLIENT_CONFIRM_PATH = [FALSE]\r\n\t}\r\n"
+                  "\tFILES\r\n\t{\r\n";
+        for (int i = 0; i < count; ++i, ++n) {
+            char name[32];
+            std::snprintf(name, sizeof name, "f%06d.bin", n);
+            std::ofstream(setup / name, std::ios::binary) << payload;
+            script += std::string("\t\t[") + name + "]\r\n";
+            items.push_back({name, dest});
+        }
+        script += std::string("\t}\r\n\tLAST_UPDATE_ENTRY\r\n\t{\r\n\t\tREG_KEY[HKEY_CURRENT_USER"
+                              "\\Software\\KestUnpackBench]\r\n\t\tREG_ENTRY[") +
+                  group + "]\r\n\t}\r\n}\r\n" + std::string(70, '/') + "\r\n";
+    }
+    std::ofstream(setup / "Setup.qsx", std::ios::binary) << script;
+    return items;
+}
+
+double Seconds(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The baseline: the same platform calls in a plain loop.
+double RunCopyLoop(const fs::path& setup, const std::vector<CopyItem>& items) {
+    fs::current_path(setup);
+    sync();
+    const auto start = std::chrono::steady_clock::now();
+    kest::IFileSystem& files = kest::Files();
+    std::string lastDest;
+    for (const CopyItem& item : items) {
+        if (item.destWindows != lastDest) {
+            files.MakeDirectory(item.destWindows);
+            lastDest = item.destWindows;
+        }
+        const std::string target = item.destWindows + item.name;
+        files.SetNormalAttributes(target);
+        if (!files.CopyOver(item.name, target, false)) {
+            std::fprintf(stderr, "baseline copy of %s failed\n", item.name.c_str());
+            std::exit(1);
+        }
+    }
+    for (const CopyItem& item : items) files.RemoveFile(item.name);
+    files.RemoveFile("Setup.qsx");
+    return Seconds(start);
+}
+
+double RunProgram(const fs::path& setup) {
+    fs::current_path(setup);
+    sync();
+    CQuietShell shell;
+    const auto start = std::chrono::steady_clock::now();
+    const int result = RunHeadless(shell, false, [](IInstallWindow& w) { RunInstall(w); });
+    const double seconds = Seconds(start);
+    if (result != 0) {
+        std::fprintf(stderr, "install run failed with result %d\n", result);
+        std::exit(1);
+    }
+    return seconds;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+int Repeats() {
+    const char* r = std::getenv("REPEAT");
+    return r ? std::max(1, std::atoi(r)) : 3;
+}
+
+fs::path WorkDir() {
+    const char* d = std::getenv("BENCH_DIR");
+    return fs::path(d ? d : "/tmp") / "kest-install-bench";
+}
+
+int SmallFiles(const std::vector<int>& sizes) {
+    const fs::path work = WorkDir();
+    std::printf("%8s %12s %12s %8s %14s\n", "files", "loop_s", "install_s", "ratio", "us_per_file");
+    double firstPerFile = 0;
+    for (int n : sizes) {
+        std::vector<double> loop, prog;
+        for (int r = 0; r < Repeats(); ++r) {
+            fs::remove_all(work / "out");
+            auto items = MakeSetup(work / "setup", work / "out", n, 100, 4096);
+            loop.push_back(RunCopyLoop(work / "setup", items));
+            fs::remove_all(work / "out");
+            MakeSetup(work / "setup", work / "out", n, 100, 4096);
+            prog.push_back(RunProgram(work / "setup"));
+        }
+        const double l = Median(loop), p = Median(prog), perFile = 1e6 * p / n;
+        if (firstPerFile == 0) firstPerFile = perFile;
+        std::printf("%8d %12.3f %12.3f %8.2f %14.1f  (per file x%.2f of the first size)\n", n, l,
+                    p, p / l, perFile, perFile / firstPerFile);
+        std::fflush(stdout);
+    }
+    fs::current_path("/");
+    fs::remove_all(work);
+    return 0;
+}
+
+int LargeFiles() {
+    const fs::path work = WorkDir();
+    const std::size_t size = std::size_t(256) << 20;
+    std::vector<double> cp, prog;
+    for (int r = 0; r < Repeats(); ++r) {
+        fs::remove_all(work / "out");
+        MakeSetup(work / "setup", work / "out", 4, 1, size);
+        fs::create_directories(work / "out" / "g000");
+        sync();
+        const std::string command = "cp " + (work / "setup").string() + "/f00000?.bin " +
+                                    (work / "out" / "g000").string() + "/";
+        auto start = std::chrono::steady_clock::now();
+        if (std::system(command.c_str()) != 0) return 1;
+        cp.push_back(Seconds(start));
+        fs::remove_all(work / "out");
+        MakeSetup(work / "setup", work / "out", 4, 1, size);
+        prog.push_back(RunProgram(work / "setup"));
+    }
+    std::printf("large files (4 x 256 MiB): cp %.3f s, install %.3f s, ratio %.2f\n", Median(cp),
+                Median(prog), Median(prog) / Median(cp));
+    fs::current_path("/");
+    fs::remove_all(work);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--large") return LargeFiles();
+        sizes.push_back(std::atoi(argv[i]));
+    }
+    if (sizes.empty()) sizes = {1000, 10000, 100000};
+    return SmallFiles(sizes);
+}
