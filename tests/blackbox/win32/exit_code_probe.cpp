@@ -1,0 +1,60 @@
+// Runs a program in a given folder, waits for it, and prints its full exit code: under Wine the
+// exit status of a Windows process reaches the shell cut to 8 bits (1603 arrives as 67).
+//   exit_code_probe.exe <folder> <program> [arguments...]
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// Quotes one argument so that the C runtime's splitting gives it back unchanged.
+std::string Quote(const std::string& arg) {
+    if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return arg;
+    std::string out = "\"";
+    for (std::size_t i = 0;; ++i) {
+        std::size_t backslashes = 0;
+        while (i < arg.size() && arg[i] == '\\') {
+            ++backslashes;
+            ++i;
+        }
+        if (i == arg.size()) {
+            out.append(backslashes * 2, '\\');
+            break;
+        }
+        if (arg[i] == '"') {
+            out.append(backslashes * 2 + 1, '\\');
+        } else {
+            out.append(backslashes, '\\');
+        }
+        out += arg[i];
+    }
+    return out + "\"";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: exit_code_probe <folder> <program> [arguments...]\n");
+        return 2;
+    }
+    std::string commandLine = Quote(argv[2]);
+    for (int i = 3; i < argc; ++i) commandLine += " " + Quote(argv[i]);
+
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, argv[1],
+                        &startup, &process)) {
+        std::fprintf(stderr, "cannot start %s: error %lu\n", argv[2], GetLastError());
+        return 2;
+    }
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    std::printf("%lu\n", code);
+    return 0;
+}
