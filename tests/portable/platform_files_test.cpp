@@ -1,0 +1,160 @@
+// The file services of the build's platform (POSIX natively, Win32 under Wine) on real files.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "platform/platform.h"
+#include "support/temp_dir.h"
+
+using kest_test::CTempDir;
+
+namespace {
+
+constexpr std::uint32_t kFileNotFound = 2;
+constexpr std::uint32_t kPathNotFound = 3;
+constexpr std::uint32_t kAccessDenied = 5;
+constexpr std::uint32_t kFileExists = 80;
+constexpr std::uint32_t kAlreadyExists = 183;
+
+class PlatformFilesTest : public ::testing::Test {
+  protected:
+    // Runs a call that must fail and returns the last error it left.
+    template <typename Call>
+    std::uint32_t ErrorOf(Call call) {
+        kest::System().SetLastErrorCode(0xdeadbeef);
+        EXPECT_FALSE(call());
+        return kest::System().LastError();
+    }
+
+    // Wine keeps the read-only mark as missing write permissions, which a test run as root
+    // writes through; the native platform checks the mark itself.
+    bool ReadOnlyIsEnforced(const std::string& relative) {
+#ifdef _WIN32
+        std::ofstream probe(m_dir.Native(relative), std::ios::binary | std::ios::app);
+        if (probe) {
+            std::cout << "[ NOTE     ] read-only files are writable here (Wine run as root)\n";
+            return false;
+        }
+#else
+        (void)relative;
+#endif
+        return true;
+    }
+
+    kest::IFileSystem& m_files = kest::Files();
+    CTempDir m_dir;
+};
+
+}  // namespace
+
+TEST_F(PlatformFilesTest, CopyOverReplacesAnExistingFileAndKeepsTheSource) {
+    ASSERT_TRUE(m_dir.WriteFile("src.bin", std::string("new\0data", 8)));
+    ASSERT_TRUE(m_dir.WriteFile("dst.bin", "old contents, longer than the new"));
+    EXPECT_TRUE(m_files.CopyOver(m_dir.Win("src.bin"), m_dir.Win("dst.bin"), false));
+    std::string copied;
+    ASSERT_TRUE(m_dir.ReadFile("dst.bin", &copied));
+    EXPECT_EQ(copied, std::string("new\0data", 8));
+    EXPECT_TRUE(m_dir.IsFile("src.bin"));
+}
+
+TEST_F(PlatformFilesTest, CopyOverCopiesLargeFilesWhole) {
+    std::string big(3 * 1024 * 1024 + 17, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 31 % 251);
+    ASSERT_TRUE(m_dir.WriteFile("big", big));
+    EXPECT_TRUE(m_files.CopyOver(m_dir.Win("big"), m_dir.Win("big.copy"), true));
+    std::string copied;
+    ASSERT_TRUE(m_dir.ReadFile("big.copy", &copied));
+    EXPECT_TRUE(copied == big);
+}
+
+TEST_F(PlatformFilesTest, CopyOverFailuresSetTheLastError) {
+    ASSERT_TRUE(m_dir.WriteFile("src", "s"));
+    ASSERT_TRUE(m_dir.WriteFile("there", "t"));
+    EXPECT_EQ(ErrorOf([&] { return m_files.CopyOver(m_dir.Win("none"), m_dir.Win("x"), false); }),
+              kFileNotFound);
+    EXPECT_EQ(
+        ErrorOf([&] { return m_files.CopyOver(m_dir.Win("src"), m_dir.Win("no\\dir\\x"), false); }),
+        kPathNotFound);
+    EXPECT_EQ(ErrorOf([&] { return m_files.CopyOver(m_dir.Win("src"), m_dir.Win("there"), true); }),
+              kFileExists);
+    std::string kept;
+    ASSERT_TRUE(m_dir.ReadFile("there", &kept));
+    EXPECT_EQ(kept, "t");
+}
+
+TEST_F(PlatformFilesTest, ReadOnlyTargetIsReplacedOnlyAfterNormalAttributes) {
+    ASSERT_TRUE(m_dir.WriteFile("src", "new"));
+    ASSERT_TRUE(m_dir.WriteFile("dst", "old"));
+    ASSERT_TRUE(m_dir.SetReadOnly("dst", true));
+    if (ReadOnlyIsEnforced("dst")) {
+        EXPECT_EQ(
+            ErrorOf([&] { return m_files.CopyOver(m_dir.Win("src"), m_dir.Win("dst"), false); }),
+            kAccessDenied);
+    }
+    EXPECT_TRUE(m_files.SetNormalAttributes(m_dir.Win("dst")));
+    EXPECT_TRUE(m_files.CopyOver(m_dir.Win("src"), m_dir.Win("dst"), false));
+    std::string copied;
+    ASSERT_TRUE(m_dir.ReadFile("dst", &copied));
+    EXPECT_EQ(copied, "new");
+    EXPECT_EQ(ErrorOf([&] { return m_files.SetNormalAttributes(m_dir.Win("none")); }),
+              kFileNotFound);
+}
+
+TEST_F(PlatformFilesTest, MoveReplaceSwapsInTheNewFile) {
+    ASSERT_TRUE(m_dir.WriteFile("new", "fresh"));
+    ASSERT_TRUE(m_dir.WriteFile("old", "stale"));
+    EXPECT_TRUE(m_files.MoveReplace(m_dir.Win("new"), m_dir.Win("old")));
+    std::string text;
+    ASSERT_TRUE(m_dir.ReadFile("old", &text));
+    EXPECT_EQ(text, "fresh");
+    EXPECT_FALSE(m_dir.IsFile("new"));
+    EXPECT_EQ(ErrorOf([&] { return m_files.MoveReplace(m_dir.Win("new"), m_dir.Win("old")); }),
+              kFileNotFound);
+}
+
+TEST_F(PlatformFilesTest, RemoveFileDeletesFilesOnly) {
+    ASSERT_TRUE(m_dir.WriteFile("f", "x"));
+    ASSERT_TRUE(m_dir.MakeDirectory("d"));
+    EXPECT_TRUE(m_files.RemoveFile(m_dir.Win("f")));
+    EXPECT_FALSE(m_dir.IsFile("f"));
+    EXPECT_EQ(ErrorOf([&] { return m_files.RemoveFile(m_dir.Win("f")); }), kFileNotFound);
+    EXPECT_EQ(ErrorOf([&] { return m_files.RemoveFile(m_dir.Win("d")); }), kAccessDenied);
+    EXPECT_TRUE(m_dir.IsDirectory("d"));
+}
+
+TEST_F(PlatformFilesTest, DirectoriesAreToldFromFiles) {
+    ASSERT_TRUE(m_dir.WriteFile("f", "x"));
+    EXPECT_TRUE(m_files.IsDirectory(m_dir.WinPath()));
+    EXPECT_TRUE(m_files.IsDirectory(m_dir.Win("") + "\\"));
+    EXPECT_FALSE(m_files.IsDirectory(m_dir.Win("f")));
+    EXPECT_FALSE(m_files.IsDirectory(m_dir.Win("none")));
+
+    EXPECT_TRUE(m_files.MakeDirectory(m_dir.Win("d")));
+    EXPECT_TRUE(m_files.MakeDirectory(m_dir.Win("d\\e\\")));
+    EXPECT_TRUE(m_dir.IsDirectory("d\\e"));
+    EXPECT_EQ(ErrorOf([&] { return m_files.MakeDirectory(m_dir.Win("d")); }), kAlreadyExists);
+    EXPECT_EQ(ErrorOf([&] { return m_files.MakeDirectory(m_dir.Win("f")); }), kAlreadyExists);
+    EXPECT_EQ(ErrorOf([&] { return m_files.MakeDirectory(m_dir.Win("x\\y")); }), kPathNotFound);
+}
+
+TEST_F(PlatformFilesTest, ReadWholeFileReadsEveryByteOrNothing) {
+    const std::string data = std::string("line\r\n\0\xff", 8) + std::string(200000, 'z');
+    ASSERT_TRUE(m_dir.WriteFile("script", data));
+    std::string contents = "stale";
+    EXPECT_TRUE(m_files.ReadWholeFile(m_dir.Win("script"), contents));
+    EXPECT_TRUE(contents == data);
+
+    ASSERT_TRUE(m_dir.WriteFile("empty", ""));
+    EXPECT_TRUE(m_files.ReadWholeFile(m_dir.Win("empty"), contents));
+    EXPECT_EQ(contents, "");
+
+    contents = "stale";
+    EXPECT_EQ(ErrorOf([&] { return m_files.ReadWholeFile(m_dir.Win("none"), contents); }),
+              kFileNotFound);
+    EXPECT_EQ(contents, "");
+    contents = "stale";
+    EXPECT_FALSE(m_files.ReadWholeFile(m_dir.WinPath(), contents));
+    EXPECT_EQ(contents, "");
+}

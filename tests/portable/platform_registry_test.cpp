@@ -1,0 +1,71 @@
+// The registry calls as the program makes them, against the registry tests use (the in-memory one
+// natively, the real one under Wine): the two must answer alike.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "paths/registry_key.h"
+#include "platform/platform.h"
+#include "support/test_registry.h"
+
+using kest_test::CTestRegistry;
+
+TEST(PlatformRegistry, WritesAndReadsAStringValue) {
+    CTestRegistry reg;
+    kest::IRegistry& registry = kest::Registry();
+    {
+        CRegistryKey key(registry);
+        ASSERT_EQ(registry.CreateKey(reg.Root(), reg.SubKey("New\\Level"), key.Out()),
+                  kest::kRegSuccess);
+        EXPECT_EQ(registry.SetStringValue(key.Get(), "Stamp", "14:05 03-07-2002", 16),
+                  kest::kRegSuccess);
+    }
+    EXPECT_EQ(reg.OpenKeyCount(), 0);
+    std::uint32_t type = 0;
+    std::string bytes;
+    ASSERT_TRUE(reg.GetValue("New\\Level", "Stamp", &type, &bytes));
+    EXPECT_EQ(type, kest_test::kRegSz);
+    // Written without a terminating zero; Windows may add one when it hands the text back.
+    EXPECT_EQ(bytes.substr(0, bytes.find('\0')), "14:05 03-07-2002");
+}
+
+TEST(PlatformRegistry, QueryAnswersLikeWindows) {
+    CTestRegistry reg;
+    ASSERT_TRUE(reg.SetString("Key", "Value", "0123456789"));
+    kest::IRegistry& registry = kest::Registry();
+    CRegistryKey key(registry);
+    // Key paths are not case-sensitive.
+    ASSERT_EQ(registry.OpenKeyForRead(reg.Root(), reg.SubKey("KEY"), key.Out()), kest::kRegSuccess);
+
+    char buffer[32];
+    std::uint32_t size = 5;
+    EXPECT_EQ(registry.QueryValue(key.Get(), "Value", buffer, &size), kest::kRegMoreData);
+    EXPECT_EQ(size, 11u);
+    size = sizeof buffer;
+    EXPECT_EQ(registry.QueryValue(key.Get(), "value", buffer, &size), kest::kRegSuccess);
+    EXPECT_EQ(size, 11u);
+    EXPECT_EQ(std::memcmp(buffer, "0123456789", 11), 0);
+    size = sizeof buffer;
+    EXPECT_EQ(registry.QueryValue(key.Get(), "Other", buffer, &size), kest::kRegFileNotFound);
+
+    CRegistryKey missing(registry);
+    EXPECT_EQ(registry.OpenKeyForRead(reg.Root(), reg.SubKey("Missing"), missing.Out()),
+              kest::kRegFileNotFound);
+    EXPECT_FALSE(missing.IsOpen());
+    key.Close();
+    EXPECT_EQ(reg.OpenKeyCount(), 0);
+}
+
+TEST(PlatformRegistry, EmptySubKeyOpensTheRoot) {
+    CTestRegistry reg;
+    const std::string name = "KestUnpackTests.EmptySubKey";
+    ASSERT_TRUE(reg.SetRootString(name, "x"));
+    kest::IRegistry& registry = kest::Registry();
+    CRegistryKey key(registry);
+    ASSERT_EQ(registry.OpenKeyForRead(reg.Root(), "", key.Out()), kest::kRegSuccess);
+    char buffer[8];
+    std::uint32_t size = sizeof buffer;
+    EXPECT_EQ(registry.QueryValue(key.Get(), name, buffer, &size), kest::kRegSuccess);
+    EXPECT_EQ(size, 2u);
+}

@@ -1,0 +1,210 @@
+// Win32-only behaviour of the platform calls: the errors they leave, the registry view, the
+// version record.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "paths/dest_path_details.h"
+#include "paths/registry_location.h"
+#include "platform/platform.h"
+#include "support/temp_dir.h"
+
+using kest_test::CTempDir;
+
+namespace {
+
+class CRegKeyHolder {
+  public:
+    ~CRegKeyHolder() {
+        if (m_key) RegCloseKey(m_key);
+    }
+    HKEY* Out() { return &m_key; }
+    HKEY Get() const { return m_key; }
+
+  private:
+    HKEY m_key = nullptr;
+};
+
+}  // namespace
+
+TEST(Win32Files, FailingCallsSetTheThreadsLastError) {
+    CTempDir dir;
+    ASSERT_TRUE(dir.WriteFile("f", "x"));
+    kest::IFileSystem& files = kest::Files();
+    std::string contents;
+    struct Row {
+        const char* what;
+        bool (*call)(kest::IFileSystem&, const CTempDir&, std::string&);
+        DWORD error;
+    };
+    const Row rows[] = {
+        {"copy of a missing file",
+         [](kest::IFileSystem& f, const CTempDir& d, std::string&) {
+             return f.CopyOver(d.Win("none"), d.Win("t"), false);
+         },
+         ERROR_FILE_NOT_FOUND},
+        {"directory that exists",
+         [](kest::IFileSystem& f, const CTempDir& d, std::string&) {
+             return f.MakeDirectory(d.WinPath());
+         },
+         ERROR_ALREADY_EXISTS},
+        {"directory under a missing one",
+         [](kest::IFileSystem& f, const CTempDir& d, std::string&) {
+             return f.MakeDirectory(d.Win("a\\b"));
+         },
+         ERROR_PATH_NOT_FOUND},
+        {"delete of a missing file",
+         [](kest::IFileSystem& f, const CTempDir& d, std::string&) {
+             return f.RemoveFile(d.Win("none"));
+         },
+         ERROR_FILE_NOT_FOUND},
+        {"read of a missing file",
+         [](kest::IFileSystem& f, const CTempDir& d, std::string& c) {
+             return f.ReadWholeFile(d.Win("none"), c);
+         },
+         ERROR_FILE_NOT_FOUND},
+        {"attributes of a missing file",
+         [](kest::IFileSystem& f, const CTempDir& d, std::string&) {
+             return f.SetNormalAttributes(d.Win("none"));
+         },
+         ERROR_FILE_NOT_FOUND},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        SetLastError(0xdeadbeef);
+        EXPECT_FALSE(row.call(files, dir, contents));
+        EXPECT_EQ(GetLastError(), row.error);
+        EXPECT_EQ(kest::System().LastError(), row.error);
+    }
+}
+
+TEST(Win32Files, ReadWholeFileSharesTheFileWithNoOne) {
+    CTempDir dir;
+    ASSERT_TRUE(dir.WriteFile("busy", "x"));
+    HANDLE writer = CreateFileA(dir.Win("busy").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    std::string contents = "stale";
+    SetLastError(0xdeadbeef);
+    EXPECT_FALSE(kest::Files().ReadWholeFile(dir.Win("busy"), contents));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(contents, "");
+    CloseHandle(writer);
+    EXPECT_TRUE(kest::Files().ReadWholeFile(dir.Win("busy"), contents));
+    EXPECT_EQ(contents, "x");
+}
+
+TEST(Win32System, ErrorTextIsTheSystemsAndKeepsTheLastError) {
+    char* expected = nullptr;
+    ASSERT_NE(
+        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                           FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, ERROR_ACCESS_DENIED, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+                       reinterpret_cast<LPSTR>(&expected), 0, nullptr),
+        0u);
+    const std::string systemText = expected;
+    LocalFree(expected);
+    SetLastError(ERROR_DISK_FULL);
+    EXPECT_EQ(kest::System().ErrorText(ERROR_ACCESS_DENIED), systemText);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+}
+
+TEST(Win32System, ModuleFacts) {
+    char name[MAX_PATH * 4];
+    const DWORD length = GetModuleFileNameA(nullptr, name, sizeof name);
+    EXPECT_EQ(kest::System().ModuleFileName(), std::string(name, length));
+    EXPECT_EQ(kest::System().ActiveCodePage(), GetACP());
+    // The test program has no version record: the answer is false, not a crash.
+    ASSERT_EQ(FindResourceA(nullptr, MAKEINTRESOURCEA(1), RT_VERSION), nullptr);
+    std::uint16_t version[4] = {9, 9, 9, 9};
+    EXPECT_FALSE(kest::System().ModuleProductVersion(version));
+}
+
+TEST(Win32Registry, BothSpellingsOfAPredefinedKeyOpenIt) {
+    for (kest::RegKey root :
+         {kest::RegKey{0x80000001u}, reinterpret_cast<kest::RegKey>(HKEY_CURRENT_USER)}) {
+        SCOPED_TRACE(root);
+        kest::RegKey key = kest::kNoKey;
+        ASSERT_EQ(kest::Registry().OpenKeyForRead(root, "Software", &key), kest::kRegSuccess);
+        EXPECT_EQ(kest::Registry().CloseKey(key), kest::kRegSuccess);
+    }
+}
+
+// The program reads and writes the 32-bit view: what a 64-bit process sees under
+// HKLM\Software\Wow6432Node.
+class Win32RegistryView : public ::testing::Test {
+  protected:
+    static constexpr const char* kNative = "Software\\KestUnpackTests";
+    static constexpr const char* kWow = "Software\\Wow6432Node\\KestUnpackTests";
+
+    void SetUp() override { Clean(); }
+    void TearDown() override { Clean(); }
+
+    static void Clean() {
+        for (const char* key : {kNative, kWow}) {
+            CRegKeyHolder holder;
+            if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY,
+                              holder.Out()) == ERROR_SUCCESS) {
+                RegDeleteTreeA(holder.Get(), nullptr);
+            }
+            RegDeleteKeyExA(HKEY_LOCAL_MACHINE, key, KEY_WOW64_64KEY, 0);
+        }
+    }
+
+    static bool Write64(const char* key, const char* name, const std::string& text) {
+        CRegKeyHolder holder;
+        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0,
+                            KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr, holder.Out(),
+                            nullptr) != ERROR_SUCCESS) {
+            return false;
+        }
+        return RegSetValueExA(holder.Get(), name, 0, REG_SZ,
+                              reinterpret_cast<const BYTE*>(text.c_str()),
+                              static_cast<DWORD>(text.size() + 1)) == ERROR_SUCCESS;
+    }
+
+    static std::string Read64(const char* key, const char* name) {
+        CRegKeyHolder holder;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ | KEY_WOW64_64KEY, holder.Out()) !=
+            ERROR_SUCCESS) {
+            return "<no key>";
+        }
+        char data[256];
+        DWORD size = sizeof data - 1;
+        if (RegQueryValueExA(holder.Get(), name, nullptr, nullptr, reinterpret_cast<BYTE*>(data),
+                             &size) != ERROR_SUCCESS) {
+            return "<no value>";
+        }
+        // Windows may or may not hand back a terminating zero of its own.
+        std::string text(data, size);
+        return text.substr(0, text.find('\0'));
+    }
+};
+
+TEST_F(Win32RegistryView, LookupReadsThe32BitView) {
+    if (!Write64(kWow, "Path", "D:\\Wow\\app.exe")) GTEST_SKIP() << "HKLM is not writable here";
+    ASSERT_TRUE(Write64(kNative, "Path", "D:\\Native\\app.exe"));
+    ASSERT_TRUE(Write64(kNative, "Only64", "D:\\Native\\app.exe"));
+    const std::string keyPath = "HKEY_LOCAL_MACHINE\\Software\\KestUnpackTests";
+#ifdef _WIN64
+    EXPECT_EQ(LookupRegistryLocation(keyPath, "Path"), "D:\\Wow\\");
+    EXPECT_EQ(LookupRegistryLocation(keyPath, "Only64"), PATH_ERROR);
+#else
+    EXPECT_EQ(LookupRegistryLocation(keyPath, "Path"), "D:\\Wow\\");
+#endif
+}
+
+TEST_F(Win32RegistryView, CreatedKeysAndValuesLandInThe32BitView) {
+    kest::IRegistry& registry = kest::Registry();
+    kest::RegKey key = kest::kNoKey;
+    const long created = registry.CreateKey(RootKeyFromName("HKEY_LOCAL_MACHINE"),
+                                            "Software\\KestUnpackTests\\Stamp", &key);
+    if (created == ERROR_ACCESS_DENIED) GTEST_SKIP() << "HKLM is not writable here";
+    ASSERT_EQ(created, kest::kRegSuccess);
+    EXPECT_EQ(registry.SetStringValue(key, "Updated", "14:05 03-07-2002", 16), kest::kRegSuccess);
+    EXPECT_EQ(registry.CloseKey(key), kest::kRegSuccess);
+    EXPECT_EQ(Read64("Software\\Wow6432Node\\KestUnpackTests\\Stamp", "Updated"),
+              "14:05 03-07-2002");
+    EXPECT_EQ(Read64("Software\\KestUnpackTests\\Stamp", "Updated"), "<no key>");
+}
