@@ -22,6 +22,8 @@ class CDialog {
     HWND Item(int id) const { return GetDlgItem(m_hwnd, id); }
     std::string GetItemText(int id) const;
     void SetItemText(int id, const std::string& text);
+    // Centres the dialog over its owner, or on the work area when it has none.
+    void CenterWindow();
 
   protected:
     // WM_INITDIALOG. TRUE lets the system give the focus to the first tab stop.

@@ -24,6 +24,7 @@ CDlgDestPath::~CDlgDestPath() {
 }
 
 BOOL CDlgDestPath::OnInitDialog() {
+    CenterWindow();
     SetItemText(IDC_DEST_PATH, m_destPath);
     SetItemText(IDC_DEST_TEXT, NameFileGroupInText(GetItemText(IDC_DEST_TEXT), m_groupName));
     if (!m_folderBitmap)

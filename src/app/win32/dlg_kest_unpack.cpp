@@ -65,6 +65,7 @@ void CDlgKestUnpack::JoinWorker() {
 
 BOOL CDlgKestUnpack::OnInitDialog() {
     HWND hwnd = Handle();
+    CenterWindow();
     SendMessageA(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_icon));
     SendMessageA(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_smallIcon));
     SendDlgItemMessageA(hwnd, IDC_STEP_PROGRESS, PBM_SETRANGE32, 0, CProgressLog::kStepMax);
@@ -176,7 +177,15 @@ void CDlgKestUnpack::OnStatusMessage(UINT message, WPARAM wParam) {
 }
 
 void CDlgKestUnpack::ShowOutcome(const CFinishedOutcome& outcome) {
-    if (!outcome.boxText.empty() && !m_autoClose) {
+    if (m_ownBoxOpen) {
+        // The stop question is open: the outcome waits for its answer, so that no box opens
+        // over the question and blocks it.
+        m_pendingOutcome = outcome;
+        m_outcomePending = true;
+        return;
+    }
+    // No success box when the window is about to close anyway.
+    if (!outcome.boxText.empty() && !m_autoClose && !m_closePending) {
         m_ownBoxOpen = true;
         PaintTaskbar();
         MessageBoxA(Handle(), outcome.boxText.c_str(), m_caption.c_str(), MB_OK);
@@ -245,9 +254,9 @@ void CDlgKestUnpack::RequestClose() {
         if (!m_ownBoxOpen) EndDialog(IDCANCEL);
         return;
     }
-    // While a box of the window or of the worker is open, or a stop is under way, the close
-    // waits for them.
-    if (m_ownBoxOpen || m_workerBoxOpen || m_closePending || !IsWindowEnabled(Handle())) return;
+    // A box of the window or of the worker is open (the window is disabled under it), or a stop
+    // is already under way: nothing to ask.
+    if (m_ownBoxOpen || m_closePending || !IsWindowEnabled(Handle())) return;
     m_ownBoxOpen = true;
     PaintTaskbar();
     int answer = MessageBoxA(Handle(), kStopQuestion, m_caption.c_str(),
@@ -259,6 +268,11 @@ void CDlgKestUnpack::RequestClose() {
         m_closePending = true;
     }
     PaintTaskbar();
+    if (m_outcomePending) {
+        m_outcomePending = false;
+        ShowOutcome(m_pendingOutcome);  // closes the window if it should
+        return;
+    }
     CloseIfDone();
 }
 

@@ -76,6 +76,8 @@ class CDlgKestUnpack : public CDialog, public IInstallWindow {
     bool m_ownBoxOpen = false;     // the stop question or the success box is open
     bool m_workerBoxOpen = false;  // an error box or the destination dialog is open
     bool m_failed = false;
+    bool m_outcomePending = false;  // the run ended while the stop question was open
+    CFinishedOutcome m_pendingOutcome;
     bool m_barsPainted = false;
     std::uint32_t m_paintedRange = 0;
     std::uint32_t m_paintedPosition = 0;

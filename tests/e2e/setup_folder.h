@@ -1,0 +1,61 @@
+// Prepared setup folders for the end-to-end runs: a script, the files it lists, and the checks
+// on what the program left behind (files, registry stamps).
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// One file group of a generated script.
+struct CGroupSpec {
+    std::string name;
+    bool relative = false;
+    std::string subDir;       // absolute kind: the directory; relative kind: below the location
+    bool confirm = false;     // absolute kind
+    std::string locRegKey;    // relative kind
+    std::string locRegEntry;  // relative kind
+    std::vector<std::string> files;
+    std::string regKey;
+    std::string regEntry;
+};
+
+// The script text for `groups`, as the reader accepts it (CR LF line ends).
+std::string ScriptText(const std::string& creator, const std::vector<CGroupSpec>& groups);
+
+// A folder of its own for one scenario, emptied when made.
+class CSetupFolder {
+  public:
+    CSetupFolder(const std::string& root, const std::string& name);
+
+    const std::string& Path() const { return m_path; }
+    // A path inside the scenario's folder (not the setup folder itself).
+    std::string Inside(const std::string& relative) const { return m_base + "\\" + relative; }
+
+    void WriteScript(const std::vector<CGroupSpec>& groups);
+    // A source file of `size` bytes whose content depends on its name.
+    void WriteSource(const std::string& name, std::size_t size);
+
+  private:
+    std::string m_base;  // the scenario's folder
+    std::string m_path;  // its setup folder, where the program runs
+};
+
+// File helpers.
+bool FileExists(const std::string& path);
+bool ReadFileBytes(const std::string& path, std::string& contents);
+std::string ExpectedSourceContent(const std::string& name, std::size_t size);
+bool RemoveTree(const std::string& path);
+bool MakeDirectories(const std::string& path);
+
+// Registry under the throw-away key HKCU\Software\KestUnpackE2E.
+extern const char* const kTestKey;  // "Software\\KestUnpackE2E"
+void ResetTestKey();
+bool ReadStamp(const std::string& subKey, const std::string& name, std::string& value);
+bool WriteString(const std::string& subKey, const std::string& name, const std::string& value);
+// "HH:MM DD-MM-YYYY".
+bool LooksLikeStamp(const std::string& value);
+
+}  // namespace e2e
