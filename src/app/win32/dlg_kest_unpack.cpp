@@ -23,6 +23,17 @@ bool IsStatusMessage(UINT message) {
     return message >= WM_SETUP_TASK_COUNT && message <= WM_SETUP_TASK_ERROR;
 }
 
+BOOL CALLBACK PaintNow(HWND window, LPARAM) {
+    if (IsWindowVisible(window))
+        RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    return TRUE;
+}
+
+// Paints what is waiting to be painted in this thread's windows (the progress window and any
+// box of its own). A worker that posts without pause keeps the queue from ever running empty,
+// and the system sends WM_PAINT only to an empty queue.
+void PaintThreadWindowsNow() { EnumThreadWindows(GetCurrentThreadId(), PaintNow, 0); }
+
 bool StatusMessageWaiting(HWND hwnd) {
     MSG msg;
     return PeekMessageA(&msg, hwnd, WM_SETUP_TASK_COUNT, WM_SETUP_TASK_ERROR, PM_NOREMOVE) != 0;
@@ -173,6 +184,7 @@ void CDlgKestUnpack::OnStatusMessage(UINT message, WPARAM wParam) {
     PaintLog();
     PaintBars();
     PaintTaskbar();
+    PaintThreadWindowsNow();
     if (finished) ShowOutcome(outcome);
 }
 
