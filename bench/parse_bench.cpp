@@ -4,8 +4,6 @@
 //
 //   build/<dir>/bin/parse_bench            (add --benchmark_repetitions=5 for steadier figures)
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -77,6 +75,26 @@ void BM_SplitLines(benchmark::State& state) {
 }
 BENCHMARK(BM_SplitLines)->Unit(benchmark::kMillisecond);
 
+// The same split, each line copied into a string of its own, as a line-by-line reader that
+// keeps its lines does (ReadLine gives such copies).
+void BM_SplitLinesToStrings(benchmark::State& state) {
+    const std::string& text = Script();
+    const CMbcsSearch search(1252);
+    for (auto _ : state) {
+        std::size_t lines = 0;
+        std::size_t start = 0;
+        for (std::size_t end; (end = search.FindCrLf(text, start)) != CMbcsSearch::npos;
+             start = end + 2) {
+            std::string line(text.data() + start, end - start);
+            benchmark::DoNotOptimize(line);
+            ++lines;
+        }
+        benchmark::DoNotOptimize(lines);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_SplitLinesToStrings)->Unit(benchmark::kMillisecond);
+
 void BM_ParseScript(benchmark::State& state) {
     const std::string& text = Script();
     CClientKestScript script;
@@ -102,45 +120,61 @@ class CRatioReporter : public benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median") {
-                m_times[run.run_name.function_name] = run.GetAdjustedRealTime();
+                m_real[run.run_name.function_name] = run.GetAdjustedRealTime();
+                m_cpu[run.run_name.function_name] = run.GetAdjustedCPUTime();
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    double Time(const std::string& name) const {
-        const auto it = m_times.find(name);
-        return it == m_times.end() ? 0 : it->second;
-    }
+    // Real time, and CPU time, which other load on a shared machine disturbs less.
+    double Real(const std::string& name) const { return Find(m_real, name); }
+    double Cpu(const std::string& name) const { return Find(m_cpu, name); }
 
   private:
-    std::map<std::string, double> m_times;
+    static double Find(const std::map<std::string, double>& times, const std::string& name) {
+        const auto it = times.find(name);
+        return it == times.end() ? 0 : it->second;
+    }
+    std::map<std::string, double> m_real;
+    std::map<std::string, double> m_cpu;
 };
 
-// The child side of the memory measurement: loads the script and nothing else.
-int LoadOnly(const char* file) {
+// The peak resident set of this process so far, in KiB (VmHWM counts from the exec on, unlike
+// getrusage, which would include the forked parent's pages).
+long PeakKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.compare(0, 6, "VmHWM:") == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    }
+    return -1;
+}
+
+// The child side of the memory measurement: loads the script (or not) and prints its peak.
+int MeasureChild(bool load, const char* file) {
     CClientKestScript script;
     std::string creator;
     std::unique_ptr<CKestFilesRecordList> records;
-    return script.LoadScript(file, creator, records) ? 0 : 1;
+    if (load && !script.LoadScript(file, creator, records)) return 1;
+    std::printf("%ld\n", PeakKiB());
+    return 0;
 }
 
-// Runs this program again with `args` and returns the child's peak resident set in KiB.
-long ChildPeakKiB(const char* mode, const char* file) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execl("/proc/self/exe", "parse_bench", mode, file, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    struct rusage usage {};
-    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0) {
-        return -1;
-    }
-    return usage.ru_maxrss;
+// Runs this program again in `mode` and returns the peak it reports, in KiB.
+long ChildPeakKiB(const std::string& self, const char* mode, const char* file) {
+    const std::string command = "'" + self + "' " + mode + " '" + file + "'";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return -1;
+    long kib = -1;
+    if (std::fscanf(pipe, "%ld", &kib) != 1) kib = -1;
+    return pclose(pipe) == 0 ? kib : -1;
 }
 
 void ReportPeakMemory() {
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) return;
+    self[length] = '\0';
     char path[] = "/tmp/kest-parse-bench-XXXXXX";
     const int fd = mkstemp(path);
     if (fd < 0) return;
@@ -150,16 +184,16 @@ void ReportPeakMemory() {
         out << Script();
     }
     const double fileMiB = Script().size() / 1048576.0;
-    const long idle = ChildPeakKiB("--idle", path);
-    const long load = ChildPeakKiB("--load-only", path);
+    const long idle = ChildPeakKiB(self, "--idle", path);
+    const long load = ChildPeakKiB(self, "--load-only", path);
     std::remove(path);
     if (idle < 0 || load < 0) {
-        std::cout << "peak memory: the load failed\n";
+        std::printf("peak memory: the load failed\n");
         return;
     }
     std::printf(
-        "script: %.1f MiB; peak RSS of LoadScript in a fresh process: %.1f MiB = %.2fx the file "
-        "(%.2fx without the %.1f MiB of an idle process)\n",
+        "script file: %.1f MiB; peak RSS of a process that runs LoadScript on it: %.1f MiB = "
+        "%.2fx the file (goal: at most 5x); %.2fx without the %.1f MiB of the idle process\n",
         fileMiB, load / 1024.0, load / 1024.0 / fileMiB, (load - idle) / 1024.0 / fileMiB,
         idle / 1024.0);
 }
@@ -167,8 +201,8 @@ void ReportPeakMemory() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "--load-only") == 0) return LoadOnly(argv[2]);
-    if (argc == 3 && std::strcmp(argv[1], "--idle") == 0) return 0;
+    if (argc == 3 && std::strcmp(argv[1], "--load-only") == 0) return MeasureChild(true, argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--idle") == 0) return MeasureChild(false, argv[2]);
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
@@ -177,11 +211,12 @@ int main(int argc, char** argv) {
                 Script().size());
     CRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double split = reporter.Time("BM_SplitLines");
-    const double parse = reporter.Time("BM_ParseScript");
-    if (split > 0 && parse > 0) {
-        std::printf("parse / split-lines baseline: %.2fx (goal: at most 4x)\n", parse / split);
+    for (const char* baseline : {"BM_SplitLines", "BM_SplitLinesToStrings"}) {
+        const double real = reporter.Real("BM_ParseScript") / reporter.Real(baseline);
+        const double cpu = reporter.Cpu("BM_ParseScript") / reporter.Cpu(baseline);
+        std::printf("parse / %s: %.2fx real time, %.2fx CPU time\n", baseline, real, cpu);
     }
+    std::printf("(goal: parse within 4x of BM_SplitLines)\n");
     ReportPeakMemory();
     benchmark::Shutdown();
     return 0;

@@ -5,7 +5,11 @@
 //
 //   install_bench [FILES...]      default 1000 10000 100000; 4 KiB files
 //   install_bench --large         one group of 4 files of 256 MiB, against `cp`
-// Each figure is the median of REPEAT (env, default 3) runs. Work folder: BENCH_DIR or /tmp.
+// Each figure is the median of REPEAT (env, default 3) runs; the two sides take turns in going
+// first, so that neither always meets the other's write-back. Wall time is what a user waits;
+// CPU time (user + system of this process) is printed beside it because it barely moves with the
+// load of a shared machine. Work folder: BENCH_DIR or /tmp.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,11 +86,34 @@ double Seconds(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+double CpuSeconds() {
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + 1e-6 * double(t.tv_usec); };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Wall and CPU seconds of one timed part.
+struct Timing {
+    double wall = 0;
+    double cpu = 0;
+};
+
+class Stopwatch {
+  public:
+    Stopwatch() : m_start(std::chrono::steady_clock::now()), m_cpuStart(CpuSeconds()) {}
+    Timing Stop() const { return {Seconds(m_start), CpuSeconds() - m_cpuStart}; }
+
+  private:
+    std::chrono::steady_clock::time_point m_start;
+    double m_cpuStart;
+};
+
 // The baseline: the same platform calls in a plain loop.
-double RunCopyLoop(const fs::path& setup, const std::vector<CopyItem>& items) {
+Timing RunCopyLoop(const fs::path& setup, const std::vector<CopyItem>& items) {
     fs::current_path(setup);
     sync();
-    const auto start = std::chrono::steady_clock::now();
+    const Stopwatch watch;
     kest::IFileSystem& files = kest::Files();
     std::string lastDest;
     for (const CopyItem& item : items) {
@@ -103,26 +130,41 @@ double RunCopyLoop(const fs::path& setup, const std::vector<CopyItem>& items) {
     }
     for (const CopyItem& item : items) files.RemoveFile(item.name);
     files.RemoveFile("Setup.qsx");
-    return Seconds(start);
+    return watch.Stop();
 }
 
-double RunProgram(const fs::path& setup) {
+Timing RunProgram(const fs::path& setup) {
     fs::current_path(setup);
     sync();
     CQuietShell shell;
-    const auto start = std::chrono::steady_clock::now();
+    const Stopwatch watch;
     const int result = RunHeadless(shell, false, [](IInstallWindow& w) { RunInstall(w); });
-    const double seconds = Seconds(start);
+    const Timing timing = watch.Stop();
     if (result != 0) {
         std::fprintf(stderr, "install run failed with result %d\n", result);
         std::exit(1);
     }
-    return seconds;
+    return timing;
 }
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
+}
+
+Timing Median(const std::vector<Timing>& timings) {
+    std::vector<double> wall, cpu;
+    for (const Timing& t : timings) {
+        wall.push_back(t.wall);
+        cpu.push_back(t.cpu);
+    }
+    return {Median(wall), Median(cpu)};
+}
+
+// The system's load average over the last minute, printed beside the figures.
+double LoadAverage() {
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
 }
 
 int Repeats() {
@@ -137,22 +179,36 @@ fs::path WorkDir() {
 
 int SmallFiles(const std::vector<int>& sizes) {
     const fs::path work = WorkDir();
-    std::printf("%8s %12s %12s %8s %14s\n", "files", "loop_s", "install_s", "ratio", "us_per_file");
+    std::printf("%8s %9s %9s %7s %9s %9s %7s %11s %8s %6s\n", "files", "loop_s", "install_s",
+                "ratio", "loop_cpu", "inst_cpu", "cpu_r", "us_per_file", "vs_first", "load");
     double firstPerFile = 0;
     for (int n : sizes) {
-        std::vector<double> loop, prog;
-        for (int r = 0; r < Repeats(); ++r) {
+        std::vector<Timing> loop, prog;
+        auto runLoop = [&] {
             fs::remove_all(work / "out");
-            auto items = MakeSetup(work / "setup", work / "out", n, 100, 4096);
+            const auto items = MakeSetup(work / "setup", work / "out", n, 100, 4096);
             loop.push_back(RunCopyLoop(work / "setup", items));
+        };
+        auto runProgram = [&] {
             fs::remove_all(work / "out");
             MakeSetup(work / "setup", work / "out", n, 100, 4096);
             prog.push_back(RunProgram(work / "setup"));
+        };
+        for (int r = 0; r < Repeats(); ++r) {
+            if (r % 2 == 0) {
+                runLoop();
+                runProgram();
+            } else {
+                runProgram();
+                runLoop();
+            }
         }
-        const double l = Median(loop), p = Median(prog), perFile = 1e6 * p / n;
+        const Timing l = Median(loop), p = Median(prog);
+        const double perFile = 1e6 * p.wall / n;
         if (firstPerFile == 0) firstPerFile = perFile;
-        std::printf("%8d %12.3f %12.3f %8.2f %14.1f  (per file x%.2f of the first size)\n", n, l,
-                    p, p / l, perFile, perFile / firstPerFile);
+        std::printf("%8d %9.3f %9.3f %7.2f %9.3f %9.3f %7.2f %11.1f %8.2f %6.2f\n", n, l.wall,
+                    p.wall, p.wall / l.wall, l.cpu, p.cpu, p.cpu / l.cpu, perFile,
+                    perFile / firstPerFile, LoadAverage());
         std::fflush(stdout);
     }
     fs::current_path("/");
@@ -163,23 +219,35 @@ int SmallFiles(const std::vector<int>& sizes) {
 int LargeFiles() {
     const fs::path work = WorkDir();
     const std::size_t size = std::size_t(256) << 20;
-    std::vector<double> cp, prog;
-    for (int r = 0; r < Repeats(); ++r) {
+    std::vector<Timing> cp, prog;
+    auto runCp = [&] {
         fs::remove_all(work / "out");
         MakeSetup(work / "setup", work / "out", 4, 1, size);
         fs::create_directories(work / "out" / "g000");
         sync();
         const std::string command = "cp " + (work / "setup").string() + "/f00000?.bin " +
                                     (work / "out" / "g000").string() + "/";
-        auto start = std::chrono::steady_clock::now();
-        if (std::system(command.c_str()) != 0) return 1;
-        cp.push_back(Seconds(start));
+        const auto start = std::chrono::steady_clock::now();
+        if (std::system(command.c_str()) != 0) std::exit(1);
+        cp.push_back({Seconds(start), 0});
+    };
+    auto runProgram = [&] {
         fs::remove_all(work / "out");
         MakeSetup(work / "setup", work / "out", 4, 1, size);
         prog.push_back(RunProgram(work / "setup"));
+    };
+    for (int r = 0; r < Repeats(); ++r) {
+        if (r % 2 == 0) {
+            runCp();
+            runProgram();
+        } else {
+            runProgram();
+            runCp();
+        }
     }
-    std::printf("large files (4 x 256 MiB): cp %.3f s, install %.3f s, ratio %.2f\n", Median(cp),
-                Median(prog), Median(prog) / Median(cp));
+    const double c = Median(cp).wall, p = Median(prog).wall;
+    std::printf("large files (4 x 256 MiB): cp %.3f s, install %.3f s, ratio %.2f, load %.2f\n",
+                c, p, p / c, LoadAverage());
     fs::current_path("/");
     fs::remove_all(work);
     return 0;

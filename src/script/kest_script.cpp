@@ -42,6 +42,7 @@ bool CKestScript::LoadScript(const std::string& fileName, std::string& creator,
         return ParseText(text, 0, creator, records);
     } catch (...) {
         // Out of memory before the record list existed: nothing to clean up.
+        if (m_diagnostic) m_diagnostic->outOfMemory = true;
         return false;
     }
 }
@@ -53,6 +54,7 @@ bool CKestScript::ParseScript(const char* text, int cursor, std::string& creator
         return ParseText(text ? std::string_view(text) : std::string_view(), cursor, creator,
                          records);
     } catch (...) {
+        if (m_diagnostic) m_diagnostic->outOfMemory = true;
         return false;
     }
 }
@@ -60,7 +62,10 @@ bool CKestScript::ParseScript(const char* text, int cursor, std::string& creator
 bool CKestScript::ParseText(std::string_view text, int cursor, std::string& creator,
                             std::unique_ptr<CKestFilesRecordList>& records) {
     // The cursor is an int: longer texts cannot be read.
-    if (text.size() > static_cast<std::size_t>(INT_MAX)) return false;
+    if (text.size() > static_cast<std::size_t>(INT_MAX)) {
+        if (m_diagnostic) m_diagnostic->tooLarge = true;
+        return false;
+    }
     if (cursor < 0 || static_cast<std::size_t>(cursor) > text.size()) return false;
     const CMbcsSearch search = CMbcsSearch::Active();
 
@@ -100,6 +105,7 @@ bool CKestScript::ParseText(std::string_view text, int cursor, std::string& crea
         }
     } catch (...) {
         // Out of memory while reading the groups: the same clean-up as a malformed group.
+        if (m_diagnostic) m_diagnostic->outOfMemory = true;
     }
     records.reset();
     return false;

@@ -88,6 +88,41 @@ std::size_t CMbcsSearch::FindLast(std::string_view text, char ch) const {
     return last;
 }
 
+bool CMbcsSearch::FindBracketPair(std::string_view line, std::size_t from, std::size_t& open,
+                                  std::size_t& close) const {
+    const std::size_t size = line.size();
+    close = npos;
+    if (!m_leadBytes) {
+        // Lines are short: one plain loop beats a memchr call per bracket.
+        std::size_t i = from;
+        while (i < size && line[i] != '[') ++i;
+        if (i >= size) return false;
+        open = i;
+        for (++i; i < size; ++i) {
+            const char byte = line[i];
+            if (byte == '[') return false;
+            if (byte == ']') {
+                if (close != npos) return false;
+                close = i;
+            }
+        }
+        return close != npos;
+    }
+    open = Find(line, from, '[');
+    if (open == npos) return false;
+    std::size_t i = open + 1;
+    while (i < size) {
+        const unsigned char byte = static_cast<unsigned char>(line[i]);
+        if (byte == '[') return false;
+        if (byte == ']') {
+            if (close != npos) return false;
+            close = i;
+        }
+        i += ((*m_leadBytes)[byte] && i + 1 < size) ? 2 : 1;
+    }
+    return close != npos;
+}
+
 std::size_t CMbcsSearch::CountCrLf(std::string_view text, std::size_t end) const {
     const std::string_view head = text.substr(0, end);
     std::size_t count = 0;

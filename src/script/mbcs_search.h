@@ -24,6 +24,11 @@ class CMbcsSearch {
     std::size_t FindCrLf(std::string_view text, std::size_t from) const;
     // Last `ch` in the text.
     std::size_t FindLast(std::string_view text, char ch) const;
+    // The value brackets of a line: the first "[" at or after `from`, with no "[" after it,
+    // and the first "]" after that "[", with no "]" after it. False when the line has no such
+    // pair. One pass over the line.
+    bool FindBracketPair(std::string_view line, std::size_t from, std::size_t& open,
+                         std::size_t& close) const;
     // Number of CR LF pairs before `end`.
     std::size_t CountCrLf(std::string_view text, std::size_t end) const;
 

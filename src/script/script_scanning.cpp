@@ -30,12 +30,9 @@ std::string_view NextUnindentedLine(std::string_view text, int& cursor, const CM
 bool FindBracketedValue(std::string_view line, std::string_view keyword, const CMbcsSearch& search,
                         std::string_view& value) {
     if (line.substr(0, keyword.size()) != keyword) return false;
-    const std::size_t open = search.Find(line, keyword.size(), '[');
-    if (open == CMbcsSearch::npos) return false;
-    if (search.Find(line, open + 1, '[') != CMbcsSearch::npos) return false;
-    const std::size_t close = search.Find(line, open, ']');
-    if (close == CMbcsSearch::npos) return false;
-    if (search.Find(line, close + 1, ']') != CMbcsSearch::npos) return false;
+    std::size_t open = 0;
+    std::size_t close = 0;
+    if (!search.FindBracketPair(line, keyword.size(), open, close)) return false;
     value = line.substr(open + 1, close - open - 1);
     return true;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -404,4 +405,33 @@ TEST(ScriptReader, UnreadableFileFailsWithoutThrowing) {
     EXPECT_EQ(records, nullptr);
     EXPECT_TRUE(diagnostic.unreadable);
     EXPECT_EQ(CKestScript::ReadFileToString("Setup.qsx"), "");
+}
+
+namespace {
+
+// Runs out of memory in its second group.
+class CThrowingScript : public CClientKestScript {
+  public:
+    std::unique_ptr<CKestFilesRecord> ReadFilesRecord(std::string_view text,
+                                                      const std::string& groupName,
+                                                      int& cursor) override {
+        if (++m_groups == 2) throw std::bad_alloc();
+        return CClientKestScript::ReadFilesRecord(text, groupName, cursor);
+    }
+
+  private:
+    int m_groups = 0;
+};
+
+}  // namespace
+
+TEST(ScriptReader, AnErrorInsideTheGroupsEndsInTheSameCleanUp) {
+    CThrowingScript script;
+    CScriptDiagnostic diagnostic;
+    script.SetDiagnostic(&diagnostic);
+    std::string creator;
+    std::unique_ptr<CKestFilesRecordList> records;
+    EXPECT_FALSE(script.ParseScript(WorkedExample().c_str(), 0, creator, records));
+    EXPECT_EQ(records, nullptr);
+    EXPECT_TRUE(diagnostic.outOfMemory);
 }

@@ -42,9 +42,12 @@ TEST(ScriptScanning, ReadUnindentedLineDropsLeadingTabsOnly) {
         int next;
     };
     const Row rows[] = {
-        {"\t\tx\r\n", 0, "x", 5},   {"\t \tx\r\n", 0, " \tx", 6}, {"\t\t\r\n", 0, "", 4},
-        {" x\t\r\n", 0, " x\t", 5}, {"ab\r\ncd", 4, "ERROR", -1},  // an unterminated last line is
-                                                                   // never seen
+        {"\t\tx\r\n", 0, "x", 5},
+        {"\t \tx\r\n", 0, " \tx", 6},
+        {"\t\t\r\n", 0, "", 4},
+        {" x\t\r\n", 0, " x\t", 5},
+        {"ab\r\ncd", 4, "ERROR", -1},  // an unterminated last line is
+                                       // never seen
         {"ab\r\n", 4, "ERROR", -1},
     };
     for (const Row& row : rows) {

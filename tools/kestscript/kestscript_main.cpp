@@ -24,8 +24,8 @@ int main(int argc, char** argv) {
         CKestScriptArgs parsed;
         std::string error;
         if (!ParseKestScriptArgs(args, parsed, error)) {
-            std::cerr << "kestscript: " << error << "\n" << KESTSCRIPT_USAGE
-                      << "Run \"kestscript --help\" for details.\n";
+            std::cerr << "kestscript: " << error << "\n"
+                      << KESTSCRIPT_USAGE << "Run \"kestscript --help\" for details.\n";
             return 2;
         }
         if (parsed.command == EKestScriptCommand::Help) {

@@ -27,6 +27,12 @@ bool Load(const std::string& file, CClientKestScript& script, CLoadedScript& loa
     if (diagnostic.unreadable) {
         err << "kestscript: cannot read \"" << file << "\"\n";
         exitCode = kUnreadable;
+    } else if (diagnostic.tooLarge) {
+        err << "kestscript: \"" << file << "\" is larger than 2 GiB, which no script can be\n";
+        exitCode = kUnreadable;
+    } else if (diagnostic.outOfMemory || diagnostic.line == 0) {
+        err << "kestscript: not enough memory to read \"" << file << "\"\n";
+        exitCode = kUnreadable;
     } else {
         err << file << ":" << diagnostic.line << ": expected " << diagnostic.expected << "\n";
         exitCode = kRejected;
