@@ -8,7 +8,8 @@
 // Each figure is the median of REPEAT (env, default 3) runs; the two sides take turns in going
 // first, so that neither always meets the other's write-back. Wall time is what a user waits;
 // CPU time (user + system of this process) is printed beside it because it barely moves with the
-// load of a shared machine. Work folder: BENCH_DIR or /tmp.
+// load of a shared machine. Work folder: BENCH_DIR or /tmp. BENCH_ONLY=loop or BENCH_ONLY=install
+// runs one side alone (for strace -c or callgrind; the ratio columns are then meaningless).
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,9 +44,7 @@ class CQuietShell : public IAppShell {
     void ShowMessage(const std::string& text, bool) override {
         std::fprintf(stderr, "box: %s\n", text.c_str());
     }
-    int RunProgressWindow(const std::function<void(IInstallWindow&)>&, bool) override {
-        return -1;
-    }
+    int RunProgressWindow(const std::function<void(IInstallWindow&)>&, bool) override { return -1; }
 };
 
 // Lays out Setup.qsx and `files` files of `size` bytes in `groups` absolute groups under `setup`,
@@ -74,8 +74,9 @@ std::vector<CopyItem> MakeSetup(const fs::path& setup, const fs::path& out, int 
             script += std::string("\t\t[") + name + "]\r\n";
             items.push_back({name, dest});
         }
-        script += std::string("\t}\r\n\tLAST_UPDATE_ENTRY\r\n\t{\r\n\t\tREG_KEY[HKEY_CURRENT_USER"
-                              "\\Software\\KestUnpackBench]\r\n\t\tREG_ENTRY[") +
+        script += std::string(
+                      "\t}\r\n\tLAST_UPDATE_ENTRY\r\n\t{\r\n\t\tREG_KEY[HKEY_CURRENT_USER"
+                      "\\Software\\KestUnpackBench]\r\n\t\tREG_ENTRY[") +
                   group + "]\r\n\t}\r\n}\r\n" + std::string(70, '/') + "\r\n";
     }
     std::ofstream(setup / "Setup.qsx", std::ios::binary) << script;
@@ -184,16 +185,19 @@ int SmallFiles(const std::vector<int>& sizes) {
     double firstPerFile = 0;
     for (int n : sizes) {
         std::vector<Timing> loop, prog;
-        auto runLoop = [&] {
+        std::function<void()> runLoop = [&] {
             fs::remove_all(work / "out");
             const auto items = MakeSetup(work / "setup", work / "out", n, 100, 4096);
             loop.push_back(RunCopyLoop(work / "setup", items));
         };
-        auto runProgram = [&] {
+        std::function<void()> runProgram = [&] {
             fs::remove_all(work / "out");
             MakeSetup(work / "setup", work / "out", n, 100, 4096);
             prog.push_back(RunProgram(work / "setup"));
         };
+        const std::string only = std::getenv("BENCH_ONLY") ? std::getenv("BENCH_ONLY") : "";
+        if (only == "loop") runProgram = [] {};
+        if (only == "install") runLoop = [] {};
         for (int r = 0; r < Repeats(); ++r) {
             if (r % 2 == 0) {
                 runLoop();
@@ -203,6 +207,8 @@ int SmallFiles(const std::vector<int>& sizes) {
                 runLoop();
             }
         }
+        if (loop.empty()) loop.push_back({1, 1});
+        if (prog.empty()) prog.push_back({1, 1});
         const Timing l = Median(loop), p = Median(prog);
         const double perFile = 1e6 * p.wall / n;
         if (firstPerFile == 0) firstPerFile = perFile;
@@ -246,8 +252,8 @@ int LargeFiles() {
         }
     }
     const double c = Median(cp).wall, p = Median(prog).wall;
-    std::printf("large files (4 x 256 MiB): cp %.3f s, install %.3f s, ratio %.2f, load %.2f\n",
-                c, p, p / c, LoadAverage());
+    std::printf("large files (4 x 256 MiB): cp %.3f s, install %.3f s, ratio %.2f, load %.2f\n", c,
+                p, p / c, LoadAverage());
     fs::current_path("/");
     fs::remove_all(work);
     return 0;

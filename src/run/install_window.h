@@ -6,7 +6,7 @@
 #include <string>
 
 class IInstallWindow {
-public:
+  public:
     virtual ~IInstallWindow() = default;
 
     // Posts one of the five status messages (PostMessageA). For the three task messages wParam

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-constexpr unsigned KEST_WM_APP = 0x8000;  // WM_APP
+constexpr unsigned KEST_WM_APP = 0x8000;                    // WM_APP
 constexpr unsigned WM_SETUP_TASK_COUNT = KEST_WM_APP + 50;  // wParam: file groups + 1
 constexpr unsigned WM_SETUP_FINISHED = KEST_WM_APP + 51;    // wParam: result code
 constexpr unsigned WM_SETUP_TASK_BEGIN = KEST_WM_APP + 52;  // wParam: char[] line, new[]-allocated

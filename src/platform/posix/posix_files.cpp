@@ -140,6 +140,7 @@ class CPosixFiles : public IFileSystem {
         if (S_ISDIR(sourceStat.st_mode)) return FailWith(kErrorAccessDenied);
 
         struct stat targetStat;
+        bool targetMissing = false;
         if (::stat(to.c_str(), &targetStat) == 0) {
             if (failIfExists) return FailWith(kErrorFileExists);
             if (S_ISDIR(targetStat.st_mode) || IsReadOnly(targetStat)) {
@@ -148,11 +149,20 @@ class CPosixFiles : public IFileSystem {
             if (targetStat.st_dev == sourceStat.st_dev && targetStat.st_ino == sourceStat.st_ino) {
                 return FailWith(kErrorSharingViolation);  // a copy onto itself would empty it
             }
-        } else if (errno != ENOENT) {
+        } else if (errno == ENOENT) {
+            targetMissing = true;
+        } else {
             return Fail(errno, to);
         }
-        return failIfExists ? CopyToNew(in.Get(), sourceStat, to)
-                            : CopyReplacing(in.Get(), sourceStat, to);
+        if (failIfExists) return CopyToNew(in.Get(), sourceStat, to, nullptr);
+        if (targetMissing) {
+            // Nothing to protect: the copy is written in place (and removed if it fails). Only
+            // a target that has appeared meanwhile needs the detour through a temporary file.
+            bool appeared = false;
+            if (CopyToNew(in.Get(), sourceStat, to, &appeared)) return true;
+            if (!appeared) return false;
+        }
+        return CopyReplacing(in.Get(), sourceStat, to);
     }
 
     bool MoveReplace(const std::string& from, const std::string& to) override {
@@ -160,15 +170,18 @@ class CPosixFiles : public IFileSystem {
         std::string dst;
         if (!PosixPathFromWindows(from, &src) || !PosixPathFromWindows(to, &dst)) return false;
         struct stat st;
-        if (::lstat(src.c_str(), &st) != 0) return Fail(errno, src);
         if (::stat(dst.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || IsReadOnly(st))) {
+            // A missing source is the first thing Windows reports.
+            if (::lstat(src.c_str(), &st) != 0) return Fail(errno, src);
             return FailWith(kErrorAccessDenied);
         }
-        if (::rename(src.c_str(), dst.c_str()) != 0) return Fail(errno, dst);
-        // Write-through: the new directory entry is on the disk when this returns.
-        CFd dir(::open(ParentOf(dst).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (dir.Get() >= 0) ::fsync(dir.Get());
-        return true;
+        // No flush: MOVEFILE_WRITE_THROUGH only makes Windows flush a move that it has to do as
+        // a copy across volumes, and rename() never does one. Flushing the directory here made
+        // every installed file wait for the disk.
+        if (::rename(src.c_str(), dst.c_str()) == 0) return true;
+        const int err = errno;
+        if (err == ENOENT && ::lstat(src.c_str(), &st) != 0) return Fail(errno, src);
+        return Fail(err, dst);
     }
 
     bool RemoveFile(const std::string& path) override {
@@ -247,10 +260,15 @@ class CPosixFiles : public IFileSystem {
     }
 
     // fail-if-exists: the target is made here (O_EXCL) and removed again if the copy fails.
-    static bool CopyToNew(int in, const struct stat& sourceStat, const std::string& to) {
+    // `existed` (when given) tells a target that exists after all from other failures.
+    static bool CopyToNew(int in, const struct stat& sourceStat, const std::string& to,
+                          bool* existed) {
         CFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (out.Get() < 0) {
-            if (errno == EEXIST) return FailWith(kErrorFileExists);
+            if (errno == EEXIST) {
+                if (existed) *existed = true;
+                return FailWith(kErrorFileExists);
+            }
             return Fail(errno, to);
         }
         if (!CopyData(in, out.Get())) {
