@@ -27,7 +27,7 @@ namespace e2e {
 namespace {
 
 constexpr DWORD kWindowTimeout = 20000;
-constexpr DWORD kRunTimeout = 60000;
+constexpr DWORD kRunTimeout = 120000;  // a long run on a busy machine
 constexpr DWORD kExitSuccess = 0;
 constexpr DWORD kExitCancelled = 1602;
 constexpr DWORD kExitFailure = 1603;
@@ -131,8 +131,8 @@ class CRun {
         WaitForLog([&](const std::string& log) { return EndsWith(log, line + "\r\n"); },
                    "the last line \"" + line + "\"");
     }
-    HWND Box() {
-        return Need(WaitForWindow(m_process.Id(), IsMessageBox, nullptr, kWindowTimeout),
+    HWND Box(DWORD timeoutMs = kWindowTimeout) {
+        return Need(WaitForWindow(m_process.Id(), IsMessageBox, nullptr, timeoutMs),
                     "a message box");
     }
     HWND Wait(bool (*match)(HWND, const void*), const char* what) {
@@ -222,7 +222,7 @@ CGroupSpec AbsoluteGroup(const std::string& name, const std::string& directory, 
     return group;
 }
 
-// The log of a successful run of one group of two files, as the window shows it.
+// The log of a successful run of one group, as the window shows it (without the final line).
 std::vector<std::string> SuccessLog(const std::string& group, const std::string& directory,
                                     const std::vector<std::string>& files) {
     std::vector<std::string> lines = {
@@ -392,8 +392,10 @@ HWND AskToStopMidway(CRun& run) {
             return log.find("Moving file " + LongRunFile(1)) != std::string::npos;
         },
         "the copies under way");
+    DWORD asked = GetTickCount();
     run.CloseWindow();
     HWND question = run.Box();
+    std::printf("    (the question came %lu ms after the close)\n", GetTickCount() - asked);
     run.Expect(MessageBoxText(question).find("still in progress") != std::string::npos,
                "question: " + MessageBoxText(question));
     return question;
@@ -404,8 +406,10 @@ void CloseDuringRunYes(CRun& run) {
     PrepareLongRun(run, dest);
     run.Start();
     HWND question = AskToStopMidway(run);
+    DWORD answered = GetTickCount();
     Click(question, IDYES);
     run.ExpectExit(kExitCancelled);
+    std::printf("    (the program ended %lu ms after the answer)\n", GetTickCount() - answered);
     int installed = 0;
     for (int i = 0; i < kLongRunFiles; ++i) {
         std::string content;
@@ -428,10 +432,17 @@ void CloseDuringRunNo(CRun& run) {
     run.Shot(question, "stop_question_box");
     Click(question, IDNO);
     run.WaitBoxGone(question);
-    HWND box = run.Box();
+    HWND box = run.Box(kRunTimeout);  // at the end of the run
     run.ExpectEqual(MessageBoxText(box), kSuccessText, "success box");
     Click(box, IDOK);
     run.WaitForLogEnd(kSuccessText);
+    // Under a flood of messages the window appends in batches: every line still comes once,
+    // in order.
+    std::vector<std::string> files;
+    for (int i = 0; i < kLongRunFiles; ++i) files.push_back(LongRunFile(i));
+    std::vector<std::string> expected = SuccessLog("Long", dest + "\\", files);
+    expected.push_back(kSuccessText);
+    run.Expect(run.Log() == Joined(expected), "the log of the long run differs from its table");
     run.CloseAfterRun();
     run.ExpectExit(kExitSuccess);
     for (int i = 0; i < kLongRunFiles; i += 97)
