@@ -5,11 +5,13 @@
 #   bench/wine_bench.sh large                4 files of 256 MiB in one group, against the loop
 #   bench/wine_bench.sh startup              start to progress window shown, against a minimal
 #                                            dialog program
-# Every figure is the median of REPEAT runs (default 3); ratios are against the baseline measured
-# in the same run. Needs the mingw build (cmake --build --preset mingw).
+# Every figure is the median of REPEAT runs (default 3); the program and its baseline take turns,
+# and ratios are against the baseline measured in the same run. The load average is printed
+# beside each row. Needs the mingw build: KEST_BUILD_DIR names it (default build/mingw), and
+# KEST_WINEPREFIX the Wine prefix (default build/bench-wineprefix). Work files: BENCH_DIR.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-bin=$root/build/mingw/bin
+bin=${KEST_BUILD_DIR:-$root/build/mingw}/bin
 repeat=${REPEAT:-3}
 export KEST_WINEPREFIX=${KEST_WINEPREFIX:-$root/build/bench-wineprefix}
 work=${BENCH_DIR:-/tmp/kest-bench}
@@ -27,6 +29,8 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
+load() { cut -d' ' -f1 /proc/loadavg; }
+
 # time_run TEMPLATE MODE COMMAND...: copies the template setup, runs, prints ms
 time_run() {
     local template=$1 mode=$2 command=$3
@@ -43,24 +47,43 @@ time_run() {
     echo "${result%% *}"
 }
 
-measure() {  # measure TEMPLATE MODE COMMAND -> median ms
-    for _ in $(seq "$repeat"); do time_run "$@"; done | median
+# measure_turns TEMPLATE RUN...: runs each RUN ("MODE::COMMAND", MODE as for time_run) REPEAT
+# times, the runs taking turns (the order rotating each round); prints the median ms of each, one
+# per line.
+measure_turns() {
+    local template=$1
+    shift
+    local commands=("$@") count=$#
+    local -a results
+    local rounds=${REPEAT:-$repeat}
+    for ((r = 0; r < rounds; r++)); do
+        for ((k = 0; k < count; k++)); do
+            local i=$(((k + r) % count))
+            results[$i]+="$(time_run "$template" "${commands[$i]%%::*}" "${commands[$i]#*::}") "
+        done
+    done
+    for ((i = 0; i < count; i++)); do
+        echo "${results[$i]}" | tr ' ' '\n' | grep . | median
+    done
 }
 
 install_bench() {
     local sizes=("$@")
-    [ ${#sizes[@]} -gt 0 ] || sizes=(10000)
-    printf '%-8s %12s %12s %12s %8s %8s\n' files loop_ms verysilent silent ratio_vs ratio_s
+    [ ${#sizes[@]} -gt 0 ] || sizes=(10000 50000)
+    printf '%-8s %10s %11s %10s %9s %8s %6s\n' files loop_ms verysilent silent ratio_vs ratio_s load
     for n in "${sizes[@]}"; do
         rm -rf "$work/template"
         python3 "$root/bench/make_setup.py" "$work/template" "$n" 100 4096 "$(winpath "$work/out")" --list
-        local loop vs s
-        loop=$(measure "$work/template" EXIT "$(winpath "$bin/bench_copy_loop.exe") copylist.txt")
-        vs=$(measure "$work/template" EXIT "$(winpath "$bin/KestUnpack.exe") /VERYSILENT /SUPPRESSMSGBOXES")
-        s=$(measure "$work/template" EXIT "$(winpath "$bin/KestUnpack.exe") /SILENT /SUPPRESSMSGBOXES")
-        printf '%-8s %12s %12s %12s %8s %8s\n' "$n" "$loop" "$vs" "$s" \
-            "$(ratio "$vs" "$loop")" "$(ratio "$s" "$loop")"
+        local figures
+        mapfile -t figures < <(measure_turns "$work/template" \
+            "EXIT::$(winpath "$bin/bench_copy_loop.exe") copylist.txt" \
+            "EXIT::$(winpath "$bin/KestUnpack.exe") /VERYSILENT /SUPPRESSMSGBOXES" \
+            "EXIT::$(winpath "$bin/KestUnpack.exe") /SILENT /SUPPRESSMSGBOXES")
+        local loop=${figures[0]} vs=${figures[1]} s=${figures[2]}
+        printf '%-8s %10s %11s %10s %9s %8s %6s\n' "$n" "$loop" "$vs" "$s" \
+            "$(ratio "$vs" "$loop")" "$(ratio "$s" "$loop")" "$(load)"
     done
+    rm -rf "$work/template" "$work/run" "$work/out"
 }
 
 large_bench() {
@@ -68,21 +91,26 @@ large_bench() {
     mkdir -p "$work/template"
     python3 "$root/bench/make_setup.py" "$work/template" 4 1 4096 "$(winpath "$work/out")" --list
     for i in 0 1 2 3; do head -c $((256 << 20)) /dev/urandom > "$work/template/f00000$i.bin"; done
-    local loop vs
-    loop=$(measure "$work/template" EXIT "$(winpath "$bin/bench_copy_loop.exe") copylist.txt")
-    vs=$(measure "$work/template" EXIT "$(winpath "$bin/KestUnpack.exe") /VERYSILENT /SUPPRESSMSGBOXES")
-    printf 'large files (4 x 256 MiB): loop %s ms, KestUnpack %s ms, ratio %s\n' "$loop" "$vs" \
-        "$(ratio "$vs" "$loop")"
+    local figures
+    mapfile -t figures < <(measure_turns "$work/template" \
+        "EXIT::$(winpath "$bin/bench_copy_loop.exe") copylist.txt" \
+        "EXIT::$(winpath "$bin/KestUnpack.exe") /VERYSILENT /SUPPRESSMSGBOXES")
+    printf 'large files (4 x 256 MiB): loop %s ms, KestUnpack %s ms, ratio %s, load %s\n' \
+        "${figures[0]}" "${figures[1]}" "$(ratio "${figures[1]}" "${figures[0]}")" "$(load)"
+    rm -rf "$work/template" "$work/run" "$work/out"
 }
 
 startup_bench() {
     rm -rf "$work/template"
     python3 "$root/bench/make_setup.py" "$work/template" 0 1 4096 "$(winpath "$work/out")"
-    local base prog
-    base=$(REPEAT=$((repeat * 3)) measure "$work/template" "WINDOW MinDialog" "$(winpath "$bin/bench_min_dialog.exe")")
-    prog=$(REPEAT=$((repeat * 3)) measure "$work/template" "WINDOW KestUnpack" "$(winpath "$bin/KestUnpack.exe")")
-    printf 'start-up to window shown: minimal dialog %s ms, KestUnpack %s ms, ratio %s\n' \
-        "$base" "$prog" "$(ratio "$prog" "$base")"
+    local figures
+    mapfile -t figures < <(REPEAT=$((repeat * 3)) measure_turns "$work/template" \
+        "WINDOW MinDialog::$(winpath "$bin/bench_min_dialog.exe")" \
+        "WINDOW KestUnpack::$(winpath "$bin/KestUnpack.exe")")
+    local base=${figures[0]} prog=${figures[1]}
+    printf 'start-up to window shown: minimal dialog %s ms, KestUnpack %s ms, ratio %s, load %s\n' \
+        "$base" "$prog" "$(ratio "$prog" "$base")" "$(load)"
+    rm -rf "$work/template" "$work/run" "$work/out"
 }
 
 mkdir -p "$work"

@@ -29,6 +29,9 @@
 #include "platform/platform.h"
 #include "platform/posix/posix_platform.h"
 #include "run/install_run.h"
+#ifdef KEST_BENCH_MEMORY_REGISTRY
+#include "support/memory_registry.h"
+#endif
 
 namespace fs = std::filesystem;
 
@@ -138,6 +141,10 @@ Timing RunProgram(const fs::path& setup) {
     fs::current_path(setup);
     sync();
     CQuietShell shell;
+#ifdef KEST_BENCH_MEMORY_REGISTRY
+    kest_test::CMemoryRegistry registry;
+    kest::CScopedPlatform useRegistry(nullptr, &registry, nullptr);
+#endif
     const Stopwatch watch;
     const int result = RunHeadless(shell, false, [](IInstallWindow& w) { RunInstall(w); });
     const Timing timing = watch.Stop();
@@ -180,9 +187,11 @@ fs::path WorkDir() {
 
 int SmallFiles(const std::vector<int>& sizes) {
     const fs::path work = WorkDir();
-    std::printf("%8s %9s %9s %7s %9s %9s %7s %11s %8s %6s\n", "files", "loop_s", "install_s",
-                "ratio", "loop_cpu", "inst_cpu", "cpu_r", "us_per_file", "vs_first", "load");
-    double firstPerFile = 0;
+    std::printf("%7s %8s %9s %6s %8s %8s %6s %8s %8s %7s %7s %5s\n", "files", "loop_s", "install_s",
+                "ratio", "loop_cpu", "inst_cpu", "cpu_r", "loop_us", "inst_us", "loop_g", "inst_g",
+                "load");
+    // Time per file, and its growth against the first size (the first row is 1.00).
+    double firstLoopPerFile = 0, firstPerFile = 0;
     for (int n : sizes) {
         std::vector<Timing> loop, prog;
         std::function<void()> runLoop = [&] {
@@ -210,11 +219,14 @@ int SmallFiles(const std::vector<int>& sizes) {
         if (loop.empty()) loop.push_back({1, 1});
         if (prog.empty()) prog.push_back({1, 1});
         const Timing l = Median(loop), p = Median(prog);
-        const double perFile = 1e6 * p.wall / n;
-        if (firstPerFile == 0) firstPerFile = perFile;
-        std::printf("%8d %9.3f %9.3f %7.2f %9.3f %9.3f %7.2f %11.1f %8.2f %6.2f\n", n, l.wall,
-                    p.wall, p.wall / l.wall, l.cpu, p.cpu, p.cpu / l.cpu, perFile,
-                    perFile / firstPerFile, LoadAverage());
+        const double loopPerFile = 1e6 * l.wall / n, perFile = 1e6 * p.wall / n;
+        if (firstPerFile == 0) {
+            firstLoopPerFile = loopPerFile;
+            firstPerFile = perFile;
+        }
+        std::printf("%7d %8.3f %9.3f %6.2f %8.3f %8.3f %6.2f %8.1f %8.1f %7.2f %7.2f %5.2f\n", n,
+                    l.wall, p.wall, p.wall / l.wall, l.cpu, p.cpu, p.cpu / l.cpu, loopPerFile,
+                    perFile, loopPerFile / firstLoopPerFile, perFile / firstPerFile, LoadAverage());
         std::fflush(stdout);
     }
     fs::current_path("/");
