@@ -70,18 +70,22 @@ measure_turns() {
 install_bench() {
     local sizes=("$@")
     [ ${#sizes[@]} -gt 0 ] || sizes=(10000 50000)
-    printf '%-8s %10s %11s %10s %9s %8s %6s\n' files loop_ms verysilent silent ratio_vs ratio_s load
+    # loop: CopyFileA over the target; partial: the same loop copying to "<target>.kestpart" and
+    # moving that over the target, the least the installer's atomic replace costs.
+    printf '%-7s %9s %9s %11s %9s %8s %8s %8s %5s\n' files loop_ms partial_ms verysilent \
+        silent vs/loop s/loop vs/part load
     for n in "${sizes[@]}"; do
         rm -rf "$work/template"
         python3 "$root/bench/make_setup.py" "$work/template" "$n" 100 4096 "$(winpath "$work/out")" --list
         local figures
         mapfile -t figures < <(measure_turns "$work/template" \
             "EXIT::$(winpath "$bin/bench_copy_loop.exe") copylist.txt" \
+            "EXIT::$(winpath "$bin/bench_copy_loop.exe") copylist.txt --partial" \
             "EXIT::$(winpath "$bin/KestUnpack.exe") /VERYSILENT /SUPPRESSMSGBOXES" \
             "EXIT::$(winpath "$bin/KestUnpack.exe") /SILENT /SUPPRESSMSGBOXES")
-        local loop=${figures[0]} vs=${figures[1]} s=${figures[2]}
-        printf '%-8s %10s %11s %10s %9s %8s %6s\n' "$n" "$loop" "$vs" "$s" \
-            "$(ratio "$vs" "$loop")" "$(ratio "$s" "$loop")" "$(load)"
+        local loop=${figures[0]} part=${figures[1]} vs=${figures[2]} s=${figures[3]}
+        printf '%-7s %9s %9s %11s %9s %8s %8s %8s %5s\n' "$n" "$loop" "$part" "$vs" "$s" \
+            "$(ratio "$vs" "$loop")" "$(ratio "$s" "$loop")" "$(ratio "$vs" "$part")" "$(load)"
     done
     rm -rf "$work/template" "$work/run" "$work/out"
 }

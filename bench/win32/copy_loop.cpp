@@ -1,17 +1,31 @@
 // Baseline for the install benchmarks: the least the same work costs with the same calls.
 // Run in a setup folder: copy_loop.exe LISTFILE  where each line of LISTFILE is a file name, a TAB
-// and a destination directory ending in a backslash. Creates each destination, copies every file
-// into it (attributes reset, CopyFileA over an existing target), then deletes every source, as the
-// installer does.
+// and a destination directory ending in a backslash. Creates each destination level by level (as
+// the installer creates missing levels), copies every file into it (attributes reset, CopyFileA
+// over an existing target), then deletes every source and the script, as the installer does.
+//   copy_loop.exe LISTFILE --partial   copies each file to "<target>.kestpart" and moves that over
+//                                      the target (MoveFileExA): the least an atomic replace costs.
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
+namespace {
+
+// Creates every missing level of `dir` ("D:\\a\\b\\"), the drive's root excepted.
+void MakeDirectoryChain(const std::string& dir) {
+    for (size_t end = dir.find('\\', 3); end != std::string::npos; end = dir.find('\\', end + 1))
+        CreateDirectoryA(dir.substr(0, end).c_str(), nullptr);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: copy_loop LISTFILE\n");
+    const bool viaPartial = argc == 3 && std::strcmp(argv[2], "--partial") == 0;
+    if (argc != 2 && !viaPartial) {
+        std::fprintf(stderr, "usage: copy_loop LISTFILE [--partial]\n");
         return 2;
     }
     std::FILE* list = std::fopen(argv[1], "rb");
@@ -34,17 +48,25 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < names.size(); ++i) {
         const std::string& name = names[i];
         if (dests[i] != lastDest) {
-            CreateDirectoryA(dests[i].c_str(), nullptr);
+            MakeDirectoryChain(dests[i]);
             lastDest = dests[i];
         }
         const std::string target = dests[i] + name;
-        SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (!CopyFileA(name.c_str(), target.c_str(), FALSE)) {
+        const std::string copy = viaPartial ? target + ".kestpart" : target;
+        if (!viaPartial) SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+        BOOL done = CopyFileA(name.c_str(), copy.c_str(), FALSE);
+        if (done && viaPartial) {
+            SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+            done = MoveFileExA(copy.c_str(), target.c_str(),
+                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        }
+        if (!done) {
             std::fprintf(stderr, "copy_loop: copy of %s failed (%lu)\n", name.c_str(),
                          GetLastError());
             return 1;
         }
     }
     for (const std::string& name : names) DeleteFileA(name.c_str());
+    DeleteFileA("Setup.qsx");
     return 0;
 }

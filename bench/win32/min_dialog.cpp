@@ -1,7 +1,7 @@
 // Baseline for the start-up benchmark: the smallest dialog program, a modal dialog of the
 // progress window's size with an edit and two progress bars, built from a template in memory.
-#include <windows.h>
 #include <commctrl.h>
+#include <windows.h>
 
 #include <cstring>
 #include <vector>
