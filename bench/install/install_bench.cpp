@@ -234,25 +234,31 @@ int SmallFiles(const std::vector<int>& sizes) {
     return 0;
 }
 
+// The install deletes its sources when it is done, and unlinking 256 MiB files is far from free
+// on ext4: the baseline is therefore timed both as `cp` alone and as `cp` followed by `rm` of the
+// sources.
 int LargeFiles() {
     const fs::path work = WorkDir();
     const std::size_t size = std::size_t(256) << 20;
-    std::vector<Timing> cp, prog;
+    std::vector<double> cp, cpRm, prog;
     auto runCp = [&] {
         fs::remove_all(work / "out");
         MakeSetup(work / "setup", work / "out", 4, 1, size);
         fs::create_directories(work / "out" / "g000");
+        fs::current_path(work);
         sync();
-        const std::string command = "cp " + (work / "setup").string() + "/f00000?.bin " +
-                                    (work / "out" / "g000").string() + "/";
+        const std::string sources = (work / "setup").string() + "/f00000?.bin";
+        const std::string copy = "cp " + sources + " " + (work / "out" / "g000").string() + "/";
         const auto start = std::chrono::steady_clock::now();
-        if (std::system(command.c_str()) != 0) std::exit(1);
-        cp.push_back({Seconds(start), 0});
+        if (std::system(copy.c_str()) != 0) std::exit(1);
+        cp.push_back(Seconds(start));
+        if (std::system(("rm " + sources).c_str()) != 0) std::exit(1);
+        cpRm.push_back(Seconds(start));
     };
     auto runProgram = [&] {
         fs::remove_all(work / "out");
         MakeSetup(work / "setup", work / "out", 4, 1, size);
-        prog.push_back(RunProgram(work / "setup"));
+        prog.push_back(RunProgram(work / "setup").wall);
     };
     for (int r = 0; r < Repeats(); ++r) {
         if (r % 2 == 0) {
@@ -263,9 +269,11 @@ int LargeFiles() {
             runCp();
         }
     }
-    const double c = Median(cp).wall, p = Median(prog).wall;
-    std::printf("large files (4 x 256 MiB): cp %.3f s, install %.3f s, ratio %.2f, load %.2f\n", c,
-                p, p / c, LoadAverage());
+    const double c = Median(cp), cr = Median(cpRm), p = Median(prog);
+    std::printf(
+        "large files (4 x 256 MiB): cp %.3f s, cp+rm %.3f s, install %.3f s; "
+        "ratio %.2f against cp, %.2f against cp+rm; load %.2f\n",
+        c, cr, p, p / c, p / cr, LoadAverage());
     fs::current_path("/");
     fs::remove_all(work);
     return 0;
