@@ -1,7 +1,8 @@
 // Baseline for the start-up benchmark: the smallest dialog program, a modal dialog of the
 // progress window's size with an edit and two progress bars, built from a template in memory.
-#include <commctrl.h>
 #include <windows.h>
+// After <windows.h>, which it needs.
+#include <commctrl.h>
 
 #include <cstring>
 #include <vector>

@@ -173,11 +173,15 @@ bool CDlgKestUnpack::Feed(UINT message, WPARAM wParam, CFinishedOutcome& outcome
 void CDlgKestUnpack::OnStatusMessage(UINT message, WPARAM wParam) {
     // Under load the worker posts far faster than an edit control appends: take in everything
     // already waiting, in order, and paint once. A finished message may show a box, so the
-    // draining stops there and the box comes after the lines before it.
+    // draining stops there and the box comes after the lines before it. The batch is also cut
+    // after a short while, so that a worker that never pauses cannot keep the window from the
+    // user's input (a close, a click) queued behind its messages.
+    constexpr DWORD kMaxBatchMs = 50;
+    const DWORD batchStart = GetTickCount();
     CFinishedOutcome outcome;
     bool finished = Feed(message, wParam, outcome);
     MSG msg;
-    while (!finished &&
+    while (!finished && GetTickCount() - batchStart < kMaxBatchMs &&
            PeekMessageA(&msg, Handle(), WM_SETUP_TASK_COUNT, WM_SETUP_TASK_ERROR, PM_REMOVE)) {
         finished = Feed(msg.message, msg.wParam, outcome);
     }
