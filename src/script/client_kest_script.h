@@ -1,10 +1,10 @@
 // The script's group reader and writer.
 #pragma once
 
-#include <list>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "paths/dest_path_details.h"
 #include "script/kest_script.h"
@@ -23,7 +23,7 @@ class CClientKestScript : public CKestScript {
     bool ReadGroupBody(std::string_view text, int& cursor, CKestFilesRecord& record);
     bool ReadRelativePath(std::string_view text, int& cursor, CRelativePathDetails& details);
     bool ReadAbsolutePath(std::string_view text, int& cursor, CAbsolutePathDetails& details);
-    bool ReadFileList(std::string_view text, int& cursor, std::list<std::string>& files);
+    bool ReadFileList(std::string_view text, int& cursor, std::vector<std::string>& files);
     bool ReadLastUpdateEntry(std::string_view text, int& cursor, std::string& regEntry,
                              std::string& regKey);
 

@@ -100,7 +100,7 @@ bool CClientKestScript::ReadAbsolutePath(std::string_view text, int& cursor,
 }
 
 bool CClientKestScript::ReadFileList(std::string_view text, int& cursor,
-                                     std::list<std::string>& files) {
+                                     std::vector<std::string>& files) {
     const CMbcsSearch search = CMbcsSearch::Active();
     if (!ReadOpenBrace(text, cursor, search)) return false;
     for (;;) {
