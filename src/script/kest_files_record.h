@@ -32,7 +32,7 @@ class CKestFilesRecord {
     std::string m_regEntry;
     std::string m_regKey;
     // In script order, duplicates kept. A vector rather than a list: a script of a million file
-    // names then loads in three quarters of the memory, with one allocation per block, not per name.
+    // names then loads in three quarters of the memory (no list node per name).
     std::vector<std::string> m_files;
 };
 
