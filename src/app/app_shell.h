@@ -8,7 +8,7 @@
 #include "run/install_window.h"
 
 class IAppShell {
-public:
+  public:
     virtual ~IAppShell() = default;
 
     // A message box with no owner window and an OK button (error icon when `error`).
