@@ -136,6 +136,10 @@ bool CDlgKestUnpack::OnMessage(UINT message, WPARAM wParam, LPARAM, INT_PTR& res
         return true;
     }
     switch (message) {
+        case WM_TIMER:
+            if (wParam != kPaintTimer) return false;
+            PaintNow();
+            return true;
         case WM_KEST_WORKER_DONE:
             m_workerDone = true;
             PaintTaskbar();
@@ -185,11 +189,26 @@ void CDlgKestUnpack::OnStatusMessage(UINT message, WPARAM wParam) {
            PeekMessageA(&msg, Handle(), WM_SETUP_TASK_COUNT, WM_SETUP_TASK_ERROR, PM_REMOVE)) {
         finished = Feed(msg.message, msg.wParam, outcome);
     }
+    // Painting (an edit append, the bars) costs far more under load than taking in a message,
+    // and competes with the worker for the processor: paint at most every kPaintIntervalMs, and
+    // at once when the run has finished. A timer paints what arrived since.
+    if (finished || GetTickCount() - m_lastPaint >= kPaintIntervalMs)
+        PaintNow();
+    else if (!m_paintTimerSet)
+        m_paintTimerSet = SetTimer(Handle(), kPaintTimer, kPaintIntervalMs, nullptr) != 0;
+    if (finished) ShowOutcome(outcome);
+}
+
+void CDlgKestUnpack::PaintNow() {
+    if (m_paintTimerSet) {
+        KillTimer(Handle(), kPaintTimer);
+        m_paintTimerSet = false;
+    }
     PaintLog();
     PaintBars();
     PaintTaskbar();
     PaintThreadWindowsNow();
-    if (finished) ShowOutcome(outcome);
+    m_lastPaint = GetTickCount();
 }
 
 void CDlgKestUnpack::ShowOutcome(const CFinishedOutcome& outcome) {

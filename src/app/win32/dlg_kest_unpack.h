@@ -47,6 +47,8 @@ class CDlgKestUnpack : public CDialog, public IInstallWindow {
     void OnStatusMessage(UINT message, WPARAM wParam);
     // Feeds one status message to the log model; true when it was WM_SETUP_FINISHED.
     bool Feed(UINT message, WPARAM wParam, CFinishedOutcome& outcome);
+    // Brings the log, the bars and the taskbar up to date with the model.
+    void PaintNow();
     void PaintLog();
     void PaintBars();
     void PaintTaskbar();
@@ -79,6 +81,10 @@ class CDlgKestUnpack : public CDialog, public IInstallWindow {
     bool m_outcomePending = false;  // the run ended while the stop question was open
     CFinishedOutcome m_pendingOutcome;
     bool m_barsPainted = false;
+    static constexpr UINT_PTR kPaintTimer = 1;
+    static constexpr DWORD kPaintIntervalMs = 100;
+    bool m_paintTimerSet = false;
+    DWORD m_lastPaint = 0;
     std::uint32_t m_paintedRange = 0;
     std::uint32_t m_paintedPosition = 0;
 };
