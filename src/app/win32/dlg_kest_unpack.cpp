@@ -196,13 +196,7 @@ void CDlgKestUnpack::OnStatusMessage(UINT message, WPARAM wParam) {
         PaintNow();
     else if (!m_paintTimerSet)
         m_paintTimerSet = SetTimer(Handle(), kPaintTimer, kPaintIntervalMs, nullptr) != 0;
-    if (finished) {
-        ShowOutcome(outcome);
-        return;
-    }
-    // Let the worker's next messages gather: taken one by one, each would wake this thread and
-    // cost a round trip through the system for almost no work.
-    Sleep(kGatherMs);
+    if (finished) ShowOutcome(outcome);
 }
 
 void CDlgKestUnpack::PaintNow() {

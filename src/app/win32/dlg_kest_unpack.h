@@ -83,7 +83,6 @@ class CDlgKestUnpack : public CDialog, public IInstallWindow {
     bool m_barsPainted = false;
     static constexpr UINT_PTR kPaintTimer = 1;
     static constexpr DWORD kPaintIntervalMs = 100;
-    static constexpr DWORD kGatherMs = 20;
     bool m_paintTimerSet = false;
     DWORD m_lastPaint = 0;
     std::uint32_t m_paintedRange = 0;
