@@ -8,30 +8,6 @@ namespace e2e {
 
 const char* const kTestKey = "Software\\KestUnpackE2E";
 
-std::string ScriptText(const std::string& creator, const std::vector<CGroupSpec>& groups) {
-    const std::string separator(70, '/');
-    std::string s = "CREATING_APPLICATION = [" + creator + "]\r\n" + separator + "\r\n";
-    for (const CGroupSpec& g : groups) {
-        s += "FILE_GROUP [" + g.name + "]\r\n{\r\n";
-        s += "\tSUB_DIR = [" + g.subDir + "]\r\n";
-        if (g.relative) {
-            s += "\tRELATIVE_PATH\r\n\t{\r\n";
-            s += "\t\tLOC_REG_KEY = [" + g.locRegKey + "]\r\n";
-            s += "\t\tLOC_REG_ENTRY = [" + g.locRegEntry + "]\r\n\t}\r\n";
-        } else {
-            s += "\tABSOLUTE_PATH\r\n\t{\r\n";
-            s += std::string("\t\tCLIENT_CONFIRM_PATH = [") + (g.confirm ? "TRUE" : "FALSE") +
-                 "]\r\n\t}\r\n";
-        }
-        s += "\tFILES\r\n\t{\r\n";
-        for (const std::string& file : g.files) s += "\t\t[" + file + "]\r\n";
-        s += "\t}\r\n\tLAST_UPDATE_ENTRY\r\n\t{\r\n";
-        s += "\t\tREG_KEY[" + g.regKey + "]\r\n";
-        s += "\t\tREG_ENTRY[" + g.regEntry + "]\r\n\t}\r\n}\r\n" + separator + "\r\n";
-    }
-    return s;
-}
-
 namespace {
 
 void WriteWholeFile(const std::string& path, const std::string& contents) {

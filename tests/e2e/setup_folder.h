@@ -7,23 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "support/script_text.h"
+
 namespace e2e {
 
 // One file group of a generated script.
-struct CGroupSpec {
-    std::string name;
-    bool relative = false;
-    std::string subDir;       // absolute kind: the directory; relative kind: below the location
-    bool confirm = false;     // absolute kind
-    std::string locRegKey;    // relative kind
-    std::string locRegEntry;  // relative kind
-    std::vector<std::string> files;
-    std::string regKey;
-    std::string regEntry;
-};
-
-// The script text for `groups`, as the reader accepts it (CR LF line ends).
-std::string ScriptText(const std::string& creator, const std::vector<CGroupSpec>& groups);
+using CGroupSpec = kest_test::CScriptGroup;
+using kest_test::ScriptText;
 
 // A folder of its own for one scenario, emptied when made.
 class CSetupFolder {

@@ -1,4 +1,4 @@
-// What the install-run tests share: a setup folder made current for the test, a script builder,
+// What the install-run tests share: a setup folder made current for the test, the script builder,
 // a registry of the test's own, and a system whose executable name and version the test chooses.
 #pragma once
 
@@ -11,46 +11,14 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "support/script_text.h"
 #include "support/temp_dir.h"
 #include "support/test_registry.h"
 
 namespace run_test {
 
-struct GroupSpec {
-    std::string name = "Main";
-    bool relative = false;
-    std::string subDir;  // the absolute directory, or the path below the registry location
-    std::string locRegKey;
-    std::string locRegEntry;
-    bool confirm = false;
-    std::vector<std::string> files;
-    std::string regKey;
-    std::string regEntry = "LastUpdate";
-};
-
-inline std::string ScriptText(const std::string& creator, const std::vector<GroupSpec>& groups) {
-    const std::string separator(70, '/');
-    std::string s = "CREATING_APPLICATION = [" + creator + "]\r\n" + separator + "\r\n";
-    for (const GroupSpec& g : groups) {
-        s += "FILE_GROUP [" + g.name + "]\r\n{\r\n";
-        s += "\tSUB_DIR = [" + g.subDir + "]\r\n";
-        if (g.relative) {
-            s += "\tRELATIVE_PATH\r\n\t{\r\n";
-            s += "\t\tLOC_REG_KEY = [" + g.locRegKey + "]\r\n";
-            s += "\t\tLOC_REG_ENTRY = [" + g.locRegEntry + "]\r\n\t}\r\n";
-        } else {
-            s += "\tABSOLUTE_PATH\r\n\t{\r\n";
-            s += std::string("\t\tCLIENT_CONFIRM_PATH = [") + (g.confirm ? "TRUE" : "FALSE") +
-                 "]\r\n\t}\r\n";
-        }
-        s += "\tFILES\r\n\t{\r\n";
-        for (const std::string& f : g.files) s += "\t\t[" + f + "]\r\n";
-        s += "\t}\r\n\tLAST_UPDATE_ENTRY\r\n\t{\r\n";
-        s += "\t\tREG_KEY[" + g.regKey + "]\r\n\t\tREG_ENTRY[" + g.regEntry + "]\r\n\t}\r\n";
-        s += "}\r\n" + separator + "\r\n";
-    }
-    return s;
-}
+using GroupSpec = kest_test::CScriptGroup;
+using kest_test::ScriptText;
 
 // The real system services, but with the executable's name and version chosen by the test.
 class CFakeModuleSystem : public kest::ISystem {
