@@ -14,7 +14,7 @@
 
 #include "script/canonical_script.h"
 #include "script/client_kest_script.h"
-#include "script/mbcs_search.h"
+#include "text/mbcs_search.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "app/install_window_decorators.h"
 
 #include "app/progress_log.h"
-#include "paths/dest_path_details.h"
+#include "text/path_text.h"
 #include "run/setup_messages.h"
 
 bool CForwardingWindow::Post(unsigned message, std::uintptr_t wParam) {

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "text/path_text.h"
+
 const char* const PATH_ERROR = "PATH_ERROR";
 
 CDestPathDetails::CDestPathDetails(std::string subDir) : m_subDir(std::move(subDir)) {}
@@ -20,9 +22,3 @@ CRelativePathDetails::CRelativePathDetails(std::string locRegKey, std::string lo
     : CDestPathDetails(std::move(subDir)),
       m_locRegKey(std::move(locRegKey)),
       m_locRegEntry(std::move(locRegEntry)) {}
-
-std::string AddTrailingBackslash(const std::string& path) {
-    std::string copy = path;
-    if (copy.empty() || copy.back() != '\\') copy += '\\';
-    return copy;
-}

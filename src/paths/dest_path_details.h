@@ -61,8 +61,5 @@ class CRelativePathDetails : public CDestPathDetails {
     std::string m_locRegEntry;
 };
 
-// Appends one backslash unless the path already ends in one (an empty path becomes "\").
-std::string AddTrailingBackslash(const std::string& path);
-
 // Creates, from the left, every directory named by a prefix of `path` that ends in a backslash.
 bool CreateDirectoryChain(const std::string& path);

@@ -1,6 +1,6 @@
 #include "paths/dest_path_details.h"
 #include "platform/platform.h"
-#include "script/mbcs_search.h"
+#include "text/mbcs_search.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "paths/dest_path_details.h"
 #include "paths/registry_key.h"
-#include "script/mbcs_search.h"
+#include "text/mbcs_search.h"
 
 namespace {
 

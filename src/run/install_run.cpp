@@ -8,7 +8,7 @@
 #include "run/setup_messages.h"
 #include "run/status_messages.h"
 #include "script/client_kest_script.h"
-#include "script/mbcs_search.h"
+#include "text/path_text.h"
 
 const char* const kScriptFileName = "Setup.qsx";
 const char* const kParseErrorMessage =
@@ -75,28 +75,12 @@ unsigned InstallThreadProc(void* param) {
     }
 }
 
-std::string BaseNameOfPath(const std::string& path) {
-    const CMbcsSearch search = CMbcsSearch::Active();
-    std::size_t nameStart = 0;
-    std::size_t lastDot = std::string::npos;
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        const unsigned char byte = static_cast<unsigned char>(path[i]);
-        if (search.IsLeadByte(byte) && i + 1 < path.size()) {
-            ++i;
-            continue;
-        }
-        if (byte == '\\' || byte == '/' || byte == ':') {
-            nameStart = i + 1;
-            lastDot = std::string::npos;
-        } else if (byte == '.') {
-            lastDot = i;
-        }
-    }
-    const std::size_t nameEnd = lastDot == std::string::npos ? path.size() : lastDot;
-    return path.substr(nameStart, nameEnd - nameStart);
-}
-
 std::string GetExecutableBaseName() { return BaseNameOfPath(kest::System().ModuleFileName()); }
+
+std::string ProgramCaption() {
+    const std::string name = GetExecutableBaseName();
+    return name.empty() ? std::string("KestUnpack") : name;
+}
 
 std::string GetModuleVersionString() {
     std::uint16_t version[4] = {0, 0, 0, 0};

@@ -19,9 +19,8 @@ unsigned InstallThreadProc(void* param);
 
 // The running executable's file name without directory and extension ("Finisher").
 std::string GetExecutableBaseName();
-// The file name part of a path: after the last backslash, slash or colon, without the last dot
-// and what follows it. Double-byte characters of the active code page count as one unit.
-std::string BaseNameOfPath(const std::string& path);
+// The caption of the program's boxes: its base name, or "KestUnpack" when that cannot be had.
+std::string ProgramCaption();
 
 // The running executable's product version, "1.0.0.1"; empty when it has no version resource.
 std::string GetModuleVersionString();

@@ -8,7 +8,7 @@
 
 #include "paths/dest_path_details.h"
 #include "script/kest_script.h"
-#include "script/mbcs_search.h"
+#include "text/mbcs_search.h"
 
 class CClientKestScript : public CKestScript {
   public:

@@ -1,6 +1,6 @@
 // Writing one file group back as script text, in the layout the reader accepts.
 #include "script/client_kest_script.h"
-#include "script/mbcs_search.h"
+#include "text/mbcs_search.h"
 #include "script/script_keywords.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "platform/platform.h"
-#include "script/mbcs_search.h"
+#include "text/mbcs_search.h"
 #include "script/script_keywords.h"
 #include "script/script_scanning.h"
 

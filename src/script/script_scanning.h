@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "script/mbcs_search.h"
+#include "text/mbcs_search.h"
 
 // The text up to the next CR LF (the cursor moves past the pair), or the rest of the text (the
 // cursor becomes -1).

@@ -6,7 +6,7 @@
 
 #include "paths/dest_path_details.h"
 #include "platform/platform.h"
-#include "script/mbcs_search.h"
+#include "text/mbcs_search.h"
 #include "support/temp_dir.h"
 
 #ifndef _WIN32

@@ -6,7 +6,7 @@
 
 #include "paths/dest_path_details.h"
 #include "paths/registry_location.h"
-#include "script/mbcs_search.h"
+#include "text/mbcs_search.h"
 #include "support/test_registry.h"
 
 using kest_test::CTestRegistry;

@@ -51,23 +51,3 @@ TEST(ReportError, PostsLineAndResultThenShowsTheBox) {
     EXPECT_EQ(quiet.Posts().size(), 2u);
     EXPECT_TRUE(quiet.Boxes().empty());
 }
-
-TEST(BaseNameOfPath, TakesTheFileNameWithoutItsExtension) {
-    struct Row {
-        const char* path;
-        const char* name;
-    };
-    const Row rows[] = {
-        {"D:\\Apps\\Finisher.exe", "Finisher"},
-        {"D:Finisher.exe", "Finisher"},
-        {"/usr/bin/finisher", "finisher"},
-        {"D:\\a.b\\Setup.tar.exe", "Setup.tar"},
-        {"D:\\dir.x\\noext", "noext"},
-        {"Finisher", "Finisher"},
-        {"", ""},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.path);
-        EXPECT_EQ(BaseNameOfPath(row.path), row.name);
-    }
-}

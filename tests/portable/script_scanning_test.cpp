@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "script/mbcs_search.h"
+#include "text/mbcs_search.h"
 #include "script_test_texts.h"
 
 using script_test::CScopedCodePage;

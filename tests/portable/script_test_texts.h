@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "script/mbcs_search.h"
+#include "text/mbcs_search.h"
 
 namespace script_test {
 

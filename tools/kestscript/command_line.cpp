@@ -1,6 +1,6 @@
 #include "command_line.h"
 
-#include "script/mbcs_search.h"
+#include "text/mbcs_search.h"
 
 const char* const KESTSCRIPT_USAGE =
     "Usage: kestscript check FILE [--codepage N]\n"

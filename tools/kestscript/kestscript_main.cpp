@@ -11,7 +11,7 @@
 #endif
 
 #include "command_line.h"
-#include "script/mbcs_search.h"
+#include "text/mbcs_search.h"
 #include "script_commands.h"
 
 int main(int argc, char** argv) {

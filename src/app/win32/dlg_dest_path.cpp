@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "choose_dir_dlg.h"
-#include "dest_path_text.h"
+#include "app/dest_path_text.h"
 #include "resource.h"
 
 CDestPathResult RunDestPathDialog(HWND owner, const CDestPathArgs& args) {

@@ -7,6 +7,7 @@
 #include "com_apartment.h"
 #include "dlg_dest_path.h"
 #include "resource.h"
+#include "run/install_run.h"
 #include "run/setup_messages.h"
 
 namespace {
@@ -41,22 +42,11 @@ bool StatusMessageWaiting(HWND hwnd) {
 
 }  // namespace
 
-std::string ProgramBaseName() {
-    char path[MAX_PATH + 1] = {};
-    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string name(path, length <= MAX_PATH ? length : 0);
-    std::size_t slash = name.find_last_of("\\/:");
-    if (slash != std::string::npos) name.erase(0, slash + 1);
-    std::size_t dot = name.rfind('.');
-    if (dot != std::string::npos) name.erase(dot);
-    return name.empty() ? std::string("KestUnpack") : name;
-}
-
 CDlgKestUnpack::CDlgKestUnpack(RunFunction run, bool autoClose)
     : CDialog(IDD_KESTUNPACK_DIALOG),
       m_run(std::move(run)),
       m_autoClose(autoClose),
-      m_caption(ProgramBaseName()) {
+      m_caption(ProgramCaption()) {
     m_icon = LoadIconA(ProgramInstance(), MAKEINTRESOURCEA(IDR_MAINFRAME));
     m_smallIcon = static_cast<HICON>(LoadImageA(ProgramInstance(), MAKEINTRESOURCEA(IDR_MAINFRAME),
                                                 IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),

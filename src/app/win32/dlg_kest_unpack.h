@@ -89,5 +89,3 @@ class CDlgKestUnpack : public CDialog, public IInstallWindow {
     std::uint32_t m_paintedPosition = 0;
 };
 
-// The name of the running executable without directory and extension (the boxes' caption).
-std::string ProgramBaseName();

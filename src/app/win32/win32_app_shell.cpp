@@ -3,9 +3,10 @@
 #include <windows.h>
 
 #include "dlg_kest_unpack.h"
+#include "run/install_run.h"
 
 void CWin32AppShell::ShowMessage(const std::string& text, bool error) {
-    MessageBoxA(nullptr, text.c_str(), ProgramBaseName().c_str(),
+    MessageBoxA(nullptr, text.c_str(), ProgramCaption().c_str(),
                 MB_OK | (error ? MB_ICONERROR : 0u));
 }
 

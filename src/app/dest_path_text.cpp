@@ -1,8 +1,8 @@
-#include "dest_path_text.h"
+#include "app/dest_path_text.h"
 
 #include <cstring>
 
-#include "paths/dest_path_details.h"
+#include "text/path_text.h"
 
 const char* const kFileGroupNamePlaceholder = "FILE_GROUP_NAME";
 

@@ -1,4 +1,4 @@
-#include "script/mbcs_search.h"
+#include "text/mbcs_search.h"
 
 #include <atomic>
 #include <cstring>

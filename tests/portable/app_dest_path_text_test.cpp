@@ -1,5 +1,5 @@
 // The destination dialog's logic without its window.
-#include "dest_path_text.h"
+#include "app/dest_path_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,37 @@
+#include "text/path_text.h"
+
+#include "text/mbcs_search.h"
+
+bool EndsWithBackslash(const std::string& path) {
+    if (path.empty()) return false;
+    const CMbcsSearch search = CMbcsSearch::Active();
+    if (!search.IsDoubleByte()) return path.back() == '\\';
+    return search.FindLast(path, '\\') == path.size() - 1;
+}
+
+std::string AddTrailingBackslash(const std::string& path) {
+    std::string copy = path;
+    if (!EndsWithBackslash(copy)) copy += '\\';
+    return copy;
+}
+
+std::string BaseNameOfPath(const std::string& path) {
+    const CMbcsSearch search = CMbcsSearch::Active();
+    std::size_t nameStart = 0;
+    std::size_t lastDot = std::string::npos;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const unsigned char byte = static_cast<unsigned char>(path[i]);
+        if (search.IsLeadByte(byte) && i + 1 < path.size()) {
+            ++i;
+            continue;
+        }
+        if (byte == '\\' || byte == '/' || byte == ':') {
+            nameStart = i + 1;
+            lastDot = std::string::npos;
+        } else if (byte == '.') {
+            lastDot = i;
+        }
+    }
+    const std::size_t nameEnd = lastDot == std::string::npos ? path.size() : lastDot;
+    return path.substr(nameStart, nameEnd - nameStart);
+}

@@ -1,0 +1,15 @@
+// Path text in the ANSI code page in force: a double-byte character counts as one unit, so its
+// trail byte is never taken for a backslash (in code page 932 a trail byte may be 0x5C).
+#pragma once
+
+#include <string>
+
+// True when the last character of `path` is a backslash.
+bool EndsWithBackslash(const std::string& path);
+
+// Appends one backslash unless the last character already is one (an empty path becomes "\").
+std::string AddTrailingBackslash(const std::string& path);
+
+// The file name part of a path: after the last backslash, slash or colon, without the last dot
+// and what follows it.
+std::string BaseNameOfPath(const std::string& path);
