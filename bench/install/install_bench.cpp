@@ -26,6 +26,7 @@
 
 #include "app/app_shell.h"
 #include "app/headless_window.h"
+#include "app/switch_decorators.h"
 #include "platform/platform.h"
 #include "platform/posix/posix_platform.h"
 #include "run/install_run.h"
@@ -47,7 +48,10 @@ class CQuietShell : public IAppShell {
     void ShowMessage(const std::string& text, bool) override {
         std::fprintf(stderr, "box: %s\n", text.c_str());
     }
-    int RunProgressWindow(const std::function<void(IInstallWindow&)>&, bool) override { return -1; }
+    bool RunProgressWindow(const std::function<void(IInstallWindow&)>&, bool,
+                           std::string&) override {
+        return false;
+    }
 };
 
 // Lays out Setup.qsx and `files` files of `size` bytes in `groups` absolute groups under `setup`,
@@ -146,7 +150,12 @@ Timing RunProgram(const fs::path& setup) {
     kest::CScopedPlatform useRegistry(nullptr, &registry, nullptr);
 #endif
     const Stopwatch watch;
-    const int result = RunHeadless(shell, false, [](IInstallWindow& w) { RunInstall(w); });
+    int result = -1;
+    RunHeadless(shell, false, [&result](IInstallWindow& w) {
+        CRunResultTracker tracker(w);
+        RunInstall(tracker);
+        result = tracker.LastResult();
+    });
     const Timing timing = watch.Stop();
     if (result != 0) {
         std::fprintf(stderr, "install run failed with result %d\n", result);

@@ -1,14 +1,16 @@
 #include "app/app_main.h"
 
-#include <functional>
 #include <optional>
 
 #include "app/command_line.h"
 #include "app/headless_window.h"
-#include "app/install_window_decorators.h"
 #include "app/log_file.h"
+#include "app/switch_decorators.h"
 #include "run/install_run.h"
 #include "run/setup_messages.h"
+
+const char* const kNoWindowMessage =
+    "The installation window could not be opened, so nothing was installed: ";
 
 namespace {
 
@@ -19,43 +21,39 @@ int ExitCodeFor(int lastResult, bool stopRequested) {
     return KEST_EXIT_FAILURE;
 }
 
-// The run with the switches' wrappers around whichever window it is given.
+// The run with the switches' decorators around whichever window it is given. It keeps the
+// run's result: the one place the exit code comes from.
 class CConfiguredRun {
   public:
     CConfiguredRun(const CCommandLine& options, CLogFile& log) : m_options(options), m_log(log) {}
 
     // `unattended`: questions are answered without a dialog even when /DIR is not given.
     void Run(IInstallWindow& window, bool unattended) {
-        m_started = true;
-        CResultTracker tracker(window);
+        CRunResultTracker tracker(window);
         IInstallWindow* outer = &tracker;
 
-        std::optional<CSuppressingWindow> suppressing;
+        std::optional<CBoxSuppressor> suppressing;
         if (m_options.BoxesSuppressed()) outer = &suppressing.emplace(*outer);
 
-        std::optional<CAnsweringWindow> answering;
+        std::optional<CAnsweringDecorator> answering;
         if (m_options.hasDir || unattended) {
             outer = &answering.emplace(*outer, m_options.hasDir, m_options.dir);
         }
 
-        std::optional<CLoggingWindow> logging;
+        std::optional<CLoggingDecorator> logging;
         if (m_log.IsOpen()) outer = &logging.emplace(*outer, m_log);
 
         InstallThreadProc(outer);
-        m_lastResult = tracker.LastResult();
-        m_stopRequested = tracker.StopWasRequested();
+        m_exitCode = ExitCodeFor(tracker.LastResult(), tracker.StopWasRequested());
     }
 
-    bool Started() const { return m_started; }
-    int LastResult() const { return m_lastResult; }
-    bool StopRequested() const { return m_stopRequested; }
+    int ExitCode() const { return m_exitCode; }
 
   private:
     const CCommandLine& m_options;
     CLogFile& m_log;
-    bool m_started = false;
-    int m_lastResult = -1;
-    bool m_stopRequested = false;
+    // A run that never started, or ended without a result, has failed.
+    int m_exitCode = KEST_EXIT_FAILURE;
 };
 
 int Main(const std::string& commandLine, IAppShell& shell) {
@@ -79,21 +77,26 @@ int Main(const std::string& commandLine, IAppShell& shell) {
     }
 
     CConfiguredRun run(options, log);
-    int windowResult = -1;
-    if (options.mode != CRunMode::VerySilent) {
-        const bool silent = options.mode == CRunMode::Silent;
-        windowResult = shell.RunProgressWindow(
-            [&](IInstallWindow& window) { run.Run(window, silent); }, silent);
+    if (options.mode == CRunMode::VerySilent) {
+        RunHeadless(shell, false, [&](IInstallWindow& window) { run.Run(window, true); });
+        return run.ExitCode();
     }
-    if (!run.Started()) {
-        // No progress window on this platform (or /VERYSILENT): the run goes on without one,
-        // taking every proposed destination. Only the plain mode shows the success box.
-        const bool showSuccessBox = options.mode == CRunMode::Window;
-        windowResult = RunHeadless(shell, showSuccessBox,
-                                   [&](IInstallWindow& window) { run.Run(window, true); });
+    const bool silent = options.mode == CRunMode::Silent;
+    if (shell.RunProgressWindow([&](IInstallWindow& window) { run.Run(window, silent); }, silent,
+                                error)) {
+        return run.ExitCode();
     }
-    const int lastResult = run.LastResult() >= 0 ? run.LastResult() : windowResult;
-    return ExitCodeFor(lastResult, run.StopRequested());
+    if (silent) {
+        // /SILENT asks nothing anyway: without its window the run goes on unattended.
+        RunHeadless(shell, false, [&](IInstallWindow& window) { run.Run(window, true); });
+        return run.ExitCode();
+    }
+    // The plain mode must be able to ask its questions: without a window nothing is installed
+    // and nothing is deleted.
+    const std::string text = kNoWindowMessage + error;
+    if (log.IsOpen()) log.WriteBox(text);
+    shell.ShowMessage(text, true);
+    return KEST_EXIT_FAILURE;
 }
 
 }  // namespace

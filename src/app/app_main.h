@@ -11,6 +11,10 @@ constexpr int KEST_EXIT_CANCELLED = 1602;
 constexpr int KEST_EXIT_FAILURE = 1603;
 constexpr int KEST_EXIT_BAD_COMMAND_LINE = 1639;
 
+// The start of the box and log text when the progress window cannot be created; the system's
+// reason follows.
+extern const char* const kNoWindowMessage;
+
 // Runs the program for a full command line (as GetCommandLineA gives it, program name first)
 // and returns the process exit code.
 int KestUnpackMain(const std::string& commandLine, IAppShell& shell);

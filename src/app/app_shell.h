@@ -16,10 +16,10 @@ class IAppShell {
     virtual void ShowMessage(const std::string& text, bool error) = 0;
 
     // Shows the progress window and runs the install in it: the window starts one worker
-    // thread that calls `run` with the window's IInstallWindow, and shows what the run posts.
+    // thread that calls `run` with the window's IInstallWindow, and shows what the run reports.
     // `autoClose` (the /SILENT mode): no success box, and the window closes itself once the run
-    // has ended. Returns after the window has closed and the worker has ended, with the code of
-    // the last WM_SETUP_FINISHED that the window received, or -1 if none arrived.
-    virtual int RunProgressWindow(const std::function<void(IInstallWindow&)>& run,
-                                  bool autoClose) = 0;
+    // has ended. Returns after the window has closed and the worker has ended. False, with
+    // `error` saying why, when there is no window: the run has then not started.
+    virtual bool RunProgressWindow(const std::function<void(IInstallWindow&)>& run, bool autoClose,
+                                   std::string& error) = 0;
 };

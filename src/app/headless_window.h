@@ -1,5 +1,6 @@
-// The window of the unattended mode: no window at all. Posts feed the progress-log model on the
-// calling thread at once; error boxes (and, when asked for, the success box) go to the shell.
+// The window of the unattended mode: no window at all. The run's calls feed the progress-log
+// model on the calling thread at once; error boxes (and, when asked for, the success box) go to
+// the shell.
 #pragma once
 
 #include <functional>
@@ -13,12 +14,17 @@ class CHeadlessWindow : public IInstallWindow {
     CHeadlessWindow(IAppShell& shell, bool showSuccessBox)
         : m_shell(shell), m_showSuccessBox(showSuccessBox) {}
 
-    bool Post(unsigned message, std::uintptr_t wParam) override;
+    void TaskBegun(const std::string& line) override { m_log.OnTaskBegin(line); }
+    void TaskEnded(const std::string& line) override { m_log.OnTaskEnd(line); }
+    void TaskFailed(const std::string& line) override { m_log.OnTaskError(line); }
+    void TaskCount(unsigned count) override { m_log.OnTaskCount(count); }
+    void Finished(int resultCode) override;
     void ShowErrorBox(const std::string& text) override;
     // Nobody can be asked: a question is cancelled (the unattended mode answers it before).
     bool AskDestination(const std::string& groupName, const std::string& proposed,
                         std::string& chosen) override;
     bool StopRequested() override { return false; }
+    void Note(const std::string&) override {}
 
     const CProgressLog& Log() const { return m_log; }
 
@@ -28,7 +34,6 @@ class CHeadlessWindow : public IInstallWindow {
     CProgressLog m_log;
 };
 
-// Runs `run` on the calling thread with a headless window; returns the last result it posted
-// (or -1).
-int RunHeadless(IAppShell& shell, bool showSuccessBox,
-                const std::function<void(IInstallWindow&)>& run);
+// Runs `run` on the calling thread with a headless window.
+void RunHeadless(IAppShell& shell, bool showSuccessBox,
+                 const std::function<void(IInstallWindow&)>& run);

@@ -25,19 +25,14 @@ class CProgressLog {
   public:
     static constexpr int kStepMax = 100;
 
-    // The five handlers. A task message's wParam is a char[] from new[] holding one line; the
-    // handler appends it and frees it (delete[]). A null buffer is ignored.
-    void OnTaskCount(std::uintptr_t wParam);
-    void OnTaskBegin(std::uintptr_t wParam);
-    void OnTaskEnd(std::uintptr_t wParam);
-    void OnTaskError(std::uintptr_t wParam);
+    // The five status messages, in the order they arrive. A task line is appended as it is.
+    void OnTaskCount(std::uint32_t count);
+    void OnTaskBegin(const std::string& line);
+    void OnTaskEnd(const std::string& line);
+    void OnTaskError(const std::string& line);
     // Resets the overall bar and returns what to show; the caller shows the box (if any), then
     // calls AppendOutcomeLine.
-    CFinishedOutcome OnFinished(std::uintptr_t wParam);
-
-    // Dispatches one of the five messages. False (and nothing done) for any other message.
-    // `outcome` receives the result of OnFinished and is left alone otherwise.
-    bool Handle(unsigned message, std::uintptr_t wParam, CFinishedOutcome& outcome);
+    CFinishedOutcome OnFinished(int resultCode);
 
     // Adds the outcome's log line with CR LF (nothing when it has none).
     void AppendOutcomeLine(const CFinishedOutcome& outcome);
@@ -62,8 +57,6 @@ class CProgressLog {
     }
 
   private:
-    void AppendBuffer(std::uintptr_t wParam);
-
     std::string m_text;
     std::size_t m_painted = 0;
     int m_stepPos = 0;

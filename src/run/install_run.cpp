@@ -50,7 +50,7 @@ bool RunInstall(IInstallWindow& window) {
     }
     PostTaskMessage(window, WM_SETUP_TASK_END,
                     std::string(kRunTaskName) + " - Script created by " + creator);
-    window.Post(WM_SETUP_TASK_COUNT, records->size() + 1);
+    window.TaskCount(static_cast<unsigned>(records->size() + 1));
 
     int result = SETUP_RESULT_SUCCESS;
     for (const auto& record : *records) {
@@ -59,7 +59,7 @@ bool RunInstall(IInstallWindow& window) {
     }
 
     DeleteSetupFiles(*records);
-    window.Post(WM_SETUP_FINISHED, static_cast<std::uintptr_t>(result));
+    window.Finished(result);
     return true;
 }
 
@@ -70,7 +70,7 @@ unsigned InstallThreadProc(void* param) {
         return RunInstall(*window) ? 1 : 0;
     } catch (...) {
         // Out of memory or the like: the window still learns that the run has ended.
-        window->Post(WM_SETUP_FINISHED, SETUP_RESULT_GROUP_FAILED);
+        window->Finished(SETUP_RESULT_GROUP_FAILED);
         return 0;
     }
 }

@@ -1,18 +1,22 @@
-// How the install run reaches its window. Implemented by the Win32 progress window, the headless
-// runner of the unattended mode, and the tests' recorder.
+// How the install run reaches its window. Implemented by the Win32 progress window (which turns
+// the calls into its posted status messages), the headless runner of the unattended mode, and the
+// tests' recorder; the switches wrap it in decorators.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 class IInstallWindow {
   public:
     virtual ~IInstallWindow() = default;
 
-    // Posts one of the five status messages (PostMessageA). For the three task messages wParam
-    // is a char[] from new[] holding one line ending in CR LF; on success it belongs to the
-    // window, which frees it with delete[]. False when the post failed: the caller still owns it.
-    virtual bool Post(unsigned message, std::uintptr_t wParam) = 0;
+    // A task's log line, ending in CR LF: a task has begun, ended, or failed.
+    virtual void TaskBegun(const std::string& line) = 0;
+    virtual void TaskEnded(const std::string& line) = 0;
+    virtual void TaskFailed(const std::string& line) = 0;
+    // The number of top-level tasks: the loading of the script and one per file group.
+    virtual void TaskCount(unsigned count) = 0;
+    // The run's result (SETUP_RESULT_*): once when an error is reported, and once at the end.
+    virtual void Finished(int resultCode) = 0;
 
     // Shows an error box (OK, error icon) owned by the window; returns when it is closed.
     virtual void ShowErrorBox(const std::string& text) = 0;
@@ -23,6 +27,10 @@ class IInstallWindow {
                                 std::string& chosen) = 0;
 
     // True once the user has asked to stop the installation; the run then stops at the next
-    // safe point (between two files) as if cancelled.
+    // safe point (before a group, between two files) as if cancelled.
     virtual bool StopRequested() = 0;
+
+    // A detail that only the log file records (a `! ` line): why a script was refused, why a
+    // stamp could not be written. Windows show nothing of it.
+    virtual void Note(const std::string& text) = 0;
 };

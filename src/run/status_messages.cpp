@@ -1,7 +1,5 @@
 #include "run/status_messages.h"
 
-#include <cstring>
-
 #include "platform/platform.h"
 #include "run/setup_messages.h"
 
@@ -21,15 +19,17 @@ std::string FormatTaskLine(unsigned message, const std::string& text) {
 
 void PostTaskMessage(IInstallWindow& window, unsigned message, std::string text) {
     const std::string line = FormatTaskLine(message, text);
-    char* buffer = new char[line.size() + 1];
-    std::memcpy(buffer, line.c_str(), line.size() + 1);
-    // The window owns the buffer once the post has gone out; a failed post leaves it with us.
-    if (!window.Post(message, reinterpret_cast<std::uintptr_t>(buffer))) delete[] buffer;
+    if (message == WM_SETUP_TASK_END)
+        window.TaskEnded(line);
+    else if (message == WM_SETUP_TASK_ERROR)
+        window.TaskFailed(line);
+    else
+        window.TaskBegun(line);
 }
 
 void ReportError(IInstallWindow& window, std::string taskText, std::string messageText) {
     PostTaskMessage(window, WM_SETUP_TASK_ERROR, std::move(taskText));
-    window.Post(WM_SETUP_FINISHED, SETUP_RESULT_ERROR_REPORTED);
+    window.Finished(SETUP_RESULT_ERROR_REPORTED);
     if (!messageText.empty()) window.ShowErrorBox(messageText);
 }
 

@@ -6,12 +6,13 @@
 
 #include "run/install_window.h"
 
-// Posts WM_SETUP_TASK_BEGIN, WM_SETUP_TASK_END or WM_SETUP_TASK_ERROR with the task's log line:
+// Reports a task begun (WM_SETUP_TASK_BEGIN), ended (WM_SETUP_TASK_END) or failed
+// (WM_SETUP_TASK_ERROR) to the window with the task's log line:
 // "Finished " + text for an end, "Error " + text for an error, the text with its first ASCII
 // letter upper-cased for a begin; each line ends in CR LF.
 void PostTaskMessage(IInstallWindow& window, unsigned message, std::string text);
 
-// Reports a failed task: its error line, WM_SETUP_FINISHED with SETUP_RESULT_ERROR_REPORTED, and
+// Reports a failed task: its error line, the result SETUP_RESULT_ERROR_REPORTED, and
 // (when `messageText` is not empty) an error box, in that order.
 void ReportError(IInstallWindow& window, std::string taskText, std::string messageText);
 

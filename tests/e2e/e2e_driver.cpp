@@ -144,23 +144,20 @@ class CRun {
             throw CAbort("a box did not close");
     }
     void CloseWindow() { Close(Progress()); }
-    // Closes the window once the run has ended. Right after the last box the worker may still be
-    // finishing, and the window then asks whether to stop: answer No and try again.
+    // Closes the window once the run has ended. A run that has given its result is over: the
+    // window never asks whether to stop it, even while its worker is still finishing.
     void CloseAfterRun() {
-        for (int attempt = 0; attempt < 50; ++attempt) {
-            CloseWindow();
-            HWND question = nullptr;
-            WaitUntil(
-                [&] {
-                    question = WaitForWindow(m_process.Id(), IsMessageBox, nullptr, 0);
-                    return !m_process.Running() || question;
-                },
-                kWindowTimeout);
-            if (!question) return;
-            Click(question, IDNO);
-            WaitBoxGone(question);
-            Sleep(100);
-        }
+        CloseWindow();
+        HWND question = nullptr;
+        WaitUntil(
+            [&] {
+                question = WaitForWindow(m_process.Id(), IsMessageBox, nullptr, 0);
+                return !m_process.Running() || question;
+            },
+            kWindowTimeout);
+        Expect(!question,
+               "a close after the run asked: " + (question ? MessageBoxText(question) : ""));
+        if (question) Click(question, IDNO);
     }
     DWORD WaitExit() {
         DWORD code = 0;
@@ -525,21 +522,6 @@ void OldStyleChooser(CRun& run) {
     }
 }
 
-// Reports (does not require) the taskbar progress on this system.
-void TaskbarReport(CRun& run) {
-    const std::string result = run.Folder().Inside("taskbar.txt");
-    CProcess probe;
-    if (!probe.Start("\"" + run.Config().probe + "\" taskbar \"" + result + "\"",
-                     run.Folder().Path()))
-        throw CAbort("cannot start the probe");
-    DWORD code = 0;
-    probe.WaitForExit(kWindowTimeout, code);
-    std::string answer;
-    ReadFileBytes(result, answer);
-    run.Expect(answer == "AVAILABLE" || answer == "ABSENT", "taskbar probe: " + answer);
-    std::printf("    (taskbar progress: %s)\n", answer.c_str());
-}
-
 struct CScenario {
     const char* name;
     void (*play)(CRun& run);
@@ -556,7 +538,6 @@ const CScenario kScenarios[] = {
     {"silent_run", SilentRun},
     {"browse_shell_folder", BrowseShellFolder},
     {"old_style_chooser", OldStyleChooser},
-    {"taskbar_report", TaskbarReport},
 };
 
 bool RunScenario(const CConfig& config, const CScenario& scenario) {

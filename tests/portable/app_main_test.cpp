@@ -24,14 +24,16 @@ class CFakeShell : public IAppShell {
     void ShowMessage(const std::string& text, bool error) override {
         messages.push_back({text, error});
     }
-    int RunProgressWindow(const std::function<void(IInstallWindow&)>& run,
-                          bool autoClose) override {
+    bool RunProgressWindow(const std::function<void(IInstallWindow&)>& run, bool autoClose,
+                           std::string& error) override {
         ++windowCalls;
         lastAutoClose = autoClose;
-        if (!windowAvailable) return -1;
+        if (!windowAvailable) {
+            error = "no window here";
+            return false;
+        }
         run(window);
-        const std::vector<int> codes = window.FinishedCodes();
-        return codes.empty() ? -1 : codes.back();
+        return true;
     }
 
     bool windowAvailable = false;
@@ -147,7 +149,7 @@ TEST_F(AppMainTest, ConfirmationsAreAnsweredByTheSwitches) {
         {"/SILENT /DIR=\"" + Dest("Chosen") + "\"", true, "Chosen\\a.dll", true},
         {"/VERYSILENT", false, "Prog\\a.dll", false},
         {"/VERYSILENT /DIR=\"" + Dest("Chosen") + "\"", false, "Chosen\\a.dll", false},
-        {"", false, "Prog\\a.dll", false},  // no window on this platform: the unattended way
+        {"/SILENT", false, "Prog\\a.dll", false},  // no window: /SILENT goes on unattended
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.switches);
@@ -189,14 +191,19 @@ TEST_F(AppMainTest, WindowModeExitCodes) {
     }
 }
 
-// Without its window the plain mode still shows its boxes, the success box included.
-TEST_F(AppMainTest, PlainModeWithoutWindowShowsTheSuccessBox) {
+// The plain mode must be able to ask: without its window it installs nothing, deletes nothing,
+// and says why in a box and in the log.
+TEST_F(AppMainTest, PlainModeWithoutWindowFailsAndTouchesNothing) {
     WriteOneGroup();
-    EXPECT_EQ(Run(""), KEST_EXIT_SUCCESS);
+    EXPECT_EQ(Run("/LOG=\"" + LogPath() + "\""), KEST_EXIT_FAILURE);
     EXPECT_EQ(shell.windowCalls, 1);
+    const std::string text = std::string(kNoWindowMessage) + "no window here";
     ASSERT_EQ(shell.messages.size(), 1u);
-    EXPECT_EQ(shell.messages[0].first, "All tasks completed successfully");
-    EXPECT_FALSE(shell.messages[0].second);
+    EXPECT_EQ(shell.messages[0].first, text);
+    EXPECT_TRUE(shell.messages[0].second);
+    EXPECT_EQ(LogFile(), "! " + text + "\r\n");
+    EXPECT_EQ(FilesIn("setup"), (Lines{"Setup.qsx", "a.dll"}));
+    EXPECT_TRUE(FilesIn("dest").empty());
 }
 
 TEST_F(AppMainTest, RefusalsTouchNothing) {

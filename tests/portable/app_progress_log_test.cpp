@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 #include "app/progress_log.h"
@@ -8,10 +7,26 @@
 
 namespace {
 
-std::uintptr_t Buffer(const std::string& line) {
-    char* buffer = new char[line.size() + 1];
-    std::memcpy(buffer, line.c_str(), line.size() + 1);
-    return reinterpret_cast<std::uintptr_t>(buffer);
+// Feeds one step to the model as the window does for the message it stands for.
+CFinishedOutcome Feed(CProgressLog& log, unsigned message, const std::string& line,
+                      std::uintptr_t code) {
+    switch (message) {
+        case WM_SETUP_TASK_COUNT:
+            log.OnTaskCount(static_cast<std::uint32_t>(code));
+            break;
+        case WM_SETUP_TASK_BEGIN:
+            log.OnTaskBegin(line);
+            break;
+        case WM_SETUP_TASK_END:
+            log.OnTaskEnd(line);
+            break;
+        case WM_SETUP_TASK_ERROR:
+            log.OnTaskError(line);
+            break;
+        default:
+            return log.OnFinished(static_cast<int>(code));
+    }
+    return CFinishedOutcome();
 }
 
 struct Step {
@@ -47,9 +62,7 @@ TEST(ProgressLog, SuccessfulRunOfOneGroup) {
     std::string expected;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.line);
-        CFinishedOutcome outcome;
-        std::uintptr_t wParam = step.line.empty() ? step.code : Buffer(step.line);
-        ASSERT_TRUE(log.Handle(step.message, wParam, outcome));
+        Feed(log, step.message, step.line, step.code);
         expected += step.line;
         EXPECT_EQ(log.TakeAppended(), step.line);
         EXPECT_EQ(log.StepPosition(), 0);
@@ -61,8 +74,7 @@ TEST(ProgressLog, SuccessfulRunOfOneGroup) {
     EXPECT_EQ(log.TakeStepSweeps(), 7u);
     EXPECT_EQ(log.TakeStepSweeps(), 0u);
 
-    CFinishedOutcome outcome;
-    ASSERT_TRUE(log.Handle(WM_SETUP_FINISHED, SETUP_RESULT_SUCCESS, outcome));
+    const CFinishedOutcome outcome = log.OnFinished(SETUP_RESULT_SUCCESS);
     EXPECT_EQ(outcome.boxText, "All tasks completed successfully");
     EXPECT_EQ(log.OverallPosition(), 0u);
     EXPECT_FALSE(log.HasAppended()) << "the line waits until the box is closed";
@@ -87,7 +99,7 @@ TEST(ProgressLog, OutcomeOfEachResultCode) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.code);
         CProgressLog log;
-        CFinishedOutcome outcome = log.OnFinished(static_cast<std::uintptr_t>(row.code));
+        CFinishedOutcome outcome = log.OnFinished(row.code);
         EXPECT_EQ(outcome.boxText, row.box);
         EXPECT_EQ(outcome.logLine, row.line);
         log.AppendOutcomeLine(outcome);
@@ -100,14 +112,14 @@ TEST(ProgressLog, OutcomeOfEachResultCode) {
 TEST(ProgressLog, ErrorClosesOnlyTheInnermostTask) {
     CProgressLog log;
     log.OnTaskCount(3);
-    log.OnTaskBegin(Buffer("Processing A\r\n"));
-    log.OnTaskBegin(Buffer("Moving file x\r\n"));
-    log.OnTaskError(Buffer("Error moving file x : gone\r\n\r\n"));
+    log.OnTaskBegin("Processing A\r\n");
+    log.OnTaskBegin("Moving file x\r\n");
+    log.OnTaskError("Error moving file x : gone\r\n\r\n");
     EXPECT_EQ(log.OverallPosition(), 0u);
     log.OnFinished(SETUP_RESULT_ERROR_REPORTED);
     EXPECT_EQ(log.OverallPosition(), 0u);
-    log.OnTaskBegin(Buffer("Processing B\r\n"));
-    log.OnTaskEnd(Buffer("Finished processing B\r\n"));
+    log.OnTaskBegin("Processing B\r\n");
+    log.OnTaskEnd("Finished processing B\r\n");
     EXPECT_EQ(log.OverallPosition(), 1u);
     EXPECT_EQ(log.Text(),
               "Processing A\r\nMoving file x\r\nError moving file x : gone\r\n\r\n"
@@ -119,17 +131,7 @@ TEST(ProgressLog, OverallBarKeepsA32BitRangeAndStopsAtItsEnd) {
     log.OnTaskCount(70000);
     EXPECT_EQ(log.OverallRange(), 70000u);
     log.OnTaskCount(1);
-    log.OnTaskEnd(Buffer("Finished a\r\n"));
-    log.OnTaskEnd(Buffer("Finished b\r\n"));
+    log.OnTaskEnd("Finished a\r\n");
+    log.OnTaskEnd("Finished b\r\n");
     EXPECT_EQ(log.OverallPosition(), 1u);
-}
-
-TEST(ProgressLog, IgnoresOtherMessagesAndNullBuffers) {
-    CProgressLog log;
-    CFinishedOutcome outcome;
-    outcome.logLine = "kept";
-    EXPECT_FALSE(log.Handle(WM_SETUP_TASK_COUNT - 1, 0, outcome));
-    EXPECT_TRUE(log.Handle(WM_SETUP_TASK_BEGIN, 0, outcome));
-    EXPECT_EQ(outcome.logLine, "kept");
-    EXPECT_EQ(log.Text(), "");
 }

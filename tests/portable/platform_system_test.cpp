@@ -1,8 +1,11 @@
 // Process and system services of the build's platform.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
+#include <cstdint>
 #include <string>
+#include <thread>
 
 #include "platform/platform.h"
 #include "platform/time_format.h"
@@ -42,11 +45,25 @@ TEST(PlatformSystem, ErrorTextsEndInCrLfAndUnknownCodesHaveNone) {
     EXPECT_EQ(kest::System().ErrorText(0x2fffffffu), "");
 }
 
+// The worker reads its own last error while the window's thread makes calls of its own. The two
+// threads meet through atomics only, since any system call may set the caller's last error.
 TEST(PlatformSystem, LastErrorBelongsToTheThread) {
+    std::atomic<int> step{0};
+    std::uint32_t seenByOther = 0;
+    std::thread other([&] {
+        while (step.load() != 1) std::this_thread::yield();
+        seenByOther = kest::System().LastError();
+        kest::System().SetLastErrorCode(5678);
+        step = 2;
+    });
     kest::System().SetLastErrorCode(1234);
-    EXPECT_EQ(kest::System().LastError(), 1234u);
+    step = 1;
+    while (step.load() != 2) std::this_thread::yield();
+    const std::uint32_t mine = kest::System().LastError();
+    other.join();
+    EXPECT_NE(seenByOther, 1234u) << "another thread saw this thread's error";
+    EXPECT_EQ(mine, 1234u) << "another thread's error replaced this one";
     kest::System().SetLastErrorCode(0);
-    EXPECT_EQ(kest::System().LastError(), 0u);
 }
 
 TEST(PlatformSystem, ModuleFileNameIsTheWholeWindowsPath) {

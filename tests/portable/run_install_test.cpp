@@ -372,23 +372,6 @@ TEST_F(RunTest, StopRequestEndsTheRunBetweenFilesAsACancel) {
     EXPECT_TRUE(FilesIn("setup").empty());
 }
 
-// A window that has gone: every post fails, the run still ends normally and frees every buffer
-// (the sanitizer build's leak check proves the latter).
-TEST_F(RunTest, FailedPostsDoNotStopTheRun) {
-    WriteSource("a.dll");
-    GroupSpec g;
-    g.subDir = Dest("Prog");
-    g.files = {"a.dll"};
-    g.regKey = reg.KeyPath("Stamp");
-    WriteScript({g});
-
-    CRecorderWindow window;
-    window.FailPosts();
-    EXPECT_TRUE(RunInstall(window));
-    EXPECT_GT(window.FailedPosts(), 10);
-    EXPECT_EQ(DestFile("Prog\\a.dll"), "data of a.dll");
-}
-
 // Replacement through a temporary file: when the last step fails, the old target stays whole,
 // no temporary file is left, and the failing call's text is reported.
 namespace {

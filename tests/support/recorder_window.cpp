@@ -1,7 +1,5 @@
 #include "support/recorder_window.h"
 
-#include <cstring>
-
 #include "run/setup_messages.h"
 
 namespace kest_test {
@@ -13,28 +11,34 @@ bool IsTaskMessage(unsigned message) {
 }
 }  // namespace
 
-bool CRecorderWindow::Post(unsigned message, std::uintptr_t wParam) {
-    if (m_failPosts) {
-        ++m_failedPosts;
-        return false;
-    }
-    CRecordedPost post;
-    post.message = message;
-    if (IsTaskMessage(message)) {
-        const char* buffer = reinterpret_cast<const char*>(wParam);
-        post.line = buffer ? std::string(buffer) : std::string();
-        if (message == WM_SETUP_TASK_END && post.line.rfind("Finished moving file ", 0) == 0) {
-            ++m_filesEnded;
-        }
-    } else {
-        post.code = wParam;
-    }
-    m_posts.push_back(post);
-    // The model frees the buffer, as the window does.
-    CFinishedOutcome outcome;
-    m_log.Handle(message, wParam, outcome);
-    m_log.AppendOutcomeLine(outcome);
-    return true;
+void CRecorderWindow::Record(unsigned message, std::uintptr_t code, const std::string& line) {
+    m_posts.push_back(CRecordedPost{message, code, line});
+}
+
+void CRecorderWindow::TaskBegun(const std::string& line) {
+    Record(WM_SETUP_TASK_BEGIN, 0, line);
+    m_log.OnTaskBegin(line);
+}
+
+void CRecorderWindow::TaskEnded(const std::string& line) {
+    Record(WM_SETUP_TASK_END, 0, line);
+    if (line.rfind("Finished moving file ", 0) == 0) ++m_filesEnded;
+    m_log.OnTaskEnd(line);
+}
+
+void CRecorderWindow::TaskFailed(const std::string& line) {
+    Record(WM_SETUP_TASK_ERROR, 0, line);
+    m_log.OnTaskError(line);
+}
+
+void CRecorderWindow::TaskCount(unsigned count) {
+    Record(WM_SETUP_TASK_COUNT, count, std::string());
+    m_log.OnTaskCount(count);
+}
+
+void CRecorderWindow::Finished(int resultCode) {
+    Record(WM_SETUP_FINISHED, static_cast<std::uintptr_t>(resultCode), std::string());
+    m_log.AppendOutcomeLine(m_log.OnFinished(resultCode));
 }
 
 void CRecorderWindow::ShowErrorBox(const std::string& text) { m_boxes.push_back(text); }

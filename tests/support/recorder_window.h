@@ -1,5 +1,5 @@
-// An IInstallWindow for tests: records every post in order (taking the text buffers over and
-// freeing them), every error box and destination question, answers the questions from a script of
+// An IInstallWindow for tests: records every report in order (as the status message it stands
+// for), every error box, note and destination question, answers the questions from a script of
 // answers, and raises its stop flag after a given number of copied files.
 #pragma once
 
@@ -15,8 +15,8 @@ namespace kest_test {
 
 struct CRecordedPost {
     unsigned message = 0;
-    std::uintptr_t code = 0;  // wParam of WM_SETUP_TASK_COUNT and WM_SETUP_FINISHED
-    std::string line;         // the text of a task message's buffer
+    std::uintptr_t code = 0;  // the count of WM_SETUP_TASK_COUNT, the code of WM_SETUP_FINISHED
+    std::string line;         // the line of a task message
 };
 
 struct CRecordedQuestion {
@@ -26,7 +26,12 @@ struct CRecordedQuestion {
 
 class CRecorderWindow : public IInstallWindow {
   public:
-    bool Post(unsigned message, std::uintptr_t wParam) override;
+    void TaskBegun(const std::string& line) override;
+    void TaskEnded(const std::string& line) override;
+    void TaskFailed(const std::string& line) override;
+    void TaskCount(unsigned count) override;
+    void Finished(int resultCode) override;
+    void Note(const std::string& text) override { m_notes.push_back(text); }
     void ShowErrorBox(const std::string& text) override;
     bool AskDestination(const std::string& groupName, const std::string& proposed,
                         std::string& chosen) override;
@@ -38,15 +43,13 @@ class CRecorderWindow : public IInstallWindow {
     void AnswerCancel() { m_answers.push_back({false, std::string()}); }
     // The stop flag goes up once this many "moving file" tasks have ended.
     void StopAfterFiles(int files) { m_stopAfterFiles = files; }
-    // Every post fails from now on (as after the window has gone): buffers stay with the caller.
-    void FailPosts() { m_failPosts = true; }
 
     const std::vector<CRecordedPost>& Posts() const { return m_posts; }
     const std::vector<std::string>& Boxes() const { return m_boxes; }
+    const std::vector<std::string>& Notes() const { return m_notes; }
     const std::vector<CRecordedQuestion>& Questions() const { return m_questions; }
-    int FailedPosts() const { return m_failedPosts; }
 
-    // The log as the progress window shows it (its model fed with every post; boxes count as
+    // The log as the progress window shows it (its model fed with every report; boxes count as
     // closed at once).
     const std::string& LogText() const { return m_log.Text(); }
     // The wParam of each WM_SETUP_FINISHED, in order.
@@ -60,14 +63,15 @@ class CRecorderWindow : public IInstallWindow {
         std::string chosen;
     };
     std::vector<CRecordedPost> m_posts;
+    void Record(unsigned message, std::uintptr_t code, const std::string& line);
+
     std::vector<std::string> m_boxes;
+    std::vector<std::string> m_notes;
     std::vector<CRecordedQuestion> m_questions;
     std::deque<Answer> m_answers;
     CProgressLog m_log;
     int m_stopAfterFiles = -1;
     int m_filesEnded = 0;
-    bool m_failPosts = false;
-    int m_failedPosts = 0;
 };
 
 }  // namespace kest_test

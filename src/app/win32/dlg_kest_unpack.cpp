@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <cstring>
 #include <utility>
 
 #include "com_apartment.h"
@@ -18,13 +19,14 @@ constexpr UINT WM_KEST_WORKER_BOX = WM_APP + 61;  // wParam: 1 when a box opens,
 
 constexpr char kStopQuestion[] =
     "The installation is still in progress.\n\n"
-    "Stop it after the file being copied? Files already installed stay in place.";
+    "Stop it after the file being copied? Files already installed stay in place; the setup "
+    "files are deleted, as after any cancelled installation.";
 
 bool IsStatusMessage(UINT message) {
     return message >= WM_SETUP_TASK_COUNT && message <= WM_SETUP_TASK_ERROR;
 }
 
-BOOL CALLBACK PaintNow(HWND window, LPARAM) {
+BOOL CALLBACK RedrawIfVisible(HWND window, LPARAM) {
     if (IsWindowVisible(window))
         RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     return TRUE;
@@ -33,7 +35,7 @@ BOOL CALLBACK PaintNow(HWND window, LPARAM) {
 // Paints what is waiting to be painted in this thread's windows (the progress window and any
 // box of its own). A worker that posts without pause keeps the queue from ever running empty,
 // and the system sends WM_PAINT only to an empty queue.
-void PaintThreadWindowsNow() { EnumThreadWindows(GetCurrentThreadId(), PaintNow, 0); }
+void PaintThreadWindowsNow() { EnumThreadWindows(GetCurrentThreadId(), RedrawIfVisible, 0); }
 
 bool StatusMessageWaiting(HWND hwnd) {
     MSG msg;
@@ -45,8 +47,8 @@ bool StatusMessageWaiting(HWND hwnd) {
 CDlgKestUnpack::CDlgKestUnpack(RunFunction run, bool autoClose)
     : CDialog(IDD_KESTUNPACK_DIALOG),
       m_run(std::move(run)),
-      m_autoClose(autoClose),
-      m_caption(ProgramCaption()) {
+      m_caption(ProgramCaption()),
+      m_state(autoClose) {
     m_icon = LoadIconA(ProgramInstance(), MAKEINTRESOURCEA(IDR_MAINFRAME));
     m_smallIcon = static_cast<HICON>(LoadImageA(ProgramInstance(), MAKEINTRESOURCEA(IDR_MAINFRAME),
                                                 IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
@@ -77,10 +79,11 @@ BOOL CDlgKestUnpack::OnInitDialog() {
     m_postTarget = hwnd;
     try {
         m_worker = std::thread([this] { WorkerMain(); });
+        m_workerStarted = true;
     } catch (...) {
-        // No worker: the window stays with an empty log (and goes at once when unattended).
-        m_workerDone = true;
-        if (m_autoClose) PostMessageA(hwnd, WM_KEST_WORKER_DONE, 0, 0);
+        // No worker, no run: the window goes at once and the caller learns that nothing ran.
+        EndDialog(IDABORT);
+        return TRUE;
     }
     PaintTaskbar();
     return TRUE;  // the focus goes to the first tab stop, the log
@@ -96,8 +99,27 @@ void CDlgKestUnpack::WorkerMain() {
     PostMessageA(m_postTarget, WM_KEST_WORKER_DONE, 0, 0);
 }
 
-bool CDlgKestUnpack::Post(unsigned message, std::uintptr_t wParam) {
-    return PostMessageA(m_postTarget, message, static_cast<WPARAM>(wParam), 0) != 0;
+void CDlgKestUnpack::PostTaskLine(UINT message, const std::string& line) {
+    char* buffer = new char[line.size() + 1];
+    std::memcpy(buffer, line.c_str(), line.size() + 1);
+    // The window owns the buffer once the post has gone out; a failed post leaves it with us.
+    if (!PostMessageA(m_postTarget, message, reinterpret_cast<WPARAM>(buffer), 0)) delete[] buffer;
+}
+
+void CDlgKestUnpack::TaskBegun(const std::string& line) { PostTaskLine(WM_SETUP_TASK_BEGIN, line); }
+
+void CDlgKestUnpack::TaskEnded(const std::string& line) { PostTaskLine(WM_SETUP_TASK_END, line); }
+
+void CDlgKestUnpack::TaskFailed(const std::string& line) {
+    PostTaskLine(WM_SETUP_TASK_ERROR, line);
+}
+
+void CDlgKestUnpack::TaskCount(unsigned count) {
+    PostMessageA(m_postTarget, WM_SETUP_TASK_COUNT, static_cast<WPARAM>(count), 0);
+}
+
+void CDlgKestUnpack::Finished(int resultCode) {
+    PostMessageA(m_postTarget, WM_SETUP_FINISHED, static_cast<WPARAM>(resultCode), 0);
 }
 
 void CDlgKestUnpack::SetWorkerBoxOpen(bool open) {
@@ -120,7 +142,7 @@ bool CDlgKestUnpack::AskDestination(const std::string& groupName, const std::str
     return true;
 }
 
-bool CDlgKestUnpack::OnMessage(UINT message, WPARAM wParam, LPARAM, INT_PTR& result) {
+bool CDlgKestUnpack::OnMessage(UINT message, WPARAM wParam, LPARAM, INT_PTR&) {
     if (IsStatusMessage(message)) {
         OnStatusMessage(message, wParam);
         return true;
@@ -131,18 +153,13 @@ bool CDlgKestUnpack::OnMessage(UINT message, WPARAM wParam, LPARAM, INT_PTR& res
             PaintNow();
             return true;
         case WM_KEST_WORKER_DONE:
-            m_workerDone = true;
+            m_state.OnWorkerEnded();
             PaintTaskbar();
-            CloseIfDone();
+            EndIfClosed();
             return true;
         case WM_KEST_WORKER_BOX:
-            m_workerBoxOpen = wParam != 0;
+            m_state.OnWorkerBox(wParam != 0);
             PaintTaskbar();
-            return true;
-        case WM_PAINT:
-            return OnPaintIconic();
-        case WM_QUERYDRAGICON:
-            result = reinterpret_cast<INT_PTR>(m_icon);
             return true;
         default:
             if (message == TaskbarButtonCreatedMessage()) {
@@ -154,14 +171,31 @@ bool CDlgKestUnpack::OnMessage(UINT message, WPARAM wParam, LPARAM, INT_PTR& res
     }
 }
 
-bool CDlgKestUnpack::Feed(UINT message, WPARAM wParam, CFinishedOutcome& outcome) {
-    m_log.Handle(message, static_cast<std::uintptr_t>(wParam), outcome);
-    if (message != WM_SETUP_FINISHED) return false;
-    m_lastFinished = static_cast<int>(wParam);
-    if (m_lastFinished == SETUP_RESULT_ERROR_REPORTED ||
-        m_lastFinished == SETUP_RESULT_GROUP_FAILED)
-        m_failed = true;
-    return true;
+bool CDlgKestUnpack::Feed(UINT message, WPARAM wParam) {
+    switch (message) {
+        case WM_SETUP_TASK_COUNT:
+            m_log.OnTaskCount(static_cast<std::uint32_t>(wParam));
+            return false;
+        case WM_SETUP_FINISHED: {
+            const int code = static_cast<int>(wParam);
+            m_state.OnRunResult(code, m_log.OnFinished(code));
+            return true;
+        }
+        default:
+            break;
+    }
+    // A task message: take the line over and free its buffer.
+    char* buffer = reinterpret_cast<char*>(wParam);
+    if (!buffer) return false;
+    const std::string line(buffer);
+    delete[] buffer;
+    if (message == WM_SETUP_TASK_BEGIN)
+        m_log.OnTaskBegin(line);
+    else if (message == WM_SETUP_TASK_END)
+        m_log.OnTaskEnd(line);
+    else
+        m_log.OnTaskError(line);
+    return false;
 }
 
 void CDlgKestUnpack::OnStatusMessage(UINT message, WPARAM wParam) {
@@ -172,12 +206,11 @@ void CDlgKestUnpack::OnStatusMessage(UINT message, WPARAM wParam) {
     // user's input (a close, a click) queued behind its messages.
     constexpr DWORD kMaxBatchMs = 50;
     const DWORD batchStart = GetTickCount();
-    CFinishedOutcome outcome;
-    bool finished = Feed(message, wParam, outcome);
+    bool finished = Feed(message, wParam);
     MSG msg;
     while (!finished && GetTickCount() - batchStart < kMaxBatchMs &&
            PeekMessageA(&msg, Handle(), WM_SETUP_TASK_COUNT, WM_SETUP_TASK_ERROR, PM_REMOVE)) {
-        finished = Feed(msg.message, msg.wParam, outcome);
+        finished = Feed(msg.message, msg.wParam);
     }
     // Painting (an edit append, the bars) costs far more under load than taking in a message,
     // and competes with the worker for the processor: paint at most every kPaintIntervalMs, and
@@ -186,7 +219,7 @@ void CDlgKestUnpack::OnStatusMessage(UINT message, WPARAM wParam) {
         PaintNow();
     else if (!m_paintTimerSet)
         m_paintTimerSet = SetTimer(Handle(), kPaintTimer, kPaintIntervalMs, nullptr) != 0;
-    if (finished) ShowOutcome(outcome);
+    if (finished) ShowWaitingOutcome();
 }
 
 void CDlgKestUnpack::PaintNow() {
@@ -201,25 +234,19 @@ void CDlgKestUnpack::PaintNow() {
     m_lastPaint = GetTickCount();
 }
 
-void CDlgKestUnpack::ShowOutcome(const CFinishedOutcome& outcome) {
-    if (m_ownBoxOpen) {
-        // The stop question is open: the outcome waits for its answer, so that no box opens
-        // over the question and blocks it.
-        m_pendingOutcome = outcome;
-        m_outcomePending = true;
-        return;
-    }
-    // No success box when the window is about to close anyway.
-    if (!outcome.boxText.empty() && !m_autoClose && !m_closePending) {
-        m_ownBoxOpen = true;
+void CDlgKestUnpack::ShowWaitingOutcome() {
+    CFinishedOutcome outcome;
+    bool showBox = false;
+    if (!m_state.TakeOutcomeToShow(outcome, showBox)) return;
+    if (showBox) {
         PaintTaskbar();
         MessageBoxA(Handle(), outcome.boxText.c_str(), m_caption.c_str(), MB_OK);
-        m_ownBoxOpen = false;
+        m_state.OnOutcomeBoxClosed();
     }
     m_log.AppendOutcomeLine(outcome);
     PaintLog();
     PaintTaskbar();
-    CloseIfDone();
+    EndIfClosed();
 }
 
 void CDlgKestUnpack::PaintLog() {
@@ -261,63 +288,36 @@ void CDlgKestUnpack::PaintBars() {
 
 void CDlgKestUnpack::PaintTaskbar() {
     using State = CTaskbarProgress::State;
+    using Taskbar = CProgressWindowState::Taskbar;
+    const Taskbar taskbar = m_state.TaskbarState();
     State state = State::Normal;
-    if (m_failed)
+    if (taskbar == Taskbar::Error)
         state = State::Error;
-    else if (m_ownBoxOpen || m_workerBoxOpen)
+    else if (taskbar == Taskbar::Paused)
         state = State::Paused;
-    else if (m_workerDone)
+    else if (taskbar == Taskbar::None)
         state = State::None;
     std::uint32_t range = m_log.OverallRange();
     // After a failure the bar is back at 0; the error shows over a full bar.
-    std::uint32_t position = m_failed ? range : m_log.OverallPosition();
+    std::uint32_t position = taskbar == Taskbar::Error ? range : m_log.OverallPosition();
     m_taskbar.Show(state, position, range);
 }
 
 void CDlgKestUnpack::RequestClose() {
-    if (m_workerDone) {
-        if (!m_ownBoxOpen) EndDialog(IDCANCEL);
-        return;
+    // While a box of the worker's is open the window is disabled under it: nothing to ask.
+    if (!IsWindowEnabled(Handle())) return;
+    if (m_state.OnCloseRequested()) {
+        PaintTaskbar();
+        const int answer = MessageBoxA(Handle(), kStopQuestion, m_caption.c_str(),
+                                       MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+        // The worker stops at its next safe point and ends the run as cancelled.
+        if (m_state.OnStopAnswered(answer == IDYES)) m_stopRequested = true;
+        PaintTaskbar();
+        ShowWaitingOutcome();
     }
-    // A box of the window or of the worker is open (the window is disabled under it), or a stop
-    // is already under way: nothing to ask.
-    if (m_ownBoxOpen || m_closePending || !IsWindowEnabled(Handle())) return;
-    m_ownBoxOpen = true;
-    PaintTaskbar();
-    int answer = MessageBoxA(Handle(), kStopQuestion, m_caption.c_str(),
-                             MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
-    m_ownBoxOpen = false;
-    if (answer == IDYES) {
-        // The worker stops between two files and ends the run as cancelled.
-        m_stopRequested = true;
-        m_closePending = true;
-    }
-    PaintTaskbar();
-    if (m_outcomePending) {
-        m_outcomePending = false;
-        ShowOutcome(m_pendingOutcome);  // closes the window if it should
-        return;
-    }
-    CloseIfDone();
+    EndIfClosed();
 }
 
-void CDlgKestUnpack::CloseIfDone() {
-    if (m_workerDone && (m_closePending || m_autoClose) && !m_ownBoxOpen) EndDialog(IDCANCEL);
-}
-
-bool CDlgKestUnpack::OnPaintIconic() {
-    HWND hwnd = Handle();
-    if (!IsIconic(hwnd)) return false;
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(hwnd, &paint);
-    SendMessageA(hwnd, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
-    int iconWidth = GetSystemMetrics(SM_CXICON);
-    int iconHeight = GetSystemMetrics(SM_CYICON);
-    RECT client;
-    GetClientRect(hwnd, &client);
-    int x = (client.right - client.left - iconWidth + 1) / 2;
-    int y = (client.bottom - client.top - iconHeight + 1) / 2;
-    DrawIcon(dc, x, y, m_icon);
-    EndPaint(hwnd, &paint);
-    return true;
+void CDlgKestUnpack::EndIfClosed() {
+    if (m_state.IsClosed()) EndDialog(IDCANCEL);
 }

@@ -1,7 +1,8 @@
 // The progress window (template 102): the log of the run and its two bars. It starts the one
-// worker thread that runs the install, shows what the worker posts, and owns the worker's boxes
-// and dialogs. It never closes under a running worker: closing during the run asks whether to
-// stop, and the window goes once the worker has ended.
+// worker thread that runs the install, turns what the worker reports into its five posted status
+// messages, shows them, and owns the worker's boxes and dialogs. It never closes under a running
+// worker: closing during the run asks whether to stop, and the window goes once the worker has
+// ended. Its phases are CProgressWindowState's.
 #pragma once
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "app/progress_log.h"
+#include "app/progress_window_state.h"
 #include "dialog.h"
 #include "run/install_window.h"
 #include "taskbar_progress.h"
@@ -26,15 +28,20 @@ class CDlgKestUnpack : public CDialog, public IInstallWindow {
 
     // Waits for the worker (after the modal loop has ended).
     void JoinWorker();
-    // The code of the last WM_SETUP_FINISHED handled, or -1.
-    int LastFinishedCode() const { return m_lastFinished; }
+    // True once the worker thread has been started (the window was created).
+    bool WorkerStarted() const { return m_workerStarted; }
 
-    // IInstallWindow, called on the worker thread.
-    bool Post(unsigned message, std::uintptr_t wParam) override;
+    // IInstallWindow, called on the worker thread: each call becomes a posted status message.
+    void TaskBegun(const std::string& line) override;
+    void TaskEnded(const std::string& line) override;
+    void TaskFailed(const std::string& line) override;
+    void TaskCount(unsigned count) override;
+    void Finished(int resultCode) override;
     void ShowErrorBox(const std::string& text) override;
     bool AskDestination(const std::string& groupName, const std::string& proposed,
                         std::string& chosen) override;
     bool StopRequested() override { return m_stopRequested.load(); }
+    void Note(const std::string&) override {}
 
   protected:
     BOOL OnInitDialog() override;
@@ -44,48 +51,41 @@ class CDlgKestUnpack : public CDialog, public IInstallWindow {
 
   private:
     void WorkerMain();
+    // Posts a task message whose wParam is a new[] copy of `line`; the window frees it.
+    void PostTaskLine(UINT message, const std::string& line);
     void OnStatusMessage(UINT message, WPARAM wParam);
     // Feeds one status message to the log model; true when it was WM_SETUP_FINISHED.
-    bool Feed(UINT message, WPARAM wParam, CFinishedOutcome& outcome);
+    bool Feed(UINT message, WPARAM wParam);
     // Brings the log, the bars and the taskbar up to date with the model.
     void PaintNow();
     void PaintLog();
     void PaintBars();
     void PaintTaskbar();
-    void ShowOutcome(const CFinishedOutcome& outcome);
+    void ShowWaitingOutcome();
     void RequestClose();
-    void CloseIfDone();
-    bool OnPaintIconic();
+    void EndIfClosed();
     void SetWorkerBoxOpen(bool open);
 
     RunFunction m_run;
-    const bool m_autoClose;
     HICON m_icon = nullptr;
     HICON m_smallIcon = nullptr;
     std::string m_caption;
     CProgressLog m_log;
+    CProgressWindowState m_state;
     CTaskbarProgress m_taskbar;
 
     // Shared with the worker: the window it posts to (fixed before it starts) and the stop flag.
     HWND m_postTarget = nullptr;
     std::atomic<bool> m_stopRequested{false};
     std::thread m_worker;
+    bool m_workerStarted = false;
 
-    // Window-thread state.
-    int m_lastFinished = -1;
-    bool m_workerDone = false;
-    bool m_closePending = false;   // the user asked to stop: close when the worker has ended
-    bool m_ownBoxOpen = false;     // the stop question or the success box is open
-    bool m_workerBoxOpen = false;  // an error box or the destination dialog is open
-    bool m_failed = false;
-    bool m_outcomePending = false;  // the run ended while the stop question was open
-    CFinishedOutcome m_pendingOutcome;
-    bool m_barsPainted = false;
+    // Painting.
     static constexpr UINT_PTR kPaintTimer = 1;
     static constexpr DWORD kPaintIntervalMs = 100;
     bool m_paintTimerSet = false;
     DWORD m_lastPaint = 0;
+    bool m_barsPainted = false;
     std::uint32_t m_paintedRange = 0;
     std::uint32_t m_paintedPosition = 0;
 };
-

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "dlg_kest_unpack.h"
+#include "platform/platform.h"
 #include "run/install_run.h"
 
 void CWin32AppShell::ShowMessage(const std::string& text, bool error) {
@@ -10,12 +11,19 @@ void CWin32AppShell::ShowMessage(const std::string& text, bool error) {
                 MB_OK | (error ? MB_ICONERROR : 0u));
 }
 
-int CWin32AppShell::RunProgressWindow(const std::function<void(IInstallWindow&)>& run,
-                                      bool autoClose) {
+bool CWin32AppShell::RunProgressWindow(const std::function<void(IInstallWindow&)>& run,
+                                       bool autoClose, std::string& error) {
     CDlgKestUnpack window(run, autoClose);
-    window.DoModal(nullptr);
+    const INT_PTR result = window.DoModal(nullptr);
+    const DWORD lastError = GetLastError();
     // The window closes only once the worker has ended; this wait is for the exceptional
     // end of the modal loop, so that the program never exits under a running worker.
     window.JoinWorker();
-    return window.LastFinishedCode();
+    if (window.WorkerStarted()) return true;
+    if (result == -1) {
+        error = kest::System().ErrorText(lastError);
+    } else {
+        error = "the installation could not be started.";
+    }
+    return false;
 }

@@ -6,5 +6,6 @@
 class CWin32AppShell : public IAppShell {
   public:
     void ShowMessage(const std::string& text, bool error) override;
-    int RunProgressWindow(const std::function<void(IInstallWindow&)>& run, bool autoClose) override;
+    bool RunProgressWindow(const std::function<void(IInstallWindow&)>& run, bool autoClose,
+                           std::string& error) override;
 };

@@ -1,0 +1,87 @@
+// Decorators around the run's window that give the unattended switches their effect, so that
+// the same run serves the progress window and the headless runner:
+//   CLoggingDecorator    /LOG: every log line, box text and note into the log file, in order;
+//   CAnsweringDecorator  /DIR, /SILENT, /VERYSILENT: destination questions answered without a
+//                        dialog;
+//   CBoxSuppressor       /SUPPRESSMSGBOXES: error boxes dropped;
+//   CRunResultTracker    the run's last result and whether a stop was requested (the exit code).
+// Each passes on what it does not handle to the window it wraps.
+#pragma once
+
+#include <string>
+
+#include "app/log_file.h"
+#include "run/install_window.h"
+
+class CForwardingDecorator : public IInstallWindow {
+  public:
+    explicit CForwardingDecorator(IInstallWindow& inner) : m_inner(inner) {}
+    void TaskBegun(const std::string& line) override { m_inner.TaskBegun(line); }
+    void TaskEnded(const std::string& line) override { m_inner.TaskEnded(line); }
+    void TaskFailed(const std::string& line) override { m_inner.TaskFailed(line); }
+    void TaskCount(unsigned count) override { m_inner.TaskCount(count); }
+    void Finished(int resultCode) override { m_inner.Finished(resultCode); }
+    void ShowErrorBox(const std::string& text) override { m_inner.ShowErrorBox(text); }
+    bool AskDestination(const std::string& groupName, const std::string& proposed,
+                        std::string& chosen) override {
+        return m_inner.AskDestination(groupName, proposed, chosen);
+    }
+    bool StopRequested() override { return m_inner.StopRequested(); }
+    void Note(const std::string& text) override { m_inner.Note(text); }
+
+  protected:
+    IInstallWindow& m_inner;
+};
+
+class CLoggingDecorator : public CForwardingDecorator {
+  public:
+    CLoggingDecorator(IInstallWindow& inner, CLogFile& log)
+        : CForwardingDecorator(inner), m_log(log) {}
+    void TaskBegun(const std::string& line) override;
+    void TaskEnded(const std::string& line) override;
+    void TaskFailed(const std::string& line) override;
+    // The run's outcome as the window will show it: box text, then line.
+    void Finished(int resultCode) override;
+    void ShowErrorBox(const std::string& text) override;
+    void Note(const std::string& text) override;
+
+  private:
+    CLogFile& m_log;
+};
+
+class CAnsweringDecorator : public CForwardingDecorator {
+  public:
+    // With `useFixedAnswer` every question is answered with `answer`, else with the proposed
+    // path; either way with a trailing backslash, as the dialog gives it.
+    CAnsweringDecorator(IInstallWindow& inner, bool useFixedAnswer, std::string answer)
+        : CForwardingDecorator(inner),
+          m_useFixedAnswer(useFixedAnswer),
+          m_answer(std::move(answer)) {}
+    bool AskDestination(const std::string& groupName, const std::string& proposed,
+                        std::string& chosen) override;
+
+  private:
+    bool m_useFixedAnswer;
+    std::string m_answer;
+};
+
+class CBoxSuppressor : public CForwardingDecorator {
+  public:
+    using CForwardingDecorator::CForwardingDecorator;
+    void ShowErrorBox(const std::string&) override {}
+};
+
+class CRunResultTracker : public CForwardingDecorator {
+  public:
+    using CForwardingDecorator::CForwardingDecorator;
+    void Finished(int resultCode) override;
+    bool StopRequested() override;
+
+    // The last result the run gave, or -1 when it gave none.
+    int LastResult() const { return m_lastResult; }
+    bool StopWasRequested() const { return m_stopRequested; }
+
+  private:
+    int m_lastResult = -1;
+    bool m_stopRequested = false;
+};
