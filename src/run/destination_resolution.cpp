@@ -40,6 +40,9 @@ std::string ResolveDestination(IInstallWindow& window, CKestFilesRecord& record)
     if (details->ConfirmPath()) {
         std::string chosen;
         if (!window.AskDestination(record.GetGroupName(), path, chosen)) return CANCEL_INSTALL;
+        // The stop question may have been answered while the dialog was open: nothing is
+        // created after a stop.
+        if (window.StopRequested()) return CANCEL_INSTALL;
         path = chosen;
         details->SetPath(path);
     }

@@ -19,6 +19,9 @@ namespace {
 bool ReplaceFile(const std::string& source, const std::string& target, std::string& errorText) {
     kest::IFileSystem& files = kest::Files();
     const std::string partial = target + kPartialFileSuffix;
+    // A partial file left by an interrupted run may be read-only (a read-only source gives a
+    // read-only copy): it must not block this one.
+    files.SetNormalAttributes(partial);
     bool done = files.CopyOver(source, partial, false);
     if (done) {
         // A read-only target is replaced all the same.
@@ -33,20 +36,30 @@ bool ReplaceFile(const std::string& source, const std::string& target, std::stri
     return false;
 }
 
-// Writes the time of the update under the group's REG_KEY as REG_ENTRY. Failures are silent.
-void WriteLastUpdateStamp(const CKestFilesRecord& record) {
+// Writes the time of the update under the group's REG_KEY as REG_ENTRY. A stamp that cannot be
+// written does not fail the group; the log file learns why.
+void WriteLastUpdateStamp(IInstallWindow& window, const CKestFilesRecord& record) {
     const std::string stamp = kest::System().FormatLocalTime(kStampFormat);
     std::string rootName, subKey;
     SplitRegistryKeyPath(record.GetRegKey(), &rootName, &subKey);
+    const std::string what = "The last-update stamp " + record.GetRegKey() + "\\" +
+                             record.GetRegEntry() + " could not be written: ";
     const kest::RegKey root = RootKeyFromName(rootName);
-    if (root == kest::kNoKey) return;
+    if (root == kest::kNoKey) {
+        window.Note(what + "\"" + rootName + "\" is not a registry root key.");
+        return;
+    }
 
     kest::IRegistry& registry = kest::Registry();
     CRegistryKey key(registry);
-    if (registry.CreateKey(root, subKey, key.Out()) != kest::kRegSuccess) return;
+    long status = registry.CreateKey(root, subKey, key.Out());
     // REG_SZ data include the terminating zero.
-    registry.SetStringValue(key.Get(), record.GetRegEntry(), stamp.c_str(),
-                            static_cast<std::uint32_t>(stamp.size() + 1));
+    if (status == kest::kRegSuccess) {
+        status = registry.SetStringValue(key.Get(), record.GetRegEntry(), stamp.c_str(),
+                                         static_cast<std::uint32_t>(stamp.size() + 1));
+    }
+    if (status != kest::kRegSuccess)
+        window.Note(what + kest::System().ErrorText(static_cast<std::uint32_t>(status)));
 }
 
 }  // namespace
@@ -76,7 +89,8 @@ int InstallFileGroup(IInstallWindow& window, CKestFilesRecord& record) {
         PostTaskMessage(window, WM_SETUP_TASK_END, fileText);
     }
 
-    WriteLastUpdateStamp(record);
+    if (window.StopRequested()) return SETUP_RESULT_CANCELLED;
+    WriteLastUpdateStamp(window, record);
 
     PostTaskMessage(window, WM_SETUP_TASK_END, movingText);
     PostTaskMessage(window, WM_SETUP_TASK_END, groupText);

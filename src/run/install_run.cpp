@@ -54,6 +54,11 @@ bool RunInstall(IInstallWindow& window) {
 
     int result = SETUP_RESULT_SUCCESS;
     for (const auto& record : *records) {
+        // A stop asked for during the last group is honoured before the next one begins.
+        if (window.StopRequested()) {
+            result = SETUP_RESULT_CANCELLED;
+            break;
+        }
         result = InstallFileGroup(window, *record);
         if (result != SETUP_RESULT_SUCCESS) break;
     }

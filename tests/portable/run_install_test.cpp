@@ -220,21 +220,42 @@ TEST_F(RunTest, MissingSourceStopsTheGroupAfterTheEarlierFiles) {
     EXPECT_TRUE(FilesIn("setup").empty());
 }
 
-TEST_F(RunTest, ReadOnlyTargetIsReplaced) {
-    ASSERT_TRUE(tmp.WriteFile("dest\\Prog\\a.dll", "old"));
-    ASSERT_TRUE(tmp.SetReadOnly("dest\\Prog\\a.dll", true));
-    WriteSource("a.dll", "new");
-    GroupSpec g;
-    g.subDir = Dest("Prog");
-    g.files = {"a.dll"};
-    g.regKey = reg.KeyPath("Stamp");
-    WriteScript({g});
+// Read-only files in the way never block a copy: a read-only target (an earlier install from a
+// CD), and a read-only partial file that an interrupted run left beside it.
+TEST_F(RunTest, ReadOnlyFilesInTheWayAreReplaced) {
+    struct Row {
+        const char* label;
+        bool oldTarget;
+        bool leftoverPartial;
+    };
+    const Row rows[] = {
+        {"read-only target", true, false},
+        {"read-only leftover partial file", false, true},
+        {"both", true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        if (row.oldTarget) {
+            ASSERT_TRUE(tmp.WriteFile("dest\\Prog\\a.dll", "old"));
+            ASSERT_TRUE(tmp.SetReadOnly("dest\\Prog\\a.dll", true));
+        }
+        if (row.leftoverPartial) {
+            ASSERT_TRUE(tmp.WriteFile("dest\\Prog\\a.dll.kestpart", "half"));
+            ASSERT_TRUE(tmp.SetReadOnly("dest\\Prog\\a.dll.kestpart", true));
+        }
+        WriteSource("a.dll", "new");
+        GroupSpec g;
+        g.subDir = Dest("Prog");
+        g.files = {"a.dll"};
+        g.regKey = reg.KeyPath("Stamp");
+        WriteScript({g});
 
-    CRecorderWindow window;
-    EXPECT_TRUE(RunInstall(window));
-    EXPECT_EQ(window.FinishedCodes(), std::vector<int>{SETUP_RESULT_SUCCESS});
-    EXPECT_EQ(DestFile("Prog\\a.dll"), "new");
-    EXPECT_EQ(FilesIn("dest\\Prog"), Lines{"a.dll"});
+        CRecorderWindow window;
+        EXPECT_TRUE(RunInstall(window));
+        EXPECT_EQ(window.FinishedCodes(), std::vector<int>{SETUP_RESULT_SUCCESS});
+        EXPECT_EQ(DestFile("Prog\\a.dll"), "new");
+        EXPECT_EQ(FilesIn("dest\\Prog"), Lines{"a.dll"});
+    }
 }
 
 TEST_F(RunTest, CancelledConfirmationCleansUpAndLogsTheCancel) {
@@ -370,6 +391,51 @@ TEST_F(RunTest, StopRequestEndsTheRunBetweenFilesAsACancel) {
     EXPECT_EQ(FilesIn("dest\\Prog"), Lines{"a.dll"});
     EXPECT_FALSE(reg.KeyExists("Stamp"));
     EXPECT_TRUE(FilesIn("setup").empty());
+}
+
+// A stop that arrives at the end of a group is honoured before anything more happens: the group
+// is not stamped, the next group is neither begun nor created, and the clean-up runs as for a
+// cancel.
+TEST_F(RunTest, StopAfterAGroupsLastFileEndsTheRunBeforeTheNextGroup) {
+    WriteSource("a.dll");
+    GroupSpec first;
+    first.name = "First";
+    first.subDir = Dest("One");
+    first.files = {"a.dll"};
+    first.regKey = reg.KeyPath("StampOne");
+    GroupSpec empty;
+    empty.name = "Empty";
+    empty.subDir = Dest("Two");
+    empty.regKey = reg.KeyPath("StampTwo");
+    WriteScript({first, empty});
+
+    CRecorderWindow window;
+    window.StopAfterFiles(1);
+    EXPECT_TRUE(RunInstall(window));
+    EXPECT_EQ(window.FinishedCodes(), std::vector<int>{SETUP_RESULT_CANCELLED});
+    EXPECT_EQ(window.TaskLines().back(), "Finished moving file a.dll\r\n");
+    EXPECT_EQ(FilesIn("dest"), Lines{"One"});
+    EXPECT_FALSE(reg.KeyExists("StampOne"));
+    EXPECT_FALSE(reg.KeyExists("StampTwo"));
+    EXPECT_TRUE(FilesIn("setup").empty());
+}
+
+// A stamp that cannot be written leaves the group's result alone and tells the log file why.
+TEST_F(RunTest, StampThatCannotBeWrittenIsNotedOnly) {
+    WriteSource("a.dll");
+    GroupSpec g;
+    g.subDir = Dest("Prog");
+    g.files = {"a.dll"};
+    g.regKey = "HKEY_NOWHERE\\Vendor";
+    WriteScript({g});
+
+    CRecorderWindow window;
+    EXPECT_TRUE(RunInstall(window));
+    EXPECT_EQ(window.FinishedCodes(), std::vector<int>{SETUP_RESULT_SUCCESS});
+    ASSERT_EQ(window.Notes().size(), 1u);
+    EXPECT_EQ(window.Notes()[0],
+              "The last-update stamp HKEY_NOWHERE\\Vendor\\LastUpdate could not be written: "
+              "\"HKEY_NOWHERE\" is not a registry root key.");
 }
 
 // Replacement through a temporary file: when the last step fails, the old target stays whole,
