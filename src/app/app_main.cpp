@@ -14,8 +14,9 @@ const char* const kNoWindowMessage =
 
 namespace {
 
-int ExitCodeFor(int lastResult, bool stopRequested) {
-    if (lastResult == SETUP_RESULT_SUCCESS) return KEST_EXIT_SUCCESS;
+int ExitCodeFor(int lastResult, bool restartNeeded, bool stopRequested) {
+    if (lastResult == SETUP_RESULT_SUCCESS)
+        return restartNeeded ? KEST_EXIT_RESTART_NEEDED : KEST_EXIT_SUCCESS;
     if (lastResult == SETUP_RESULT_CANCELLED) return KEST_EXIT_CANCELLED;
     if (lastResult < 0 && stopRequested) return KEST_EXIT_CANCELLED;
     return KEST_EXIT_FAILURE;
@@ -37,14 +38,15 @@ class CConfiguredRun {
 
         std::optional<CAnsweringDecorator> answering;
         if (m_options.hasDir || unattended) {
-            outer = &answering.emplace(*outer, m_options.hasDir, m_options.dir);
+            outer = &answering.emplace(*outer, m_options.hasDir, m_options.dir, unattended);
         }
 
         std::optional<CLoggingDecorator> logging;
         if (m_log.IsOpen()) outer = &logging.emplace(*outer, m_log);
 
         InstallThreadProc(outer);
-        m_exitCode = ExitCodeFor(tracker.LastResult(), tracker.StopWasRequested());
+        m_exitCode =
+            ExitCodeFor(tracker.LastResult(), tracker.RestartNeeded(), tracker.StopWasRequested());
     }
 
     int ExitCode() const { return m_exitCode; }

@@ -1,7 +1,7 @@
 #include "app/headless_window.h"
 
-void CHeadlessWindow::Finished(int resultCode) {
-    const CFinishedOutcome outcome = m_log.OnFinished(resultCode);
+void CHeadlessWindow::Finished(int resultCode, bool restartNeeded) {
+    const CFinishedOutcome outcome = m_log.OnFinished(resultCode, restartNeeded);
     if (!outcome.boxText.empty() && m_showSuccessBox) m_shell.ShowMessage(outcome.boxText, false);
     m_log.AppendOutcomeLine(outcome);
 }

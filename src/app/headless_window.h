@@ -18,11 +18,15 @@ class CHeadlessWindow : public IInstallWindow {
     void TaskEnded(const std::string& line) override { m_log.OnTaskEnd(line); }
     void TaskFailed(const std::string& line) override { m_log.OnTaskError(line); }
     void TaskCount(unsigned count) override { m_log.OnTaskCount(count); }
-    void Finished(int resultCode) override;
+    void Finished(int resultCode, bool restartNeeded) override;
     void ShowErrorBox(const std::string& text) override;
     // Nobody can be asked: a question is cancelled (the unattended mode answers it before).
     bool AskDestination(const std::string& groupName, const std::string& proposed,
                         std::string& chosen) override;
+    // Nobody can be asked: a target in use is replaced at the next restart.
+    CFileInUseAnswer AskFileInUse(const std::string&, const std::string&) override {
+        return CFileInUseAnswer::ReplaceAtRestart;
+    }
     bool StopRequested() override { return false; }
     void Note(const std::string&) override {}
 

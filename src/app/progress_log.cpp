@@ -4,12 +4,17 @@
 
 const char* const kAllTasksCompletedText = "All tasks completed successfully";
 const char* const kUserCancelledText = "User cancelled installation";
+const char* const kRestartNeededText = "Windows must be restarted to complete the installation.";
 
-CFinishedOutcome FinishedOutcomeFor(int resultCode) {
+CFinishedOutcome FinishedOutcomeFor(int resultCode, bool restartNeeded) {
     CFinishedOutcome outcome;
     if (resultCode == SETUP_RESULT_SUCCESS) {
         outcome.boxText = kAllTasksCompletedText;
         outcome.logLine = kAllTasksCompletedText;
+        if (restartNeeded) {
+            outcome.boxText = outcome.boxText + "\n" + kRestartNeededText;
+            outcome.logLine = outcome.logLine + "\r\n" + kRestartNeededText;
+        }
     } else if (resultCode == SETUP_RESULT_CANCELLED) {
         outcome.logLine = kUserCancelledText;
     }
@@ -39,11 +44,11 @@ void CProgressLog::OnTaskError(const std::string& line) {
     m_text += line;
 }
 
-CFinishedOutcome CProgressLog::OnFinished(int resultCode) {
+CFinishedOutcome CProgressLog::OnFinished(int resultCode, bool restartNeeded) {
     m_overallPos = 0;
     // Tasks left open by a failure end with the report.
     m_openTasks = 0;
-    return FinishedOutcomeFor(resultCode);
+    return FinishedOutcomeFor(resultCode, restartNeeded);
 }
 
 void CProgressLog::AppendOutcomeLine(const CFinishedOutcome& outcome) {

@@ -13,13 +13,14 @@ struct CFinishedOutcome {
     std::string logLine;
 };
 
-// The outcome for a result code: 0 gives the success box and line, 3 the cancel line, others
-// nothing.
-CFinishedOutcome FinishedOutcomeFor(int resultCode);
+// The outcome for a result code: 0 gives the success box and line (each followed by the restart
+// text when a file waits for the next restart), 3 the cancel line, others nothing.
+CFinishedOutcome FinishedOutcomeFor(int resultCode, bool restartNeeded = false);
 
 // Texts of the outcome.
 extern const char* const kAllTasksCompletedText;  // "All tasks completed successfully"
 extern const char* const kUserCancelledText;      // "User cancelled installation"
+extern const char* const kRestartNeededText;      // "Windows must be restarted to complete ..."
 
 class CProgressLog {
   public:
@@ -32,9 +33,9 @@ class CProgressLog {
     void OnTaskError(const std::string& line);
     // Resets the overall bar and returns what to show; the caller shows the box (if any), then
     // calls AppendOutcomeLine.
-    CFinishedOutcome OnFinished(int resultCode);
+    CFinishedOutcome OnFinished(int resultCode, bool restartNeeded = false);
 
-    // Adds the outcome's log line with CR LF (nothing when it has none).
+    // Adds the outcome's log line (its lines) with CR LF (nothing when it has none).
     void AppendOutcomeLine(const CFinishedOutcome& outcome);
 
     // The whole log so far. The log only grows: lines are appended, never rewritten.

@@ -18,11 +18,11 @@ void CLoggingDecorator::TaskFailed(const std::string& line) {
     m_inner.TaskFailed(line);
 }
 
-void CLoggingDecorator::Finished(int resultCode) {
-    const CFinishedOutcome outcome = FinishedOutcomeFor(resultCode);
+void CLoggingDecorator::Finished(int resultCode, bool restartNeeded) {
+    const CFinishedOutcome outcome = FinishedOutcomeFor(resultCode, restartNeeded);
     if (!outcome.boxText.empty()) m_log.WriteBox(outcome.boxText);
     if (!outcome.logLine.empty()) m_log.WriteLines(outcome.logLine + "\r\n");
-    m_inner.Finished(resultCode);
+    m_inner.Finished(resultCode, restartNeeded);
 }
 
 void CLoggingDecorator::ShowErrorBox(const std::string& text) {
@@ -41,9 +41,16 @@ bool CAnsweringDecorator::AskDestination(const std::string&, const std::string& 
     return true;
 }
 
-void CRunResultTracker::Finished(int resultCode) {
+CFileInUseAnswer CAnsweringDecorator::AskFileInUse(const std::string& target,
+                                                   const std::string& program) {
+    if (m_unattended) return CFileInUseAnswer::ReplaceAtRestart;
+    return m_inner.AskFileInUse(target, program);
+}
+
+void CRunResultTracker::Finished(int resultCode, bool restartNeeded) {
     m_lastResult = resultCode;
-    m_inner.Finished(resultCode);
+    m_restartNeeded = restartNeeded;
+    m_inner.Finished(resultCode, restartNeeded);
 }
 
 bool CRunResultTracker::StopRequested() {

@@ -20,11 +20,16 @@ class CForwardingDecorator : public IInstallWindow {
     void TaskEnded(const std::string& line) override { m_inner.TaskEnded(line); }
     void TaskFailed(const std::string& line) override { m_inner.TaskFailed(line); }
     void TaskCount(unsigned count) override { m_inner.TaskCount(count); }
-    void Finished(int resultCode) override { m_inner.Finished(resultCode); }
+    void Finished(int resultCode, bool restartNeeded) override {
+        m_inner.Finished(resultCode, restartNeeded);
+    }
     void ShowErrorBox(const std::string& text) override { m_inner.ShowErrorBox(text); }
     bool AskDestination(const std::string& groupName, const std::string& proposed,
                         std::string& chosen) override {
         return m_inner.AskDestination(groupName, proposed, chosen);
+    }
+    CFileInUseAnswer AskFileInUse(const std::string& target, const std::string& program) override {
+        return m_inner.AskFileInUse(target, program);
     }
     bool StopRequested() override { return m_inner.StopRequested(); }
     void Note(const std::string& text) override { m_inner.Note(text); }
@@ -41,7 +46,7 @@ class CLoggingDecorator : public CForwardingDecorator {
     void TaskEnded(const std::string& line) override;
     void TaskFailed(const std::string& line) override;
     // The run's outcome as the window will show it: box text, then line.
-    void Finished(int resultCode) override;
+    void Finished(int resultCode, bool restartNeeded) override;
     void ShowErrorBox(const std::string& text) override;
     void Note(const std::string& text) override;
 
@@ -51,17 +56,22 @@ class CLoggingDecorator : public CForwardingDecorator {
 
 class CAnsweringDecorator : public CForwardingDecorator {
   public:
-    // With `useFixedAnswer` every question is answered with `answer`, else with the proposed
-    // path; either way with a trailing backslash, as the dialog gives it.
-    CAnsweringDecorator(IInstallWindow& inner, bool useFixedAnswer, std::string answer)
+    // With `useFixedAnswer` every destination question is answered with `answer`, else with the
+    // proposed path; either way with a trailing backslash, as the dialog gives it. `unattended`:
+    // a target in use is replaced at the next restart without asking.
+    CAnsweringDecorator(IInstallWindow& inner, bool useFixedAnswer, std::string answer,
+                        bool unattended)
         : CForwardingDecorator(inner),
           m_useFixedAnswer(useFixedAnswer),
+          m_unattended(unattended),
           m_answer(std::move(answer)) {}
     bool AskDestination(const std::string& groupName, const std::string& proposed,
                         std::string& chosen) override;
+    CFileInUseAnswer AskFileInUse(const std::string& target, const std::string& program) override;
 
   private:
     bool m_useFixedAnswer;
+    bool m_unattended;
     std::string m_answer;
 };
 
@@ -74,14 +84,17 @@ class CBoxSuppressor : public CForwardingDecorator {
 class CRunResultTracker : public CForwardingDecorator {
   public:
     using CForwardingDecorator::CForwardingDecorator;
-    void Finished(int resultCode) override;
+    void Finished(int resultCode, bool restartNeeded) override;
     bool StopRequested() override;
 
     // The last result the run gave, or -1 when it gave none.
     int LastResult() const { return m_lastResult; }
+    // Whether that result came with a file waiting for the next restart.
+    bool RestartNeeded() const { return m_restartNeeded; }
     bool StopWasRequested() const { return m_stopRequested; }
 
   private:
     int m_lastResult = -1;
+    bool m_restartNeeded = false;
     bool m_stopRequested = false;
 };

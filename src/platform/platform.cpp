@@ -10,6 +10,13 @@ IRegistry* g_registry = nullptr;
 ISystem* g_system = nullptr;
 }  // namespace
 
+bool IFileSystem::ReplaceAtRestart(const std::string&, const std::string&) {
+    System().SetLastErrorCode(kFileNotSupported);
+    return false;
+}
+
+std::string IFileSystem::ProgramUsing(const std::string&) { return std::string(); }
+
 IFileSystem& Files() { return g_files ? *g_files : DefaultFiles(); }
 IRegistry& Registry() { return g_registry ? *g_registry : DefaultRegistry(); }
 ISystem& System() { return g_system ? *g_system : DefaultSystem(); }

@@ -19,6 +19,12 @@ constexpr long kRegFileNotFound = 2;  // ERROR_FILE_NOT_FOUND
 constexpr long kRegAccessDenied = 5;  // ERROR_ACCESS_DENIED
 constexpr long kRegMoreData = 234;    // ERROR_MORE_DATA
 
+// File errors that the logic tells apart (the Win32 values).
+constexpr std::uint32_t kFileAccessDenied = 5;       // ERROR_ACCESS_DENIED
+constexpr std::uint32_t kFileSharingViolation = 32;  // ERROR_SHARING_VIOLATION
+constexpr std::uint32_t kFileLockViolation = 33;     // ERROR_LOCK_VIOLATION
+constexpr std::uint32_t kFileNotSupported = 50;      // ERROR_NOT_SUPPORTED
+
 // Files and directories. Paths are ANSI strings; relative ones resolve against the current
 // directory. A failing call leaves its reason in the thread's last error (see ISystem).
 class IFileSystem {
@@ -41,6 +47,14 @@ class IFileSystem {
     // Opens the file for reading without sharing, reads all of it. False when it cannot be
     // opened or a read fails; `contents` is then empty.
     virtual bool ReadWholeFile(const std::string& path, std::string& contents) = 0;
+
+    // MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT): `from`
+    // replaces `to` when Windows next starts. A file system without restarts refuses
+    // (ERROR_NOT_SUPPORTED).
+    virtual bool ReplaceAtRestart(const std::string& from, const std::string& to);
+    // The name of a program that holds `path` open (the Restart Manager's), or empty when none
+    // can be named.
+    virtual std::string ProgramUsing(const std::string& path);
 };
 
 // The registry, as far as the program uses it. Calls return the Win32 status codes.
@@ -80,6 +94,8 @@ class ISystem {
     virtual std::string FormatLocalTime(const char* format) = 0;
     // The active ANSI code page (GetACP on Windows; 1252 natively unless chosen).
     virtual unsigned ActiveCodePage() = 0;
+    // Sleep(milliseconds) on the calling thread.
+    virtual void Pause(unsigned milliseconds) = 0;
 };
 
 // The services in use. By default the real ones of this build; tests may put others in place.

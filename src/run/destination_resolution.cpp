@@ -5,6 +5,7 @@
 #include "paths/dest_path_details.h"
 #include "run/setup_messages.h"
 #include "run/status_messages.h"
+#include "text/path_text.h"
 
 const char* const CANCEL_INSTALL = "CANCEL_INSTALL";
 
@@ -43,7 +44,8 @@ std::string ResolveDestination(IInstallWindow& window, CKestFilesRecord& record)
         // The stop question may have been answered while the dialog was open: nothing is
         // created after a stop.
         if (window.StopRequested()) return CANCEL_INSTALL;
-        path = chosen;
+        // Whatever the window gave, the path names a directory: file names are appended to it.
+        path = AddTrailingBackslash(chosen);
         details->SetPath(path);
     }
 

@@ -7,34 +7,11 @@
 #include "run/destination_resolution.h"
 #include "run/setup_messages.h"
 #include "run/status_messages.h"
+#include "run/target_replacement.h"
 
 const char* const kStampFormat = "%H:%M %d-%m-%Y";
-const char* const kPartialFileSuffix = ".kestpart";
 
 namespace {
-
-// Copies `source` over `target` so that the target is either the old file or the whole new one:
-// the copy goes to a temporary file beside the target, which then replaces it in one step.
-// On failure `errorText` holds the failing call's system text and the target is untouched.
-bool ReplaceFile(const std::string& source, const std::string& target, std::string& errorText) {
-    kest::IFileSystem& files = kest::Files();
-    const std::string partial = target + kPartialFileSuffix;
-    // A partial file left by an interrupted run may be read-only (a read-only source gives a
-    // read-only copy): it must not block this one.
-    files.SetNormalAttributes(partial);
-    bool done = files.CopyOver(source, partial, false);
-    if (done) {
-        // A read-only target is replaced all the same.
-        files.SetNormalAttributes(target);
-        done = files.MoveReplace(partial, target);
-    }
-    if (done) return true;
-    errorText = GetLastErrorText();
-    // The copy may have left a partial file; a read-only source makes it read-only too.
-    files.SetNormalAttributes(partial);
-    files.RemoveFile(partial);
-    return false;
-}
 
 // Writes the time of the update under the group's REG_KEY as REG_ENTRY. A stamp that cannot be
 // written does not fail the group; the log file learns why.
@@ -64,7 +41,7 @@ void WriteLastUpdateStamp(IInstallWindow& window, const CKestFilesRecord& record
 
 }  // namespace
 
-int InstallFileGroup(IInstallWindow& window, CKestFilesRecord& record) {
+int InstallFileGroup(IInstallWindow& window, CKestFilesRecord& record, bool& restartNeeded) {
     const std::string groupText = "processing " + record.GetGroupName();
     PostTaskMessage(window, WM_SETUP_TASK_BEGIN, groupText);
 
@@ -81,11 +58,14 @@ int InstallFileGroup(IInstallWindow& window, CKestFilesRecord& record) {
         const std::string fileText = "moving file " + name;
         PostTaskMessage(window, WM_SETUP_TASK_BEGIN, fileText);
         std::string errorText;
-        if (!ReplaceFile(name, destination + name, errorText)) {
+        const CReplaceResult replaced =
+            ReplaceTargetFile(window, name, destination + name, errorText);
+        if (replaced == CReplaceResult::Failed) {
             const std::string text = fileText + " : " + errorText;
             ReportError(window, text, "Error " + text);
             return SETUP_RESULT_GROUP_FAILED;
         }
+        if (replaced == CReplaceResult::ReplacedAtRestart) restartNeeded = true;
         PostTaskMessage(window, WM_SETUP_TASK_END, fileText);
     }
 

@@ -10,9 +10,6 @@
 extern const char* const kStampFormat;
 
 // SETUP_RESULT_SUCCESS, SETUP_RESULT_GROUP_FAILED (already reported) or SETUP_RESULT_CANCELLED
-// (the destination question was cancelled, or a stop was requested between two files).
-int InstallFileGroup(IInstallWindow& window, CKestFilesRecord& record);
-
-// Suffix of the temporary file, beside the target, that a file is copied into before it
-// replaces the target.
-extern const char* const kPartialFileSuffix;
+// (the destination question was cancelled, or a stop was requested). `restartNeeded` is set
+// when a file of the group waits to be replaced at the next restart.
+int InstallFileGroup(IInstallWindow& window, CKestFilesRecord& record, bool& restartNeeded);

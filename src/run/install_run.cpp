@@ -53,18 +53,19 @@ bool RunInstall(IInstallWindow& window) {
     window.TaskCount(static_cast<unsigned>(records->size() + 1));
 
     int result = SETUP_RESULT_SUCCESS;
+    bool restartNeeded = false;
     for (const auto& record : *records) {
         // A stop asked for during the last group is honoured before the next one begins.
         if (window.StopRequested()) {
             result = SETUP_RESULT_CANCELLED;
             break;
         }
-        result = InstallFileGroup(window, *record);
+        result = InstallFileGroup(window, *record, restartNeeded);
         if (result != SETUP_RESULT_SUCCESS) break;
     }
 
     DeleteSetupFiles(*records);
-    window.Finished(result);
+    window.Finished(result, result == SETUP_RESULT_SUCCESS && restartNeeded);
     return true;
 }
 
@@ -75,7 +76,7 @@ unsigned InstallThreadProc(void* param) {
         return RunInstall(*window) ? 1 : 0;
     } catch (...) {
         // Out of memory or the like: the window still learns that the run has ended.
-        window->Finished(SETUP_RESULT_GROUP_FAILED);
+        window->Finished(SETUP_RESULT_GROUP_FAILED, false);
         return 0;
     }
 }

@@ -5,6 +5,13 @@
 
 #include <string>
 
+// What to do about a target that another program holds open.
+enum class CFileInUseAnswer {
+    TryAgain,          // the user has closed the program: try the replacement again
+    ReplaceAtRestart,  // leave the new file beside the target; Windows replaces it at restart
+    Cancel,            // fail the group as for any file that cannot be replaced
+};
+
 class IInstallWindow {
   public:
     virtual ~IInstallWindow() = default;
@@ -16,7 +23,8 @@ class IInstallWindow {
     // The number of top-level tasks: the loading of the script and one per file group.
     virtual void TaskCount(unsigned count) = 0;
     // The run's result (SETUP_RESULT_*): once when an error is reported, and once at the end.
-    virtual void Finished(int resultCode) = 0;
+    // `restartNeeded`: a file waits to be replaced when Windows restarts (only with success).
+    virtual void Finished(int resultCode, bool restartNeeded) = 0;
 
     // Shows an error box (OK, error icon) owned by the window; returns when it is closed.
     virtual void ShowErrorBox(const std::string& text) = 0;
@@ -25,6 +33,11 @@ class IInstallWindow {
     // True with `chosen` (ending in a backslash) on OK; false when the user cancelled.
     virtual bool AskDestination(const std::string& groupName, const std::string& proposed,
                                 std::string& chosen) = 0;
+
+    // Another program holds `target` open (`program` names it, or is empty), so that it cannot
+    // be replaced. Asks the user what to do.
+    virtual CFileInUseAnswer AskFileInUse(const std::string& target,
+                                          const std::string& program) = 0;
 
     // True once the user has asked to stop the installation; the run then stops at the next
     // safe point (before a group, between two files) as if cancelled.

@@ -29,7 +29,7 @@ void PostTaskMessage(IInstallWindow& window, unsigned message, std::string text)
 
 void ReportError(IInstallWindow& window, std::string taskText, std::string messageText) {
     PostTaskMessage(window, WM_SETUP_TASK_ERROR, std::move(taskText));
-    window.Finished(SETUP_RESULT_ERROR_REPORTED);
+    window.Finished(SETUP_RESULT_ERROR_REPORTED, false);
     if (!messageText.empty()) window.ShowErrorBox(messageText);
 }
 

@@ -237,3 +237,49 @@ TEST_F(AppMainTest, RefusalsTouchNothing) {
         EXPECT_EQ(FilesIn("setup"), (Lines{"Setup.qsx", "a.dll"}));
     }
 }
+
+// A target held open for the whole run: the unattended modes schedule it for the next restart
+// without asking, the plain mode asks (also with /DIR), and the exit code says a restart is
+// needed. The log file carries the scheduling line and the outcome's restart line.
+TEST_F(AppMainTest, TargetInUseEndsInARestartPending) {
+    struct Row {
+        std::string switches;
+        bool window;
+        bool asked;
+    };
+    const Row rows[] = {
+        {"/VERYSILENT", false, false},
+        {"/SILENT", true, false},
+        {"", true, true},
+        {"/DIR=\"" + Dest("Prog") + "\"", true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.switches);
+        WriteOneGroup(true);
+        ASSERT_TRUE(tmp.WriteFile("dest\\Prog\\a.dll", "old"));
+        run_test::CBusyTargetFiles files;
+        kest::CScopedPlatform use(&files, nullptr, nullptr);
+        CFakeShell fresh;
+        fresh.windowAvailable = row.window;
+        fresh.window.AnswerOk(Dest("Prog"));
+        fresh.window.AnswerFileInUse(CFileInUseAnswer::ReplaceAtRestart);
+        EXPECT_EQ(KestUnpackMain("k " + row.switches + " /LOG=\"" + LogPath() + "\"", fresh),
+                  KEST_EXIT_RESTART_NEEDED);
+        EXPECT_EQ(fresh.window.InUseQuestions().size(), row.asked ? 1u : 0u);
+        EXPECT_EQ(files.scheduled.size(), 1u);
+        const std::string log = LogFile();
+        EXPECT_NE(log.find("Scheduling " + Dest("Prog") +
+                           "\\a.dll to be replaced when Windows "
+                           "restarts\r\n"),
+                  std::string::npos)
+            << log;
+        const std::string tail =
+            "! All tasks completed successfully\r\n"
+            "! Windows must be restarted to complete the installation.\r\n"
+            "All tasks completed successfully\r\n"
+            "Windows must be restarted to complete the installation.\r\n";
+        ASSERT_GE(log.size(), tail.size());
+        EXPECT_EQ(log.substr(log.size() - tail.size()), tail);
+        std::filesystem::remove_all(tmp.Native("dest\\Prog"));
+    }
+}

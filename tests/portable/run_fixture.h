@@ -37,10 +37,13 @@ class CFakeModuleSystem : public kest::ISystem {
         return m_real.FormatLocalTime(format);
     }
     unsigned ActiveCodePage() override { return m_real.ActiveCodePage(); }
+    // Pauses are recorded, not waited for.
+    void Pause(unsigned milliseconds) override { pauses.push_back(milliseconds); }
 
     std::string moduleFileName = "D:\\Apps\\Finisher.exe";
     bool hasVersion = true;
     std::uint16_t version[4] = {1, 0, 0, 1};
+    std::vector<unsigned> pauses;
 
   private:
     kest::ISystem& m_real;
@@ -94,6 +97,49 @@ class RunTest : public ::testing::Test {
   private:
     kest::CScopedPlatform m_scope;
     std::filesystem::path m_previousDir;
+};
+
+// A target that another program holds open: the replacement fails with the given error for as
+// many tries as the program holds it; its replacement at the next restart is recorded (and may
+// be refused).
+class CBusyTargetFiles : public kest::IFileSystem {
+  public:
+    CBusyTargetFiles() : m_real(kest::Files()) {}
+    bool SetNormalAttributes(const std::string& p) override {
+        return m_real.SetNormalAttributes(p);
+    }
+    bool CopyOver(const std::string& s, const std::string& t, bool f) override {
+        return m_real.CopyOver(s, t, f);
+    }
+    bool MoveReplace(const std::string& from, const std::string& to) override {
+        ++moveTries;
+        if (busyTries < 0 || moveTries <= busyTries) {
+            kest::System().SetLastErrorCode(busyError);
+            return false;
+        }
+        return m_real.MoveReplace(from, to);
+    }
+    bool RemoveFile(const std::string& p) override { return m_real.RemoveFile(p); }
+    bool IsDirectory(const std::string& p) override { return m_real.IsDirectory(p); }
+    bool MakeDirectory(const std::string& p) override { return m_real.MakeDirectory(p); }
+    bool ReadWholeFile(const std::string& p, std::string& c) override {
+        return m_real.ReadWholeFile(p, c);
+    }
+    bool ReplaceAtRestart(const std::string& from, const std::string& to) override {
+        scheduled.push_back(from + " -> " + to);
+        if (refuseRestart) kest::System().SetLastErrorCode(kest::kFileAccessDenied);
+        return !refuseRestart;
+    }
+    std::string ProgramUsing(const std::string&) override { return "Viewer"; }
+
+    int busyTries = -1;  // -1: held for the whole run
+    std::uint32_t busyError = 32;
+    bool refuseRestart = false;
+    int moveTries = 0;
+    std::vector<std::string> scheduled;
+
+  private:
+    kest::IFileSystem& m_real;
 };
 
 }  // namespace run_test

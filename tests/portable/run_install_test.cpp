@@ -511,3 +511,169 @@ TEST_F(RunTest, BannerShowsTheExecutableNameAndVersion) {
         EXPECT_EQ(window.TaskLines()[0], row.banner);
     }
 }
+
+using run_test::CBusyTargetFiles;
+
+TEST_F(RunTest, TargetInUseIsRetriedAskedAboutOrReplacedAtRestart) {
+    using Answer = CFileInUseAnswer;
+    struct Row {
+        const char* label;
+        int busyTries;
+        std::uint32_t busyError;
+        std::vector<Answer> answers;
+        bool refuseRestart;
+        std::vector<int> finished;
+        bool restartNeeded;
+        std::size_t questions;
+        const char* target;  // the target's contents afterwards
+        Lines destFiles;
+    };
+    const std::string failed = "failed";
+    const Row rows[] = {
+        {"released during the retries",
+         3,
+         32,
+         {},
+         false,
+         {SETUP_RESULT_SUCCESS},
+         false,
+         0,
+         "new",
+         {"a.dll"}},
+        {"a lock violation, released",
+         1,
+         33,
+         {},
+         false,
+         {SETUP_RESULT_SUCCESS},
+         false,
+         0,
+         "new",
+         {"a.dll"}},
+        {"released, then tried again",
+         6,
+         32,
+         {Answer::TryAgain},
+         false,
+         {SETUP_RESULT_SUCCESS},
+         false,
+         1,
+         "new",
+         {"a.dll"}},
+        {"held; at restart",
+         -1,
+         5,
+         {Answer::ReplaceAtRestart},
+         false,
+         {SETUP_RESULT_SUCCESS},
+         true,
+         1,
+         "old",
+         {"a.dll", "a.dll.kestpart"}},
+        {"held; tried again, then cancelled",
+         -1,
+         32,
+         {Answer::TryAgain, Answer::Cancel},
+         false,
+         {SETUP_RESULT_ERROR_REPORTED, SETUP_RESULT_GROUP_FAILED},
+         false,
+         2,
+         "old",
+         {"a.dll"}},
+        {"held; the restart refused",
+         -1,
+         32,
+         {Answer::ReplaceAtRestart},
+         true,
+         {SETUP_RESULT_ERROR_REPORTED, SETUP_RESULT_GROUP_FAILED},
+         false,
+         1,
+         "old",
+         {"a.dll"}},
+    };
+    int index = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        const std::string stampKey = "Stamp" + std::to_string(index++);
+        ASSERT_TRUE(tmp.WriteFile("dest\\Prog\\a.dll", "old"));
+        WriteSource("a.dll", "new");
+        GroupSpec g;
+        g.subDir = Dest("Prog");
+        g.files = {"a.dll"};
+        g.regKey = reg.KeyPath(stampKey);
+        WriteScript({g});
+        m_system.pauses.clear();
+
+        CBusyTargetFiles files;
+        files.busyTries = row.busyTries;
+        files.busyError = row.busyError;
+        files.refuseRestart = row.refuseRestart;
+        kest::CScopedPlatform use(&files, nullptr, nullptr);
+        CRecorderWindow window;
+        for (Answer answer : row.answers) window.AnswerFileInUse(answer);
+        EXPECT_TRUE(RunInstall(window));
+
+        EXPECT_EQ(window.FinishedCodes(), row.finished);
+        EXPECT_EQ(window.Posts().back().restartNeeded, row.restartNeeded);
+        ASSERT_EQ(window.InUseQuestions().size(), row.questions);
+        const std::string target = Dest("Prog") + "\\a.dll";
+        for (const auto& question : window.InUseQuestions()) {
+            EXPECT_EQ(question.groupName, target);
+            EXPECT_EQ(question.proposed, "Viewer");
+        }
+        EXPECT_EQ(DestFile("Prog\\a.dll"), row.target);
+        EXPECT_EQ(FilesIn("dest\\Prog"), row.destFiles);
+        EXPECT_TRUE(FilesIn("setup").empty());
+        const bool succeeded = row.finished.back() == SETUP_RESULT_SUCCESS;
+        EXPECT_EQ(reg.KeyExists(stampKey), succeeded);
+        if (row.restartNeeded) {
+            EXPECT_EQ(files.scheduled, Lines{target + ".kestpart -> " + target});
+            EXPECT_EQ(DestFile("Prog\\a.dll.kestpart"), "new");
+            const std::string line =
+                "Scheduling " + target + " to be replaced when Windows restarts\r\n";
+            EXPECT_NE(window.LogText().find(line + "Finished s" + line.substr(1) +
+                                            "Finished moving file a.dll\r\n"),
+                      std::string::npos)
+                << window.LogText();
+            EXPECT_NE(window.LogText().find("All tasks completed successfully\r\n"
+                                            "Windows must be restarted to complete the "
+                                            "installation.\r\n"),
+                      std::string::npos);
+        }
+        if (!succeeded) {
+            EXPECT_EQ(window.Boxes(),
+                      Lines{"Error moving file a.dll : " +
+                            kest::System().ErrorText(row.refuseRestart ? kErrorAccessDenied
+                                                                       : row.busyError)});
+        }
+        tmp.SetReadOnly("dest\\Prog\\a.dll", false);
+        std::filesystem::remove_all(tmp.Native("dest\\Prog"));
+    }
+}
+
+// The pauses before the user is asked grow, and come to about two seconds in all.
+TEST_F(RunTest, TargetInUseIsRetriedForAboutTwoSeconds) {
+    ASSERT_TRUE(tmp.WriteFile("dest\\Prog\\a.dll", "old"));
+    WriteSource("a.dll", "new");
+    GroupSpec g;
+    g.subDir = Dest("Prog");
+    g.files = {"a.dll"};
+    g.regKey = reg.KeyPath("Stamp");
+    WriteScript({g});
+    CBusyTargetFiles files;
+    kest::CScopedPlatform use(&files, nullptr, nullptr);
+    CRecorderWindow window;
+    RunInstall(window);
+
+    unsigned total = 0;
+    for (std::size_t i = 0; i < m_system.pauses.size(); ++i) {
+        if (i > 0) {
+            EXPECT_GT(m_system.pauses[i], m_system.pauses[i - 1]);
+        }
+        total += m_system.pauses[i];
+    }
+    EXPECT_GE(total, 1500u);
+    EXPECT_LE(total, 2500u);
+    EXPECT_EQ(files.moveTries, static_cast<int>(m_system.pauses.size()) + 1);
+    EXPECT_EQ(window.InUseQuestions().size(), 1u);
+}

@@ -11,8 +11,9 @@ bool IsTaskMessage(unsigned message) {
 }
 }  // namespace
 
-void CRecorderWindow::Record(unsigned message, std::uintptr_t code, const std::string& line) {
-    m_posts.push_back(CRecordedPost{message, code, line});
+void CRecorderWindow::Record(unsigned message, std::uintptr_t code, const std::string& line,
+                             bool restartNeeded) {
+    m_posts.push_back(CRecordedPost{message, code, line, restartNeeded});
 }
 
 void CRecorderWindow::TaskBegun(const std::string& line) {
@@ -36,9 +37,19 @@ void CRecorderWindow::TaskCount(unsigned count) {
     m_log.OnTaskCount(count);
 }
 
-void CRecorderWindow::Finished(int resultCode) {
-    Record(WM_SETUP_FINISHED, static_cast<std::uintptr_t>(resultCode), std::string());
-    m_log.AppendOutcomeLine(m_log.OnFinished(resultCode));
+void CRecorderWindow::Finished(int resultCode, bool restartNeeded) {
+    Record(WM_SETUP_FINISHED, static_cast<std::uintptr_t>(resultCode), std::string(),
+           restartNeeded);
+    m_log.AppendOutcomeLine(m_log.OnFinished(resultCode, restartNeeded));
+}
+
+CFileInUseAnswer CRecorderWindow::AskFileInUse(const std::string& target,
+                                               const std::string& program) {
+    m_inUseQuestions.push_back({target, program});
+    if (m_inUseAnswers.empty()) return CFileInUseAnswer::Cancel;
+    const CFileInUseAnswer answer = m_inUseAnswers.front();
+    m_inUseAnswers.pop_front();
+    return answer;
 }
 
 void CRecorderWindow::ShowErrorBox(const std::string& text) { m_boxes.push_back(text); }

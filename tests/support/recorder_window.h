@@ -15,8 +15,9 @@ namespace kest_test {
 
 struct CRecordedPost {
     unsigned message = 0;
-    std::uintptr_t code = 0;  // the count of WM_SETUP_TASK_COUNT, the code of WM_SETUP_FINISHED
-    std::string line;         // the line of a task message
+    std::uintptr_t code = 0;     // the count of WM_SETUP_TASK_COUNT, the code of WM_SETUP_FINISHED
+    std::string line;            // the line of a task message
+    bool restartNeeded = false;  // with WM_SETUP_FINISHED
 };
 
 struct CRecordedQuestion {
@@ -30,7 +31,8 @@ class CRecorderWindow : public IInstallWindow {
     void TaskEnded(const std::string& line) override;
     void TaskFailed(const std::string& line) override;
     void TaskCount(unsigned count) override;
-    void Finished(int resultCode) override;
+    void Finished(int resultCode, bool restartNeeded) override;
+    CFileInUseAnswer AskFileInUse(const std::string& target, const std::string& program) override;
     void Note(const std::string& text) override { m_notes.push_back(text); }
     void ShowErrorBox(const std::string& text) override;
     bool AskDestination(const std::string& groupName, const std::string& proposed,
@@ -41,6 +43,8 @@ class CRecorderWindow : public IInstallWindow {
     // cancelled.
     void AnswerOk(const std::string& chosen) { m_answers.push_back({true, chosen}); }
     void AnswerCancel() { m_answers.push_back({false, std::string()}); }
+    // Scripted answers to the file-in-use questions, in order; without one: Cancel.
+    void AnswerFileInUse(CFileInUseAnswer answer) { m_inUseAnswers.push_back(answer); }
     // The stop flag goes up once this many "moving file" tasks have ended.
     void StopAfterFiles(int files) { m_stopAfterFiles = files; }
 
@@ -48,6 +52,8 @@ class CRecorderWindow : public IInstallWindow {
     const std::vector<std::string>& Boxes() const { return m_boxes; }
     const std::vector<std::string>& Notes() const { return m_notes; }
     const std::vector<CRecordedQuestion>& Questions() const { return m_questions; }
+    // The file-in-use questions: the target as groupName, the program as proposed.
+    const std::vector<CRecordedQuestion>& InUseQuestions() const { return m_inUseQuestions; }
 
     // The log as the progress window shows it (its model fed with every report; boxes count as
     // closed at once).
@@ -63,12 +69,15 @@ class CRecorderWindow : public IInstallWindow {
         std::string chosen;
     };
     std::vector<CRecordedPost> m_posts;
-    void Record(unsigned message, std::uintptr_t code, const std::string& line);
+    void Record(unsigned message, std::uintptr_t code, const std::string& line,
+                bool restartNeeded = false);
 
     std::vector<std::string> m_boxes;
     std::vector<std::string> m_notes;
     std::vector<CRecordedQuestion> m_questions;
     std::deque<Answer> m_answers;
+    std::vector<CRecordedQuestion> m_inUseQuestions;
+    std::deque<CFileInUseAnswer> m_inUseAnswers;
     CProgressLog m_log;
     int m_stopAfterFiles = -1;
     int m_filesEnded = 0;

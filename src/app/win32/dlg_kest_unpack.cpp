@@ -7,6 +7,7 @@
 
 #include "com_apartment.h"
 #include "dlg_dest_path.h"
+#include "dlg_file_in_use.h"
 #include "resource.h"
 #include "run/install_run.h"
 #include "run/setup_messages.h"
@@ -118,8 +119,10 @@ void CDlgKestUnpack::TaskCount(unsigned count) {
     PostMessageA(m_postTarget, WM_SETUP_TASK_COUNT, static_cast<WPARAM>(count), 0);
 }
 
-void CDlgKestUnpack::Finished(int resultCode) {
-    PostMessageA(m_postTarget, WM_SETUP_FINISHED, static_cast<WPARAM>(resultCode), 0);
+void CDlgKestUnpack::Finished(int resultCode, bool restartNeeded) {
+    // lParam, unused by the result itself, carries the pending restart.
+    PostMessageA(m_postTarget, WM_SETUP_FINISHED, static_cast<WPARAM>(resultCode),
+                 restartNeeded ? 1 : 0);
 }
 
 void CDlgKestUnpack::SetWorkerBoxOpen(bool open) {
@@ -132,6 +135,14 @@ void CDlgKestUnpack::ShowErrorBox(const std::string& text) {
     SetWorkerBoxOpen(false);
 }
 
+CFileInUseAnswer CDlgKestUnpack::AskFileInUse(const std::string& target,
+                                              const std::string& program) {
+    SetWorkerBoxOpen(true);
+    const CFileInUseAnswer answer = RunFileInUseDialog(m_postTarget, target, program);
+    SetWorkerBoxOpen(false);
+    return answer;
+}
+
 bool CDlgKestUnpack::AskDestination(const std::string& groupName, const std::string& proposed,
                                     std::string& chosen) {
     SetWorkerBoxOpen(true);
@@ -142,9 +153,9 @@ bool CDlgKestUnpack::AskDestination(const std::string& groupName, const std::str
     return true;
 }
 
-bool CDlgKestUnpack::OnMessage(UINT message, WPARAM wParam, LPARAM, INT_PTR&) {
+bool CDlgKestUnpack::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR&) {
     if (IsStatusMessage(message)) {
-        OnStatusMessage(message, wParam);
+        OnStatusMessage(message, wParam, lParam);
         return true;
     }
     switch (message) {
@@ -171,14 +182,14 @@ bool CDlgKestUnpack::OnMessage(UINT message, WPARAM wParam, LPARAM, INT_PTR&) {
     }
 }
 
-bool CDlgKestUnpack::Feed(UINT message, WPARAM wParam) {
+bool CDlgKestUnpack::Feed(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_SETUP_TASK_COUNT:
             m_log.OnTaskCount(static_cast<std::uint32_t>(wParam));
             return false;
         case WM_SETUP_FINISHED: {
             const int code = static_cast<int>(wParam);
-            m_state.OnRunResult(code, m_log.OnFinished(code));
+            m_state.OnRunResult(code, m_log.OnFinished(code, lParam != 0));
             return true;
         }
         default:
@@ -198,7 +209,7 @@ bool CDlgKestUnpack::Feed(UINT message, WPARAM wParam) {
     return false;
 }
 
-void CDlgKestUnpack::OnStatusMessage(UINT message, WPARAM wParam) {
+void CDlgKestUnpack::OnStatusMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     // Under load the worker posts far faster than an edit control appends: take in everything
     // already waiting, in order, and paint once. A finished message may show a box, so the
     // draining stops there and the box comes after the lines before it. The batch is also cut
@@ -206,11 +217,11 @@ void CDlgKestUnpack::OnStatusMessage(UINT message, WPARAM wParam) {
     // user's input (a close, a click) queued behind its messages.
     constexpr DWORD kMaxBatchMs = 50;
     const DWORD batchStart = GetTickCount();
-    bool finished = Feed(message, wParam);
+    bool finished = Feed(message, wParam, lParam);
     MSG msg;
     while (!finished && GetTickCount() - batchStart < kMaxBatchMs &&
            PeekMessageA(&msg, Handle(), WM_SETUP_TASK_COUNT, WM_SETUP_TASK_ERROR, PM_REMOVE)) {
-        finished = Feed(msg.message, msg.wParam);
+        finished = Feed(msg.message, msg.wParam, msg.lParam);
     }
     // Painting (an edit append, the bars) costs far more under load than taking in a message,
     // and competes with the worker for the processor: paint at most every kPaintIntervalMs, and

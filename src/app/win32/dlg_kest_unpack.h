@@ -36,10 +36,11 @@ class CDlgKestUnpack : public CDialog, public IInstallWindow {
     void TaskEnded(const std::string& line) override;
     void TaskFailed(const std::string& line) override;
     void TaskCount(unsigned count) override;
-    void Finished(int resultCode) override;
+    void Finished(int resultCode, bool restartNeeded) override;
     void ShowErrorBox(const std::string& text) override;
     bool AskDestination(const std::string& groupName, const std::string& proposed,
                         std::string& chosen) override;
+    CFileInUseAnswer AskFileInUse(const std::string& target, const std::string& program) override;
     bool StopRequested() override { return m_stopRequested.load(); }
     void Note(const std::string&) override {}
 
@@ -53,9 +54,9 @@ class CDlgKestUnpack : public CDialog, public IInstallWindow {
     void WorkerMain();
     // Posts a task message whose wParam is a new[] copy of `line`; the window frees it.
     void PostTaskLine(UINT message, const std::string& line);
-    void OnStatusMessage(UINT message, WPARAM wParam);
+    void OnStatusMessage(UINT message, WPARAM wParam, LPARAM lParam);
     // Feeds one status message to the log model; true when it was WM_SETUP_FINISHED.
-    bool Feed(UINT message, WPARAM wParam);
+    bool Feed(UINT message, WPARAM wParam, LPARAM lParam);
     // Brings the log, the bars and the taskbar up to date with the model.
     void PaintNow();
     void PaintLog();

@@ -17,6 +17,12 @@
 #define IDC_DEST_PATH 1022
 #define IDC_BROWSE 1023
 
+// The question about a target that another program holds open.
+#define IDD_FILE_IN_USE 131
+#define IDC_IN_USE_ICON 1050
+#define IDC_IN_USE_TEXT 1051
+#define IDC_IN_USE_AT_RESTART 1052
+
 // Old-style directory picker: a save dialog template holding the controls that the system's
 // pre-Explorer file dialog requires (the ids of <dlgs.h>).
 #define IDD_OLD_FILE_DIR 999

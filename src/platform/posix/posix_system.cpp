@@ -1,8 +1,10 @@
 // Process and system facts for the native build.
 #include <unistd.h>
 
+#include <chrono>
 #include <ctime>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/platform_default.h"
@@ -58,6 +60,10 @@ class CPosixSystem : public ISystem {
     void SetLastErrorCode(std::uint32_t code) override { SetPosixLastError(code); }
 
     std::string ErrorText(std::uint32_t code) override { return Win32ErrorText(code); }
+
+    void Pause(unsigned milliseconds) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    }
 
     std::string FormatLocalTime(const char* format) override {
         const std::time_t now = std::time(nullptr);

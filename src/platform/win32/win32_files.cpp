@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform/platform_default.h"
+#include "platform/win32/win32_files_in_use.h"
 #include "platform/win32/win32_handles.h"
 
 namespace kest {
@@ -38,6 +39,12 @@ class CWin32Files : public IFileSystem {
     bool MakeDirectory(const std::string& path) override {
         return CreateDirectoryA(path.c_str(), nullptr) != 0;
     }
+
+    bool ReplaceAtRestart(const std::string& from, const std::string& to) override {
+        return Win32ReplaceAtRestart(from, to);
+    }
+
+    std::string ProgramUsing(const std::string& path) override { return Win32ProgramUsing(path); }
 
     bool ReadWholeFile(const std::string& path, std::string& contents) override {
         contents.clear();

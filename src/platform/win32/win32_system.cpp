@@ -38,6 +38,8 @@ bool ReadFixedFileInfo(const BYTE* block, size_t blockSize, VS_FIXEDFILEINFO* in
 
 class CWin32System : public ISystem {
   public:
+    void Pause(unsigned milliseconds) override { Sleep(milliseconds); }
+
     std::string ModuleFileName() override {
         // Grow the buffer until the whole name fits: a truncated name would give a wrong base
         // name.

@@ -1,0 +1,116 @@
+#include "platform/win32/win32_files_in_use.h"
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace kest {
+
+namespace {
+
+// The Restart Manager's declarations, as rstrtmgr.dll exports them (its header is not needed).
+constexpr DWORD kSessionKeyLength = 32;  // CCH_RM_SESSION_KEY
+constexpr DWORD kMaxAppName = 255;       // CCH_RM_MAX_APP_NAME
+constexpr DWORD kMaxServiceName = 63;    // CCH_RM_MAX_SVC_NAME
+
+struct RmUniqueProcess {
+    DWORD processId;
+    FILETIME processStartTime;
+};
+
+struct RmProcessInfo {
+    RmUniqueProcess process;
+    WCHAR appName[kMaxAppName + 1];
+    WCHAR serviceShortName[kMaxServiceName + 1];
+    DWORD applicationType;
+    ULONG appStatus;
+    DWORD tsSessionId;
+    BOOL restartable;
+};
+
+using RmStartSessionFn = DWORD(WINAPI*)(DWORD*, DWORD, WCHAR*);
+using RmEndSessionFn = DWORD(WINAPI*)(DWORD);
+using RmRegisterResourcesFn = DWORD(WINAPI*)(DWORD, UINT, LPCWSTR*, UINT, RmUniqueProcess*, UINT,
+                                             LPCWSTR*);
+using RmGetListFn = DWORD(WINAPI*)(DWORD, UINT*, UINT*, RmProcessInfo*, DWORD*);
+
+template <typename Fn>
+Fn Function(HMODULE module, const char* name) {
+    return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
+std::wstring Wide(const std::string& text) {
+    const int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+    if (length <= 0) return std::wstring();
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], length);
+    wide.resize(static_cast<size_t>(length - 1));
+    return wide;
+}
+
+std::string Ansi(const WCHAR* text) {
+    const int length = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (length <= 0) return std::string();
+    std::string ansi(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text, -1, &ansi[0], length, nullptr, nullptr);
+    ansi.resize(static_cast<size_t>(length - 1));
+    return ansi;
+}
+
+class CLibrary {
+  public:
+    explicit CLibrary(HMODULE module) : m_module(module) {}
+    ~CLibrary() {
+        if (m_module) FreeLibrary(m_module);
+    }
+    CLibrary(const CLibrary&) = delete;
+    CLibrary& operator=(const CLibrary&) = delete;
+    HMODULE Get() const { return m_module; }
+
+  private:
+    HMODULE m_module;
+};
+
+}  // namespace
+
+bool Win32ReplaceAtRestart(const std::string& from, const std::string& to) {
+    return MoveFileExA(from.c_str(), to.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
+}
+
+std::string Win32ProgramUsing(const std::string& path) {
+    // Whatever happens here, the caller's last error (the failed replacement's) stays.
+    const DWORD savedError = GetLastError();
+    std::string name;
+    CLibrary library(LoadLibraryExA("rstrtmgr.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
+    const auto start = Function<RmStartSessionFn>(library.Get(), "RmStartSession");
+    const auto end = Function<RmEndSessionFn>(library.Get(), "RmEndSession");
+    const auto registerResources =
+        Function<RmRegisterResourcesFn>(library.Get(), "RmRegisterResources");
+    const auto getList = Function<RmGetListFn>(library.Get(), "RmGetList");
+    DWORD session = 0;
+    WCHAR key[kSessionKeyLength + 1] = {};
+    if (library.Get() && start && end && registerResources && getList &&
+        start(&session, 0, key) == ERROR_SUCCESS) {
+        const std::wstring wide = Wide(path);
+        LPCWSTR files[] = {wide.c_str()};
+        UINT needed = 0;
+        UINT count = 0;
+        DWORD reasons = 0;
+        if (!wide.empty() &&
+            registerResources(session, 1, files, 0, nullptr, 0, nullptr) == ERROR_SUCCESS &&
+            getList(session, &needed, &count, nullptr, &reasons) == ERROR_MORE_DATA && needed > 0) {
+            std::vector<RmProcessInfo> processes(needed);
+            count = needed;
+            if (getList(session, &needed, &count, processes.data(), &reasons) == ERROR_SUCCESS &&
+                count > 0)
+                name = Ansi(processes[0].appName);
+        }
+        end(session);
+    }
+    SetLastError(savedError);
+    return name;
+}
+
+}  // namespace kest
