@@ -2,6 +2,7 @@
 #ifndef _WIN32
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "platform/platform.h"
@@ -83,9 +84,17 @@ TEST_F(PosixPlatformTest, SettingsForTests) {
     EXPECT_EQ(kest::System().ActiveCodePage(), 932u);
     kest::SetPosixModuleFileName("C:\\Program Files\\Kest\\KestUnpack.exe");
     EXPECT_EQ(kest::System().ModuleFileName(), "C:\\Program Files\\Kest\\KestUnpack.exe");
-    std::uint16_t version[4] = {};
+}
+
+// The native build has no version record; it must still report the project's version, field by
+// field, as the Windows program reads it from its record.
+TEST_F(PosixPlatformTest, ReportsTheProjectVersion) {
+    std::uint16_t version[4] = {9, 9, 9, 9};
     ASSERT_TRUE(kest::System().ModuleProductVersion(version));
-    EXPECT_EQ(version[0] * 1000 + version[1] * 100 + version[2] * 10 + version[3], 1001);
+    char text[32];
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u", unsigned{version[0]}, unsigned{version[1]},
+                  unsigned{version[2]}, unsigned{version[3]});
+    EXPECT_STREQ(text, KEST_PROJECT_VERSION);
 }
 
 TEST_F(PosixPlatformTest, NoRegistryNatively) {

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "kest_version.h"
 #include "platform/platform_default.h"
 #include "platform/posix/posix_errors.h"
 #include "platform/posix/posix_platform.h"
@@ -48,10 +49,10 @@ class CPosixSystem : public ISystem {
 
     bool ModuleProductVersion(std::uint16_t version[4]) override {
         // The native build carries no version resource; it reports the program's version.
-        version[0] = 1;
-        version[1] = 0;
-        version[2] = 0;
-        version[3] = 1;
+        version[0] = KEST_VERSION_MAJOR;
+        version[1] = KEST_VERSION_MINOR;
+        version[2] = KEST_VERSION_PATCH;
+        version[3] = KEST_VERSION_TWEAK;
         return true;
     }
 
