@@ -2,9 +2,9 @@
 # One black-box case: lays out a setup folder, runs KestUnpack.exe in it under Wine the way a
 # deployment tool does (/VERYSILENT /SUPPRESSMSGBOXES /LOG=...), and checks the exit code, the log
 # file, the files and the registry.
-#   run_case.sh <case> <KestUnpack.exe> <exit_code_probe.exe> <work folder> <wine-run>
+#   run_case.sh <case> <KestUnpack.exe> <exit_code_probe.exe> <work folder> <wine-run> <hold_file.exe>
 set -euo pipefail
-case_name=$1 exe=$2 probe=$3 work=$4 wine_run=$5
+case_name=$1 exe=$2 probe=$3 work=$4 wine_run=$5 holder=$6
 
 root=$work/$case_name
 setup=$root/setup dest=$root/dest log=$root/log.txt
@@ -70,6 +70,27 @@ source_file() { printf 'contents of %s' "$1" >"$setup/$1"; }
 run_kest() {
     rc=$("$wine_run" "$probe" "$(winpath "$setup")" "$(winpath "$exe")" "$@" </dev/null 2>/dev/null |
         tr -d '\r')
+}
+
+# Another program holding a file open: hold FILE MILLISECONDS starts it in the background and
+# returns once it has the file; release lets go of it at once.
+pending_key='HKLM\System\CurrentControlSet\Control\Session Manager'
+hold() {
+    rm -f "$root/held" "$root/release"
+    "$wine_run" "$holder" "$(winpath "$1")" "$(winpath "$root/held")" \
+        "$(winpath "$root/release")" "$2" </dev/null >/dev/null 2>&1 &
+    holder_pid=$!
+    local waited=0
+    while [ ! -f "$root/held" ] && [ $waited -lt 300 ]; do sleep 0.1; waited=$((waited + 1)); done
+    [ -f "$root/held" ] || fail "the holder did not open $1"
+}
+release() {
+    touch "$root/release"
+    wait "$holder_pid" || true
+}
+pending_renames() {
+    wine_quiet reg query "$pending_key" /v PendingFileRenameOperations 2>/dev/null |
+        grep -c PendingFileRenameOperations || true
 }
 
 rm -rf "$root"
@@ -194,6 +215,61 @@ log-not-creatable)
     run_kest /VERYSILENT /SUPPRESSMSGBOXES "/LOG=$(winpath "$root/no/such/folder/log.txt")"
     expect_eq "exit code" "$rc" 1603
     expect_eq "setup folder after the run" "$(ls -A "$setup")" "Setup.qsx"
+    ;;
+in-use-released)
+    # The program holding the target closes within a second: the brief retries outlast it.
+    mkdir -p "$dest/Prog"
+    printf 'old' >"$dest/Prog/a.dll"
+    source_file a.dll
+    { script_header
+      group Main "$(winpath "$dest/Prog")" abs FALSE "" "$regkey\\Main" a.dll
+    } >"$setup/Setup.qsx"
+    hold "$dest/Prog/a.dll" 1000
+    run_kest "${unattended[@]}"
+    release
+    expect_eq "exit code" "$rc" 0
+    expect_file "$dest/Prog/a.dll" "contents of a.dll"
+    expect_eq "destination after the run" "$(ls -A "$dest/Prog")" "a.dll"
+    expect_eq "pending renames" "$(pending_renames)" 0
+    expect_stamp "$regkey\\Main" LastUpdate
+    ;;
+in-use-at-restart)
+    # Held for the whole run: the replacement waits for the restart, which "wineboot -r" plays.
+    mkdir -p "$dest/Prog"
+    printf 'old' >"$dest/Prog/a.dll"
+    source_file a.dll
+    source_file b.dll
+    { script_header
+      group Main "$(winpath "$dest/Prog")" abs FALSE "" "$regkey\\Main" a.dll b.dll
+    } >"$setup/Setup.qsx"
+    hold "$dest/Prog/a.dll" 60000
+    run_kest "${unattended[@]}"
+    release
+    expect_eq "exit code" "$rc" 3010
+    prog="$(winpath "$dest/Prog")\\"
+    scheduling="scheduling ${prog}a.dll to be replaced when Windows restarts"
+    expect_log "$banner" "Finished parsing setup file - Script created by Blackbox" \
+        "Processing Main" "Getting destination path " "Finished getting destination path " \
+        "Validating destination path" "Finished validating destination path" \
+        "Moving files into $prog" "Moving file a.dll" "S${scheduling:1}" \
+        "Finished $scheduling" "Finished moving file a.dll" \
+        "Moving file b.dll" "Finished moving file b.dll" \
+        "Finished moving files into $prog" "Finished processing Main" \
+        "! All tasks completed successfully" \
+        "! Windows must be restarted to complete the installation." \
+        "All tasks completed successfully" \
+        "Windows must be restarted to complete the installation."
+    expect_file "$dest/Prog/a.dll" "old"
+    expect_file "$dest/Prog/a.dll.kestpart" "contents of a.dll"
+    expect_file "$dest/Prog/b.dll" "contents of b.dll"
+    expect_eq "pending renames" "$(pending_renames)" 1
+    expect_stamp "$regkey\\Main" LastUpdate
+    expect_eq "setup folder after the run" "$(ls -A "$setup")" ""
+    # The restart carries out the replacement and clears the list.
+    "$wine_run" wineboot -r </dev/null >/dev/null 2>&1 || true
+    expect_file "$dest/Prog/a.dll" "contents of a.dll"
+    expect_eq "destination after the restart" "$(ls -A "$dest/Prog" | tr '\n' ' ')" "a.dll b.dll "
+    expect_eq "pending renames after the restart" "$(pending_renames)" 0
     ;;
 *)
     echo "unknown case $case_name" >&2
