@@ -62,6 +62,11 @@ bool IsMessageBox(HWND window, const void*) { return GetDlgItem(window, 0xFFFF) 
 bool IsDestDialog(HWND window, const void*) {
     return WindowText(window) == "Destination Directory" && GetDlgItem(window, kDestPath);
 }
+constexpr int kInUseAtRestart = 1052;
+constexpr int kInUseText = 1051;
+bool IsFileInUseDialog(HWND window, const void*) {
+    return WindowText(window) == "File in Use" && GetDlgItem(window, kInUseAtRestart);
+}
 bool IsShellBrowser(HWND window, const void*) {
     char name[64] = {};
     for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
@@ -364,6 +369,76 @@ void CopyFailure(CRun& run) {
     run.Expect(!ReadStamp("Broken", "LastUpdate", stamp), "a stamp was written after a failure");
 }
 
+// Opens `path` as a running program holds its DLL: others may read it, not replace it.
+class CHeldFile {
+  public:
+    explicit CHeldFile(const std::string& path)
+        : m_handle(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+    ~CHeldFile() { Release(); }
+    bool Held() const { return m_handle != INVALID_HANDLE_VALUE; }
+    void Release() {
+        if (Held()) CloseHandle(m_handle);
+        m_handle = INVALID_HANDLE_VALUE;
+    }
+
+  private:
+    HANDLE m_handle;
+};
+
+// A target in use: the question names it; the program holding it is closed and the user tries
+// again (`tryAgain`), or cancels, which fails the group as any copy failure does.
+void TargetInUse(CRun& run, bool tryAgain) {
+    const std::string dest = run.Folder().Inside("dest");
+    CreateDirectoryA(dest.c_str(), nullptr);
+    const std::string target = dest + "\\a.dll";
+    HANDLE old = CreateFileA(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    WriteFile(old, "old", 3, &written, nullptr);
+    CloseHandle(old);
+    run.Folder().WriteSource("a.dll", 64);
+    run.Folder().WriteScript({AbsoluteGroup("Busy", dest, false, {"a.dll"})});
+    CHeldFile held(target);
+    run.Expect(held.Held(), "could not hold the target");
+    run.Start();
+    HWND question = run.Wait(IsFileInUseDialog, "the file-in-use question");
+    const std::string text = ItemText(question, kInUseText);
+    run.Expect(
+        text.find(target) != std::string::npos && text.find("is using it") != std::string::npos,
+        "question: " + text);
+    run.Expect(!IsWindowEnabled(run.Progress()),
+               "the progress window is enabled under the question");
+    run.Shot(question, tryAgain ? "file_in_use_question" : "file_in_use_before_cancel");
+    held.Release();
+    if (tryAgain) {
+        Click(question, IDRETRY);
+        HWND box = run.Box();
+        run.ExpectEqual(MessageBoxText(box), kSuccessText, "success box");
+        Click(box, IDOK);
+        run.WaitForLogEnd(kSuccessText);
+        run.CloseAfterRun();
+        run.ExpectExit(kExitSuccess);
+        run.ExpectInstalled(dest, "a.dll", 64);
+    } else {
+        Click(question, IDCANCEL);
+        HWND box = run.Box();
+        const std::string error = MessageBoxText(box);
+        run.Expect(error.rfind("Error moving file a.dll : ", 0) == 0 && error.size() > 26,
+                   "error box: " + error);
+        Click(box, IDOK);
+        run.WaitBoxGone(box);
+        run.CloseAfterRun();
+        run.ExpectExit(kExitFailure);
+        std::string content;
+        run.Expect(ReadFileBytes(target, content) && content == "old", "the old target is gone");
+        run.Expect(!FileExists(target + ".kestpart"), "a partial file was left");
+    }
+}
+
+void InUseTryAgain(CRun& run) { TargetInUse(run, true); }
+void InUseCancel(CRun& run) { TargetInUse(run, false); }
+
 constexpr int kLongRunFiles = 3000;
 constexpr std::size_t kLongRunFileSize = 4096;
 
@@ -533,6 +608,8 @@ const CScenario kScenarios[] = {
     {"cancel_dialog", CancelDialog},
     {"registry_error_box", RegistryError},
     {"copy_failure_box", CopyFailure},
+    {"in_use_try_again", InUseTryAgain},
+    {"in_use_cancel", InUseCancel},
     {"close_during_run_yes", CloseDuringRunYes},
     {"close_during_run_no", CloseDuringRunNo},
     {"silent_run", SilentRun},

@@ -23,8 +23,7 @@ int main(int argc, char** argv) {
     if (ready != INVALID_HANDLE_VALUE) CloseHandle(ready);
     const DWORD limit = static_cast<DWORD>(std::strtoul(argv[4], nullptr, 10));
     const DWORD start = GetTickCount();
-    while (GetTickCount() - start < limit &&
-           GetFileAttributesA(argv[3]) == INVALID_FILE_ATTRIBUTES)
+    while (GetTickCount() - start < limit && GetFileAttributesA(argv[3]) == INVALID_FILE_ATTRIBUTES)
         Sleep(20);
     CloseHandle(file);
     return 0;
