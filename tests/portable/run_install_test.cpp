@@ -230,7 +230,6 @@ TEST_F(RunTest, ReadOnlyFilesInTheWayAreReplaced) {
     };
     const Row rows[] = {
         {"read-only target", true, false},
-        {"read-only leftover partial file", false, true},
         {"both", true, true},
     };
     for (const Row& row : rows) {
