@@ -10,6 +10,35 @@ IRegistry* g_registry = nullptr;
 ISystem* g_system = nullptr;
 }  // namespace
 
+namespace {
+// ERROR_NOT_SUPPORTED: what the stand-ins of calls that a test's partial service lacks report.
+constexpr std::uint32_t kErrorNotSupported = 50;
+}  // namespace
+
+bool IFileSystem::GetFileIdentity(const std::string&, CFileIdentity&) {
+    System().SetLastErrorCode(kErrorNotSupported);
+    return false;
+}
+
+bool IFileSystem::CreateNewFile(const std::string&) {
+    System().SetLastErrorCode(kErrorNotSupported);
+    return false;
+}
+
+bool ISystem::ExpandEnvironment(const std::string& text, std::string& expanded) {
+    expanded = text;
+    return true;
+}
+
+std::string ISystem::TempDirectory() { return std::string(); }
+
+CLockResult ISystem::TakeNamedLock(const std::string&, std::uintptr_t& lock) {
+    lock = 0;
+    return CLockResult::Taken;
+}
+
+void ISystem::ReleaseNamedLock(std::uintptr_t) {}
+
 IFileSystem& Files() { return g_files ? *g_files : DefaultFiles(); }
 IRegistry& Registry() { return g_registry ? *g_registry : DefaultRegistry(); }
 ISystem& System() { return g_system ? *g_system : DefaultSystem(); }
