@@ -120,8 +120,8 @@ class ISystem {
     // ExpandEnvironmentStringsA: every %NAME% of a variable that is set replaced by its value
     // (others are kept as written). False when it fails. Stand-in: the text unchanged.
     virtual bool ExpandEnvironment(const std::string& text, std::string& expanded);
-    // GetTempPathA: the folder for temporary files, ending in a backslash; empty when there is
-    // none. Stand-in: empty.
+    // GetTempPathA: the folder for temporary files, ending in a backslash (natively: its POSIX
+    // path, ending in "/"); empty when there is none. Stand-in: empty.
     virtual std::string TempDirectory();
     // Creates the named mutex `name` (CreateMutexA) and takes it without waiting. While this
     // process holds it (until ReleaseNamedLock or the process ends), any other process gets

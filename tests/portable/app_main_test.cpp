@@ -105,7 +105,7 @@ TEST_F(AppMainTest, VerySilentRunWritesTheLogAndSucceeds) {
 // Every box, shown or not, lands in the log after the lines before it, each line marked "! ".
 TEST_F(AppMainTest, LogHoldsBoxTextsAfterTheirLines) {
     WriteOneGroup(false, "missing.dll");
-    EXPECT_EQ(Run("/VERYSILENT /LOG \"" + LogPath() + "\""), KEST_EXIT_FAILURE);
+    EXPECT_EQ(Run("/VERYSILENT /LOG=\"" + LogPath() + "\""), KEST_EXIT_FAILURE);
     const std::string systemText = kest::System().ErrorText(2);
     const std::string errorText = "Error moving file missing.dll : " + systemText;
     ASSERT_EQ(shell.messages.size(), 1u);

@@ -103,13 +103,13 @@ class CPosixSystem : public ISystem {
         return true;
     }
 
+    // The native path, which the file calls here take as it is, and so does the C runtime
+    // that writes the log file.
     std::string TempDirectory() override {
         const char* tmp = std::getenv("TMPDIR");
         std::string native = tmp && *tmp ? tmp : "/tmp";
-        std::string windows = WindowsPathFromPosix(native);
-        if (windows.empty()) return std::string();
-        if (windows.back() != '\\') windows += '\\';
-        return windows;
+        if (native.back() != '/') native += '/';
+        return native;
     }
 
     // A lock file in the temporary folder, locked with flock(): the lock goes with the process.
