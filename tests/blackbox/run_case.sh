@@ -292,13 +292,13 @@ log-in-setup-folder)
 log-without-name)
     # /LOG alone writes a new numbered file in the temporary folder; the next switch stays a
     # switch.
-    temp=$root/temp
-    mkdir -p "$temp"
+    # The test prefix's own %TEMP% (Wine sets it from the prefix's registry, not from Linux).
+    temp=$("$wine_run" winepath -u "$(wine_quiet cmd /c echo %TEMP%)" 2>/dev/null </dev/null)
+    [ -d "$temp" ] || { fail "no temporary folder [$temp]"; temp=$root; }
+    rm -f "$temp/KestUnpack $(date +%Y-%m-%d) #"*.log
     printf 'earlier' >"$temp/KestUnpack $(date +%Y-%m-%d) #001.log"
     script_header >"$setup/Setup.qsx"
-    rc=$(TMP="$(winpath "$temp")" TEMP="$(winpath "$temp")" "$wine_run" "$probe" \
-        "$(winpath "$setup")" "$(winpath "$exe")" /VERYSILENT /LOG /SUPPRESSMSGBOXES \
-        </dev/null 2>/dev/null | tr -d '\r')
+    run_kest /VERYSILENT /LOG /SUPPRESSMSGBOXES
     expect_eq "exit code" "$rc" 0
     log="$temp/KestUnpack $(date +%Y-%m-%d) #002.log"
     expect_log "$banner" "Finished parsing setup file - Script created by Blackbox" \
@@ -306,6 +306,7 @@ log-without-name)
     expect_file "$temp/KestUnpack $(date +%Y-%m-%d) #001.log" earlier
     expect_no_file "$setup/\\SUPPRESSMSGBOXES"
     expect_no_file "/SUPPRESSMSGBOXES"
+    [ "$failures" -ne 0 ] || rm -f "$temp/KestUnpack $(date +%Y-%m-%d) #"*.log
     ;;
 destination-not-full)
     # Destinations that would be the current drive's root: refused with the usual errors, and

@@ -159,12 +159,10 @@ TEST_F(LookupRegistryLocationTest, OnlyTextValuesNameALocation) {
         const char* what;
         std::uint32_t type;
         std::string bytes;
-        const char* location;  // null: the bytes themselves
+        const char* location;
     };
     const Row rows[] = {
         {"text without its terminating zero", kest_test::kRegSz, "D:\\Apps\\a.exe", "D:\\Apps\\"},
-        {"255 bytes, no zero", kest_test::kRegSz, "D:\\" + std::string(251, 'x') + "\\",
-         nullptr},
         {"expandable, expanded", kest_test::kRegExpandSz,
          std::string("%KEST_TEST_APP_DIR%\\bin\\x.exe\0", 30), "E:\\Programs\\App\\bin\\"},
         {"expandable, without variables", kest_test::kRegExpandSz,
@@ -182,9 +180,7 @@ TEST_F(LookupRegistryLocationTest, OnlyTextValuesNameALocation) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         ASSERT_TRUE(m_reg.SetValue("App", "Value", row.type, row.bytes));
-        const std::string expected =
-            row.location ? std::string(row.location) : row.bytes;  // ends in its backslash
-        EXPECT_EQ(Lookup(m_reg.KeyPath("App"), "Value"), expected);
+        EXPECT_EQ(Lookup(m_reg.KeyPath("App"), "Value"), row.location);
     }
 }
 

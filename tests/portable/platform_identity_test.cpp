@@ -107,7 +107,8 @@ TEST(PlatformSystem, ExpandEnvironmentReplacesTheVariablesThatAreSet) {
         {"%KEST_TEST_EXPAND%\\app.exe", "E:\\Apps\\app.exe"},
         {"x%KEST_TEST_EXPAND%%KEST_TEST_EXPAND%", "xE:\\AppsE:\\Apps"},
         {"%KEST_TEST_NOT_SET%\\app.exe", "%KEST_TEST_NOT_SET%\\app.exe"},
-        {"100% sure, %KEST_TEST_EXPAND%", "100% sure, E:\\Apps"},
+        // As Windows reads it: "% sure, %" is a name that is not set, kept whole.
+        {"100% sure, %KEST_TEST_EXPAND%", "100% sure, %KEST_TEST_EXPAND%"},
         {"no variables", "no variables"},
         {"", ""},
     };

@@ -77,7 +77,8 @@ class CPosixSystem : public ISystem {
         return g_codePage;
     }
 
-    // %NAME% from the environment; a name that is not set, and a lone %, stay as written.
+    // %NAME% from the environment, read as Windows reads it: from each % to the next; a name
+    // that is not set stays as written with both its %, and a lone % stays.
     bool ExpandEnvironment(const std::string& text, std::string& expanded) override {
         expanded.clear();
         std::size_t from = 0;
@@ -91,13 +92,10 @@ class CPosixSystem : public ISystem {
             const char* value = name.empty() ? nullptr : std::getenv(name.c_str());
             if (value) {
                 expanded += value;
-                from = close + 1;
             } else {
-                // The closing % may open the next name.
-                expanded += '%';
-                expanded += name;
-                from = close;
+                expanded.append(text, open, close - open + 1);
             }
+            from = close + 1;
         }
         expanded.append(text, from, std::string::npos);
         return true;
