@@ -32,7 +32,8 @@ std::string FolderOfFile(const std::string& path) {
     if (separator == CMbcsSearch::npos || (slash != CMbcsSearch::npos && slash > separator))
         separator = slash;
     if (separator != CMbcsSearch::npos) return path.substr(0, separator + 1) + ".";
-    if (path.size() >= 2 && path[1] == ':' && !search.IsLeadByte(static_cast<unsigned char>(path[0])))
+    if (path.size() >= 2 && path[1] == ':' &&
+        !search.IsLeadByte(static_cast<unsigned char>(path[0])))
         return path.substr(0, 2) + ".";
     return ".";
 }
@@ -50,8 +51,9 @@ bool CLogFile::CreateInTemp(std::string& path, std::string& error) {
     const std::string folder = system.TempDirectory();
     const std::string date = system.FormatLocalTime("%Y-%m-%d");
     if (folder.empty() || date.empty()) {
-        error = "The log file could not be created: the temporary folder or today's date is not "
-                "known.";
+        error =
+            "The log file could not be created: the temporary folder or today's date is not "
+            "known.";
         return false;
     }
     for (int number = 1; number <= kMaxLogNumber; ++number) {

@@ -5,8 +5,8 @@
 
 std::string SetupFolderLockName(const kest::CFileIdentity& folder) {
     char name[64];
-    std::snprintf(name, sizeof name, "Global\\KestUnpack-%08" PRIX64 "-%016" PRIX64,
-                  folder.volume, folder.file);
+    std::snprintf(name, sizeof name, "Global\\KestUnpack-%08" PRIX64 "-%016" PRIX64, folder.volume,
+                  folder.file);
     return name;
 }
 

@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "platform/platform.h"
-#include "text/mbcs_search.h"
 #include "script/script_keywords.h"
 #include "script/script_scanning.h"
+#include "text/mbcs_search.h"
 
 namespace {
 

@@ -12,8 +12,7 @@ std::string WithoutLineBreaks(std::string text) {
 
 }  // namespace
 
-std::string ScriptDiagnosticText(const CScriptDiagnostic& diagnostic,
-                                 const std::string& fileName) {
+std::string ScriptDiagnosticText(const CScriptDiagnostic& diagnostic, const std::string& fileName) {
     if (diagnostic.unreadable) {
         std::string text = fileName + ": could not be read";
         const std::string reason =

@@ -351,19 +351,26 @@ expandable-location)
     expect_stamp "$regkey\\Main" LastUpdate
     ;;
 double-byte-folder)
-    # Code page 932 for real: a folder whose last character ends in the byte of "\" (表).
+    # Code page 932 for real: folders, a registry key and a registry location whose characters
+    # end in the byte of "\" (表, ソ).
     locale -a 2>/dev/null | grep -qix 'ja_JP\.utf-\?8' || {
         echo "double-byte-folder: skipped, no ja_JP.UTF-8 locale (scripts/deps makes it)"
         exit 77
     }
+    mkdir -p "$dest/アプリ表"
+    LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 reg_set "$regkey\\ソフト表" Path \
+        "$(winpath "$dest")\\アプリ表\\app.exe"
     source_file ab.txt
+    source_file cd.txt
     { script_header
       group Main "$(winpath "$dest")\\出力表" abs FALSE "" "$regkey\\Main" ab.txt
+      group Data 'データ表' rel "$regkey\\ソフト表" Path "$regkey\\Data" cd.txt
     } | iconv -f UTF-8 -t SHIFT_JIS >"$setup/Setup.qsx"
     LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 run_kest "${unattended[@]}"
     expect_eq "exit code" "$rc" 0
     expect_file "$dest/出力表/ab.txt" "contents of ab.txt"
     expect_no_file "$dest/出力表ab.txt"
+    expect_file "$dest/アプリ表/データ表/cd.txt" "contents of cd.txt"
     expect_eq "setup folder after the run" "$(ls -A "$setup")" ""
     ;;
 *)

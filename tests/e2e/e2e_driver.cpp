@@ -542,7 +542,8 @@ void DialogRefusesAPathThatIsNotFull(CRun& run) {
         SetItemText(dialog, kDestPath, typed);
         Click(dialog, IDOK);
         HWND box = run.Box();
-        run.ExpectEqual(MessageBoxText(box), kNotFullPathText, std::string("box for [") + typed + "]");
+        run.ExpectEqual(MessageBoxText(box), kNotFullPathText,
+                        std::string("box for [") + typed + "]");
         if (*typed == '\0') run.Shot(box, "destination_not_full_box");
         Click(box, IDOK);
         run.WaitBoxGone(box);

@@ -1,7 +1,7 @@
 // The destination dialog's logic without its window.
-#include "app/dest_path_text.h"
-
 #include <gtest/gtest.h>
+
+#include "app/dest_path_text.h"
 
 TEST(DestPathText, NamesTheGroupWherePlaceholdersStand) {
     struct Case {

@@ -22,9 +22,7 @@ namespace {
 class CBoxShell : public IAppShell {
   public:
     void ShowMessage(const std::string& text, bool) override { boxes.push_back(text); }
-    int RunProgressWindow(const std::function<void(IInstallWindow&)>&, bool) override {
-        return -1;
-    }
+    int RunProgressWindow(const std::function<void(IInstallWindow&)>&, bool) override { return -1; }
     std::vector<std::string> boxes;
 };
 
@@ -151,9 +149,9 @@ TEST_F(SetupFolderTest, ALogInTheSetupFolderIsRefusedAndNothingIsWritten) {
     ASSERT_EQ(shell.boxes.size(), 1u);
     EXPECT_NE(shell.boxes[0].find("is in the setup folder"), std::string::npos) << shell.boxes[0];
     EXPECT_EQ(Script(), kScript);
-    EXPECT_EQ(KestUnpackMain("KestUnpack.exe /VERYSILENT /SUPPRESSMSGBOXES /LOG=res\\new.log",
-                             shell),
-              KEST_EXIT_BAD_COMMAND_LINE);
+    EXPECT_EQ(
+        KestUnpackMain("KestUnpack.exe /VERYSILENT /SUPPRESSMSGBOXES /LOG=res\\new.log", shell),
+        KEST_EXIT_BAD_COMMAND_LINE);
     EXPECT_FALSE(m_tmp.IsFile("setup\\res\\new.log"));
     EXPECT_EQ(shell.boxes.size(), 1u);
 }

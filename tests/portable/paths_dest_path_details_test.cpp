@@ -4,9 +4,9 @@
 #include <string>
 
 #include "paths/dest_path_details.h"
-#include "text/path_text.h"
 #include "support/temp_dir.h"
 #include "support/test_registry.h"
+#include "text/path_text.h"
 
 using kest_test::CTempDir;
 using kest_test::CTestRegistry;
@@ -65,8 +65,9 @@ TEST_F(DestPathDetailsTest, AbsoluteValidateCreatesTheDirectoryOrTheUsersChoice)
 // A destination must name one place: the current drive's root or a folder of the setup folder
 // is never one. Nothing is created for such a path.
 TEST_F(DestPathDetailsTest, AbsoluteValidateRefusesAPathThatIsNotFullyQualified) {
-    const char* const paths[] = {"", "\\", "Dir", "Dir\\Sub", ".", "..\\Up", "\\Rooted",
-                                 "C:Dir", "\\\\server", "\\\\server\\", "\\\\?\\C:\\x"};
+    const char* const paths[] = {"",           "\\",           "Dir",         "Dir\\Sub",
+                                 ".",          "..\\Up",       "\\Rooted",    "C:Dir",
+                                 "\\\\server", "\\\\server\\", "\\\\?\\C:\\x"};
     for (const char* path : paths) {
         SCOPED_TRACE(path);
         CAbsolutePathDetails details(false, "");

@@ -6,9 +6,9 @@
 
 #include "paths/dest_path_details.h"
 #include "paths/registry_location.h"
-#include "text/mbcs_search.h"
 #include "support/environment_variable.h"
 #include "support/test_registry.h"
+#include "text/mbcs_search.h"
 
 using kest_test::CTestRegistry;
 
@@ -49,7 +49,13 @@ TEST(SplitRegistryKeyPath, SplitsAtTheFirstBackslash) {
         {"HKEY_CURRENT_USER\\", "HKEY_CURRENT_USER", ""},
         {"\\SOFTWARE\\Example", "", "SOFTWARE\\Example"},
         {"", "", ""},
+        // Code page 932: "\x83\x5C" (ソ) and "\x95\x5C" (表) stay whole in the sub key.
+        {"HKEY_CURRENT_USER\\\x83\x5C\\\x95\x5C", "HKEY_CURRENT_USER", "\x83\x5C\\\x95\x5C"},
+        // A root name never holds a double-byte character: cut at its trail byte, it is unknown
+        // either way.
+        {"\x95\x5CHKEY_CURRENT_USER\\x", "\x95", "HKEY_CURRENT_USER\\x"},
     };
+    SetScriptCodePage(932);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.keyPath);
         std::string root = "old";
@@ -58,6 +64,8 @@ TEST(SplitRegistryKeyPath, SplitsAtTheFirstBackslash) {
         EXPECT_EQ(root, row.root);
         EXPECT_EQ(subKey, row.subKey);
     }
+    EXPECT_EQ(RootKeyFromName("\x95"), kest::kNoKey);
+    ClearScriptCodePage();
 }
 
 class LookupRegistryLocationTest : public ::testing::Test {
@@ -173,8 +181,8 @@ TEST_F(LookupRegistryLocationTest, OnlyTextValuesNameALocation) {
          std::string("%KEST_TEST_NOT_SET%\\x.exe\0", 26), PATH_ERROR},
         {"binary", kest_test::kRegBinary, "D:\\Apps\\a.exe", PATH_ERROR},
         {"dword", kest_test::kRegDword, std::string("\x01\x00\x00\x00", 4), PATH_ERROR},
-        {"multi-string", kest_test::kRegMultiSz,
-         std::string("D:\\A\\a.exe\0E:\\B\\b.exe\0\0", 23), PATH_ERROR},
+        {"multi-string", kest_test::kRegMultiSz, std::string("D:\\A\\a.exe\0E:\\B\\b.exe\0\0", 23),
+         PATH_ERROR},
         {"none", kest_test::kRegNone, "D:\\A\\a.exe", PATH_ERROR},
     };
     for (const Row& row : rows) {

@@ -102,8 +102,8 @@ TEST(Win32Files, IdentityUnderShortNamesAndWhileInUse) {
     ASSERT_TRUE(dir.WriteFile("Long Folder Name\\a rather long file name.txt", "x"));
     kest::CFileIdentity file;
     kest::CFileIdentity folder;
-    ASSERT_TRUE(kest::Files().GetFileIdentity(dir.Win("Long Folder Name\\a rather long file name.txt"),
-                                              file));
+    ASSERT_TRUE(kest::Files().GetFileIdentity(
+        dir.Win("Long Folder Name\\a rather long file name.txt"), file));
     ASSERT_TRUE(kest::Files().GetFileIdentity(dir.Win("Long Folder Name"), folder));
 
     char shortName[MAX_PATH] = {};

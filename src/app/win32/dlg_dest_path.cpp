@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "choose_dir_dlg.h"
 #include "app/dest_path_text.h"
-#include "run/install_run.h"
+#include "choose_dir_dlg.h"
 #include "resource.h"
+#include "run/install_run.h"
 
 CDestPathResult RunDestPathDialog(HWND owner, const CDestPathArgs& args) {
     CDlgDestPath dialog(args.groupName, args.proposedPath);
@@ -49,7 +49,6 @@ void CDlgDestPath::OnOK() {
     SetChosenPath(chosen);
     EndDialog(IDOK);
 }
-
 
 bool CDlgDestPath::OnCommand(WORD id, WORD code, HWND) {
     if (id == IDC_BROWSE && code == BN_CLICKED) {

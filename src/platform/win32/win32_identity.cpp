@@ -19,8 +19,8 @@ bool Win32FileIdentity(const std::string& path, CFileIdentity& id) {
 }
 
 bool Win32CreateNewFile(const std::string& path) {
-    CFileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    CFileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     return file.IsValid();
 }
 

@@ -37,9 +37,9 @@ class CWin32Registry : public IRegistry {
                     std::uint32_t* type = nullptr) override {
         DWORD length = size ? *size : 0;
         DWORD valueType = REG_NONE;
-        const LONG rc = RegQueryValueExA(ToHkey(key), name.c_str(), nullptr,
-                                         type ? &valueType : nullptr,
-                                         reinterpret_cast<BYTE*>(data), size ? &length : nullptr);
+        const LONG rc =
+            RegQueryValueExA(ToHkey(key), name.c_str(), nullptr, type ? &valueType : nullptr,
+                             reinterpret_cast<BYTE*>(data), size ? &length : nullptr);
         if (size) *size = length;
         if (type) *type = valueType;
         return rc;

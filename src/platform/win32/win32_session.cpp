@@ -9,8 +9,8 @@ namespace kest {
 bool Win32ExpandEnvironment(const std::string& text, std::string& expanded) {
     std::vector<char> buffer(text.size() + 64);
     for (;;) {
-        const DWORD needed =
-            ExpandEnvironmentStringsA(text.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+        const DWORD needed = ExpandEnvironmentStringsA(text.c_str(), buffer.data(),
+                                                       static_cast<DWORD>(buffer.size()));
         if (needed == 0) return false;
         if (needed <= buffer.size()) {
             expanded.assign(buffer.data());
