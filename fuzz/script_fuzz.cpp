@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::unique_ptr<CKestFilesRecordList> records;
     if (!script.ParseScript(text.c_str(), 0, creator, records)) {
         if (records) Fail("rejected, but a record list is left", text);
-        if (diagnostic.line < 1 || diagnostic.expected.empty()) Fail("rejected silently", text);
+        if (diagnostic.line < 1 || (diagnostic.expected.empty() && diagnostic.problem.empty()))
+            Fail("rejected silently", text);
         return 0;
     }
     if (!records) Fail("accepted without a record list", text);

@@ -5,6 +5,7 @@
 #include "app/command_line.h"
 #include "app/headless_window.h"
 #include "app/log_file.h"
+#include "app/setup_folder_lock.h"
 #include "app/switch_decorators.h"
 #include "run/install_run.h"
 #include "run/setup_messages.h"
@@ -72,10 +73,17 @@ int Main(const std::string& commandLine, IAppShell& shell) {
         return KEST_EXIT_SUCCESS;
     }
 
+    // A second run in this setup folder leaves everything, the log included, to the first.
+    CSetupFolderLock folderLock;
+    if (!folderLock.Take()) return KEST_EXIT_ANOTHER_RUN;
+
     CLogFile log;
-    if (!options.logFile.empty() && !log.Create(options.logFile, error)) {
+    const CLogOpening logOpening =
+        options.WantsLog() ? OpenRequestedLog(options, log, error) : CLogOpening::Opened;
+    if (logOpening != CLogOpening::Opened) {
         if (!options.BoxesSuppressed()) shell.ShowMessage(error, true);
-        return KEST_EXIT_FAILURE;
+        return logOpening == CLogOpening::InSetupFolder ? KEST_EXIT_BAD_COMMAND_LINE
+                                                        : KEST_EXIT_FAILURE;
     }
 
     CConfiguredRun run(options, log);

@@ -1,18 +1,23 @@
 #include "app/command_line.h"
 
+#include "text/path_text.h"
+
 const char* const kUsageText =
-    "Usage: KestUnpack [/SILENT | /VERYSILENT] [/SUPPRESSMSGBOXES] [/LOG=\"file\"] "
+    "Usage: KestUnpack [/SILENT | /VERYSILENT] [/SUPPRESSMSGBOXES] [/LOG[=\"file\"]] "
     "[/DIR=\"path\"]\n"
     "\n"
     "Run it in the folder that holds Setup.qsx and the setup files.\n"
     "/SILENT\t\tshow the progress window, ask no questions, close at the end\n"
     "/VERYSILENT\tshow no window and ask no questions\n"
     "/SUPPRESSMSGBOXES\twith /SILENT or /VERYSILENT: show no message box\n"
-    "/LOG=\"file\"\twrite the log and every message to the file\n"
+    "/LOG=\"file\"\twrite the log and every message to the file (not in the setup folder)\n"
+    "/LOG\t\tthe same, to a new file \"KestUnpack YYYY-MM-DD #NNN.log\" in %TEMP%\n"
     "/DIR=\"path\"\tinstall every group that asks for its folder into this folder\n"
+    "\t\t(a full path: C:\\Apps\\Dest or \\\\server\\share\\Dest)\n"
     "/? or /HELP\tshow this text\n"
     "\n"
-    "Exit codes: 0 success, 1602 cancelled, 1603 failed, 1639 invalid command line.";
+    "Exit codes: 0 success, 1602 cancelled, 1603 failed, 1618 another run in this setup folder, "
+    "1639 invalid command line.";
 
 namespace {
 
@@ -32,55 +37,25 @@ std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
     std::vector<std::string> args;
     std::size_t i = 0;
     const std::size_t n = commandLine.size();
-
-    // The program name: up to the first blank outside quotes; quotes only toggle.
-    std::string program;
-    bool quoted = false;
-    while (i < n && (quoted || !IsBlank(commandLine[i]))) {
-        if (commandLine[i] == '"') {
-            quoted = !quoted;
-        } else {
-            program += commandLine[i];
-        }
-        ++i;
-    }
-    args.push_back(program);
-
+    bool first = true;
     while (true) {
-        while (i < n && IsBlank(commandLine[i])) ++i;
-        if (i >= n) break;
+        if (!first) {
+            while (i < n && IsBlank(commandLine[i])) ++i;
+            if (i >= n) break;
+        }
+        // Up to the first blank outside quotes; quotes only toggle.
         std::string arg;
-        quoted = false;
+        bool quoted = false;
         while (i < n && (quoted || !IsBlank(commandLine[i]))) {
-            if (commandLine[i] == '\\') {
-                std::size_t backslashes = 0;
-                while (i < n && commandLine[i] == '\\') {
-                    ++backslashes;
-                    ++i;
-                }
-                if (i < n && commandLine[i] == '"') {
-                    arg.append(backslashes / 2, '\\');
-                    if (backslashes % 2 == 1) {
-                        arg += '"';
-                        ++i;
-                    }
-                } else {
-                    arg.append(backslashes, '\\');
-                }
-            } else if (commandLine[i] == '"') {
-                if (quoted && i + 1 < n && commandLine[i + 1] == '"') {
-                    arg += '"';
-                    i += 2;
-                } else {
-                    quoted = !quoted;
-                    ++i;
-                }
+            if (commandLine[i] == '"') {
+                quoted = !quoted;
             } else {
                 arg += commandLine[i];
-                ++i;
             }
+            ++i;
         }
         args.push_back(arg);
+        first = false;
     }
     return args;
 }
@@ -108,20 +83,22 @@ bool ParseCommandLine(const std::string& commandLine, CCommandLine& options, std
         } else if (!hasValue && (name == "?" || name == "HELP")) {
             options.help = true;
         } else if (name == "LOG") {
-            if (hasValue) {
-                options.logFile = value;
-            } else if (i + 1 < args.size()) {
-                options.logFile = args[++i];
-            } else {
-                options.logFile.clear();
-            }
-            if (options.logFile.empty()) {
+            // The name comes only from the switch itself: the next argument is never taken.
+            if (hasValue && value.empty()) {
                 error = "The switch " + arg + " needs a file name: /LOG=\"file\"";
                 return false;
             }
+            options.logFile = value;
+            options.logToTemp = !hasValue;
         } else if (name == "DIR") {
             if (!hasValue || value.empty()) {
                 error = "The switch " + arg + " needs a folder: /DIR=\"path\"";
+                return false;
+            }
+            if (!IsFullyQualifiedPath(value)) {
+                error = "The switch " + arg +
+                        " needs a full path, such as /DIR=\"C:\\Program Files\\App\" or "
+                        "/DIR=\"\\\\server\\share\\App\"";
                 return false;
             }
             options.hasDir = true;

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-// Splits a command line as the Windows C runtime does: the program name first (quotes toggle,
-// no escapes), then arguments separated by blanks or tabs, where 2n backslashes before a quote
-// give n backslashes and a quote that toggles quoting, 2n+1 give n backslashes and a literal
-// quote, and "" inside quotes gives a literal quote.
+// Splits a command line as deployment tools write it: the program name first, then arguments
+// separated by blanks or tabs. A quote only groups (it toggles quoting and is dropped) and a
+// backslash is always literal, so that /DIR="C:\Apps\Dest\" is C:\Apps\Dest\ (the C runtime
+// would read \" as a quote).
 std::vector<std::string> SplitCommandLine(const std::string& commandLine);
 
 enum class CRunMode {
@@ -20,16 +20,20 @@ struct CCommandLine {
     CRunMode mode = CRunMode::Window;
     bool suppressMsgBoxes = false;  // /SUPPRESSMSGBOXES (only with /SILENT or /VERYSILENT)
     bool help = false;              // /? or /HELP
-    std::string logFile;            // /LOG="file" or /LOG file; empty: no log file
+    std::string logFile;            // /LOG=file or /LOG="file"
+    bool logToTemp = false;         // /LOG alone: a new numbered file in the temporary folder
     bool hasDir = false;            // /DIR="path": the answer to every destination question
-    std::string dir;
+    std::string dir;                // fully qualified
+
+    bool WantsLog() const { return logToTemp || !logFile.empty(); }
 
     // True when boxes are dropped: /SUPPRESSMSGBOXES with /SILENT or /VERYSILENT.
     bool BoxesSuppressed() const { return suppressMsgBoxes && mode != CRunMode::Window; }
 };
 
 // Parses the switches (case-insensitive, "/" or "-"). False with `error` naming the bad switch
-// or argument; `options` then holds what was read before it.
+// or argument; `options` then holds what was read before it. A /DIR value that is not fully
+// qualified is an error: it would depend on the current drive and directory.
 bool ParseCommandLine(const std::string& commandLine, CCommandLine& options, std::string& error);
 
 // The short usage text of /? and /HELP.

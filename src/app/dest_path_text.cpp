@@ -22,3 +22,9 @@ std::string NameFileGroupInText(const std::string& text, const std::string& grou
 }
 
 std::string DestPathAsChosen(const std::string& typed) { return AddTrailingBackslash(typed); }
+
+bool DestPathIsAcceptable(const std::string& chosen) { return IsFullyQualifiedPath(chosen); }
+
+const char* const kDestPathNotFullText =
+    "Please enter a full path, such as C:\\Program Files\\App, or a network share such as "
+    "\\\\server\\share\\App.";

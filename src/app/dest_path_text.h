@@ -12,3 +12,11 @@ std::string NameFileGroupInText(const std::string& text, const std::string& grou
 
 // The path as the dialog returns it: always ending in exactly the backslash it had, or one more.
 std::string DestPathAsChosen(const std::string& typed);
+
+// Whether OK may close the dialog with this path (as DestPathAsChosen gives it): only a fully
+// qualified path names one place; an empty field or a relative path would name the current
+// drive's root or the setup folder.
+bool DestPathIsAcceptable(const std::string& chosen);
+
+// The box that says why OK did not close the dialog.
+extern const char* const kDestPathNotFullText;

@@ -1,13 +1,78 @@
 #include "app/log_file.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+
+#include "platform/platform.h"
+#include "text/mbcs_search.h"
+
+namespace {
+
+constexpr std::uint32_t kErrorFileExists = 80;      // ERROR_FILE_EXISTS
+constexpr std::uint32_t kErrorAlreadyExists = 183;  // ERROR_ALREADY_EXISTS
+constexpr int kMaxLogNumber = 999;
+// How far up from the log's folder the setup folder is looked for.
+constexpr int kMaxFolderLevels = 128;
+
+// The system's text for `code`, without its line break; empty when there is none.
+std::string SystemText(std::uint32_t code) {
+    std::string text = kest::System().ErrorText(code);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+// A spelling of the folder that holds the file `path` names, which the file calls open as that
+// folder: "dir\." for "dir\file", "C:." for "C:file", "." for "file".
+std::string FolderOfFile(const std::string& path) {
+    const CMbcsSearch search = CMbcsSearch::Active();
+    std::size_t separator = search.FindLast(path, '\\');
+    const std::size_t slash = search.FindLast(path, '/');
+    if (separator == CMbcsSearch::npos || (slash != CMbcsSearch::npos && slash > separator))
+        separator = slash;
+    if (separator != CMbcsSearch::npos) return path.substr(0, separator + 1) + ".";
+    if (path.size() >= 2 && path[1] == ':' &&
+        !search.IsLeadByte(static_cast<unsigned char>(path[0])))
+        return path.substr(0, 2) + ".";
+    return ".";
+}
+
+}  // namespace
 
 CLogFile::~CLogFile() {
     if (m_file) std::fclose(m_file);
 }
 
-bool CLogFile::Create(const std::string& path, std::string& error) {
+bool CLogFile::Create(const std::string& path, std::string& error) { return Open(path, error); }
+
+bool CLogFile::CreateInTemp(std::string& path, std::string& error) {
+    kest::ISystem& system = kest::System();
+    const std::string folder = system.TempDirectory();
+    const std::string date = system.FormatLocalTime("%Y-%m-%d");
+    if (folder.empty() || date.empty()) {
+        error =
+            "The log file could not be created: the temporary folder or today's date is not "
+            "known.";
+        return false;
+    }
+    for (int number = 1; number <= kMaxLogNumber; ++number) {
+        path = NumberedLogName(folder, date, number);
+        if (kest::Files().CreateNewFile(path)) return Open(path, error);
+        const std::uint32_t code = system.LastError();
+        if (code == kErrorFileExists || code == kErrorAlreadyExists) continue;
+        error = "The log file \"" + path + "\" could not be created";
+        const std::string reason = SystemText(code);
+        if (!reason.empty()) error += ": " + reason;
+        if (error.back() != '.') error += ".";
+        return false;
+    }
+    error = "The log file could not be created: " + NumberedLogName(folder, date, 1) + " up to #" +
+            std::to_string(kMaxLogNumber) + " exist already.";
+    return false;
+}
+
+bool CLogFile::Open(const std::string& path, std::string& error) {
     if (m_file) std::fclose(m_file);
     m_file = std::fopen(path.c_str(), "wb");
     if (m_file) return true;
@@ -39,4 +104,41 @@ void CLogFile::WriteBox(const std::string& text) {
         start = end + 1;
     } while (start < text.size());
     Write(out);
+}
+
+std::string NumberedLogName(const std::string& folder, const std::string& date, int number) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%03d", number);
+    return folder + "KestUnpack " + date + " #" + digits + ".log";
+}
+
+bool IsInSetupFolder(const std::string& path) {
+    kest::IFileSystem& files = kest::Files();
+    kest::CFileIdentity setup;
+    if (!files.GetFileIdentity(".", setup)) return false;
+    std::string folder = FolderOfFile(path);
+    kest::CFileIdentity below;
+    for (int level = 0; level < kMaxFolderLevels; ++level) {
+        kest::CFileIdentity id;
+        if (!files.GetFileIdentity(folder, id)) return false;
+        if (id == setup) return true;
+        if (level > 0 && id == below) return false;  // a root is its own parent
+        below = id;
+        folder += "\\..";
+    }
+    return false;
+}
+
+CLogOpening OpenRequestedLog(const CCommandLine& options, CLogFile& log, std::string& error) {
+    if (options.logToTemp) {
+        std::string path;
+        return log.CreateInTemp(path, error) ? CLogOpening::Opened : CLogOpening::Failed;
+    }
+    if (IsInSetupFolder(options.logFile)) {
+        error = "The log file \"" + options.logFile +
+                "\" is in the setup folder, whose files the installation copies and deletes. "
+                "Please name a file in another folder.";
+        return CLogOpening::InSetupFolder;
+    }
+    return log.Create(options.logFile, error) ? CLogOpening::Opened : CLogOpening::Failed;
 }

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "app/command_line.h"
+
 class CLogFile {
   public:
     CLogFile() = default;
@@ -15,6 +17,10 @@ class CLogFile {
 
     // Creates (or empties) the file. False with `error` saying why.
     bool Create(const std::string& path, std::string& error);
+    // Creates a new file "KestUnpack YYYY-MM-DD #NNN.log" in the temporary folder, with the
+    // first number (001 to 999) that no file of the day has. The name is taken exclusively, so
+    // that two runs never share a file. `path` receives it. False with `error` saying why.
+    bool CreateInTemp(std::string& path, std::string& error);
     bool IsOpen() const { return m_file != nullptr; }
 
     // One or more log lines, each already ending in CR LF, written as they are.
@@ -24,5 +30,26 @@ class CLogFile {
 
   private:
     void Write(const std::string& text);
+    bool Open(const std::string& path, std::string& error);
     std::FILE* m_file = nullptr;
 };
+
+// The name of the `number`-th log file of the day `date` (YYYY-MM-DD) in `folder`, which ends in
+// a backslash: "<folder>KestUnpack 2026-12-15 #001.log".
+std::string NumberedLogName(const std::string& folder, const std::string& date, int number);
+
+// True when `path` names a file in the setup folder (the current directory) or in a folder below
+// it. Folders are compared by identity, so that no spelling of the path (case, short names,
+// "..\setup", another drive letter for the same folder) slips through. False when the folder
+// of `path` does not exist.
+bool IsInSetupFolder(const std::string& path);
+
+enum class CLogOpening {
+    Opened,
+    InSetupFolder,  // a name in the setup folder: refused, nothing written
+    Failed,         // the file could not be created
+};
+
+// Opens the log file that the command line asks for (/LOG=file, or /LOG for a new file in the
+// temporary folder). Anything but Opened comes with `error` saying why.
+CLogOpening OpenRequestedLog(const CCommandLine& options, CLogFile& log, std::string& error);

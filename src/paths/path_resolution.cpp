@@ -2,15 +2,18 @@
 #include "paths/dest_path_details.h"
 #include "paths/registry_location.h"
 #include "platform/platform.h"
+#include "text/path_text.h"
 
 std::string CAbsolutePathDetails::GetPath() {
     const std::string userPath = GetUserPath();
     return userPath.empty() ? GetSubDir() : userPath;
 }
 
+// A path that is not fully qualified ("\", "Dir\", "C:Dir\") would depend on the current drive
+// and directory: the setup folder's drive root or the setup folder itself. It is refused.
 bool CAbsolutePathDetails::ValidatePath() {
     const std::string path = GetPath();
-    if (path == PATH_ERROR) return false;
+    if (path == PATH_ERROR || !IsFullyQualifiedPath(path)) return false;
     return CreateDirectoryChain(path);
 }
 

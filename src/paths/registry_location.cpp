@@ -5,6 +5,7 @@
 #include "paths/dest_path_details.h"
 #include "paths/registry_key.h"
 #include "text/mbcs_search.h"
+#include "text/path_text.h"
 
 namespace {
 
@@ -58,19 +59,30 @@ std::string LookupRegistryLocation(const std::string& keyPath, const std::string
     if (registry.OpenKeyForRead(root, subKey, key.Out()) != kest::kRegSuccess) return PATH_ERROR;
     char buffer[kValueBufferSize] = {};
     std::uint32_t size = kValueQuerySize;
-    const long result = registry.QueryValue(key.Get(), valueName, buffer, &size);
+    std::uint32_t type = 0;
+    const long result = registry.QueryValue(key.Get(), valueName, buffer, &size, &type);
     key.Close();
     if (result != kest::kRegSuccess) return PATH_ERROR;
+    // Only text names a file: a number or binary data read as text could name any folder.
+    if (type != kest::kRegTypeSz && type != kest::kRegTypeExpandSz) return PATH_ERROR;
 
-    // Exactly the bytes returned, up to the first zero among them; whatever the value's type.
+    // Exactly the bytes returned, up to the first zero among them.
     if (size > kValueQuerySize) size = kValueQuerySize;
     std::string text(buffer, size);
     const std::string::size_type zero = text.find('\0');
     if (zero != std::string::npos) text.resize(zero);
+    if (type == kest::kRegTypeExpandSz) {
+        std::string expanded;
+        if (!kest::System().ExpandEnvironment(text, expanded)) return PATH_ERROR;
+        text = expanded;
+    }
 
-    // The last component names the file; its directory is the location.
+    // The last component names the file; its directory is the location. It must name one
+    // place: an empty value or a bare file name would otherwise give the current drive's root.
     const std::size_t lastBackslash = CMbcsSearch::Active().FindLast(text, '\\');
     const std::string kept =
         lastBackslash == CMbcsSearch::npos ? std::string() : text.substr(0, lastBackslash);
-    return kept + "\\";
+    const std::string location = kept + "\\";
+    if (!IsFullyQualifiedPath(location)) return PATH_ERROR;
+    return location;
 }

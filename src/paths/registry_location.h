@@ -17,7 +17,9 @@ kest::RegKey RootKeyFromName(const std::string& name);
 void SplitRegistryKeyPath(const std::string& keyPath, std::string* rootName, std::string* subKey);
 
 // Reads the value `valueName` under `keyPath` (at most 255 bytes, read as text up to the first
-// zero byte) and returns what stands before its last backslash, followed by one backslash: the
-// directory of the file that the value names. PATH_ERROR when the root name is unknown, the key
-// cannot be opened or the value cannot be read. The key is always closed before it returns.
+// zero byte; a REG_EXPAND_SZ value with its environment variables expanded) and returns what
+// stands before its last backslash, followed by one backslash: the directory of the file that
+// the value names. PATH_ERROR when the root name is unknown, the key cannot be opened, the value
+// cannot be read, is neither REG_SZ nor REG_EXPAND_SZ, or gives no fully qualified folder (an
+// empty value, a bare file name, "\dir\file"). The key is always closed before it returns.
 std::string LookupRegistryLocation(const std::string& keyPath, const std::string& valueName);

@@ -10,8 +10,35 @@ IRegistry* g_registry = nullptr;
 ISystem* g_system = nullptr;
 }  // namespace
 
+// What the stand-ins of calls that a test's partial service lacks report.
+constexpr std::uint32_t kErrorNotSupported = kFileNotSupported;
+
+bool IFileSystem::GetFileIdentity(const std::string&, CFileIdentity&) {
+    System().SetLastErrorCode(kErrorNotSupported);
+    return false;
+}
+
+bool IFileSystem::CreateNewFile(const std::string&) {
+    System().SetLastErrorCode(kErrorNotSupported);
+    return false;
+}
+
+bool ISystem::ExpandEnvironment(const std::string& text, std::string& expanded) {
+    expanded = text;
+    return true;
+}
+
+std::string ISystem::TempDirectory() { return std::string(); }
+
+CLockResult ISystem::TakeNamedLock(const std::string&, std::uintptr_t& lock) {
+    lock = 0;
+    return CLockResult::Taken;
+}
+
+void ISystem::ReleaseNamedLock(std::uintptr_t) {}
+
 bool IFileSystem::ReplaceAtRestart(const std::string&, const std::string&) {
-    System().SetLastErrorCode(kFileNotSupported);
+    System().SetLastErrorCode(kErrorNotSupported);
     return false;
 }
 

@@ -25,6 +25,28 @@ constexpr std::uint32_t kFileSharingViolation = 32;  // ERROR_SHARING_VIOLATION
 constexpr std::uint32_t kFileLockViolation = 33;     // ERROR_LOCK_VIOLATION
 constexpr std::uint32_t kFileNotSupported = 50;      // ERROR_NOT_SUPPORTED
 
+// Registry value types that the logic tells apart (the Win32 REG_* values).
+constexpr std::uint32_t kRegTypeSz = 1;        // REG_SZ
+constexpr std::uint32_t kRegTypeExpandSz = 2;  // REG_EXPAND_SZ
+
+// What tells one file or directory from another whatever the spelling of its path (case, short
+// names, ".\" and ".." steps): the volume's serial number and the file's index on the volume.
+struct CFileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t file = 0;
+};
+inline bool operator==(const CFileIdentity& a, const CFileIdentity& b) {
+    return a.volume == b.volume && a.file == b.file;
+}
+inline bool operator!=(const CFileIdentity& a, const CFileIdentity& b) { return !(a == b); }
+
+// Result of taking a named lock.
+enum class CLockResult {
+    Taken,          // this process holds it now
+    HeldElsewhere,  // another process holds it
+    Failed,         // it could not be made; the last error says why
+};
+
 // Files and directories. Paths are ANSI strings; relative ones resolve against the current
 // directory. A failing call leaves its reason in the thread's last error (see ISystem).
 class IFileSystem {
@@ -55,6 +77,16 @@ class IFileSystem {
     // The name of a program that holds `path` open (the Restart Manager's), or empty when none
     // can be named.
     virtual std::string ProgramUsing(const std::string& path);
+    // The identity of an existing file or directory: GetFileInformationByHandle on a handle
+    // opened with no access rights, sharing read, write and delete, and
+    // FILE_FLAG_BACKUP_SEMANTICS, so that directories and files in use have one too. False,
+    // with the last error set, when it cannot be had. (A stand-in that does not provide it
+    // knows no identities: false with ERROR_NOT_SUPPORTED.)
+    virtual bool GetFileIdentity(const std::string& path, CFileIdentity& id);
+    // CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, NULL, CREATE_NEW, ...): makes a new,
+    // empty file; fails with ERROR_FILE_EXISTS when the name is taken, so that two processes
+    // never both get it. (A stand-in that does not provide it fails with ERROR_NOT_SUPPORTED.)
+    virtual bool CreateNewFile(const std::string& path);
 };
 
 // The registry, as far as the program uses it. Calls return the Win32 status codes.
@@ -63,9 +95,10 @@ class IRegistry {
     virtual ~IRegistry() = default;
     // RegOpenKeyExA(root, subKey, 0, KEY_READ, key). An empty sub key opens the root itself.
     virtual long OpenKeyForRead(RegKey root, const std::string& subKey, RegKey* key) = 0;
-    // RegQueryValueExA(key, name, NULL, NULL, data, size): `size` in, bytes returned out.
-    virtual long QueryValue(RegKey key, const std::string& name, char* data,
-                            std::uint32_t* size) = 0;
+    // RegQueryValueExA(key, name, NULL, type, data, size): `size` in, bytes returned out;
+    // `type` (when not null) receives the value's type.
+    virtual long QueryValue(RegKey key, const std::string& name, char* data, std::uint32_t* size,
+                            std::uint32_t* type = nullptr) = 0;
     // RegCreateKeyExA(root, subKey, 0, "", REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, NULL, key).
     virtual long CreateKey(RegKey root, const std::string& subKey, RegKey* key) = 0;
     // RegSetValueExA(key, name, 0, REG_SZ, data, size).
@@ -96,6 +129,21 @@ class ISystem {
     virtual unsigned ActiveCodePage() = 0;
     // Sleep(milliseconds) on the calling thread.
     virtual void Pause(unsigned milliseconds) = 0;
+
+    // The calls below have stand-ins here for the tests' partial systems; the real systems of
+    // both builds implement them.
+
+    // ExpandEnvironmentStringsA: every %NAME% of a variable that is set replaced by its value
+    // (others are kept as written). False when it fails. Stand-in: the text unchanged.
+    virtual bool ExpandEnvironment(const std::string& text, std::string& expanded);
+    // GetTempPathA: the folder for temporary files, ending in a backslash (natively: its POSIX
+    // path, ending in "/"); empty when there is none. Stand-in: empty.
+    virtual std::string TempDirectory();
+    // Creates the named mutex `name` (CreateMutexA) and takes it without waiting. While this
+    // process holds it (until ReleaseNamedLock or the process ends), any other process gets
+    // HeldElsewhere. `lock` receives what ReleaseNamedLock needs. Stand-in: Taken.
+    virtual CLockResult TakeNamedLock(const std::string& name, std::uintptr_t& lock);
+    virtual void ReleaseNamedLock(std::uintptr_t lock);
 };
 
 // The services in use. By default the real ones of this build; tests may put others in place.

@@ -41,13 +41,14 @@ void WriteLastUpdateStamp(IInstallWindow& window, const CKestFilesRecord& record
 
 }  // namespace
 
-int InstallFileGroup(IInstallWindow& window, CKestFilesRecord& record, bool& restartNeeded) {
+int InstallFileGroup(IInstallWindow& window, CKestFilesRecord& record, CRunState& state) {
     const std::string groupText = "processing " + record.GetGroupName();
     PostTaskMessage(window, WM_SETUP_TASK_BEGIN, groupText);
 
     const std::string destination = ResolveDestination(window, record);
     if (destination == PATH_ERROR) return SETUP_RESULT_GROUP_FAILED;
     if (destination == CANCEL_INSTALL) return SETUP_RESULT_CANCELLED;
+    state.installed.BeginGroup(destination);
 
     const std::string movingText = "moving files into " + destination;
     PostTaskMessage(window, WM_SETUP_TASK_BEGIN, movingText);
@@ -57,15 +58,22 @@ int InstallFileGroup(IInstallWindow& window, CKestFilesRecord& record, bool& res
         if (window.StopRequested()) return SETUP_RESULT_CANCELLED;
         const std::string fileText = "moving file " + name;
         PostTaskMessage(window, WM_SETUP_TASK_BEGIN, fileText);
+        const std::string target = destination + name;
+        // A destination in the setup folder may name a source itself: it is in place already.
+        if (state.installed.IsSameFile(name, target)) {
+            state.installed.Add(target);
+            PostTaskMessage(window, WM_SETUP_TASK_END, fileText);
+            continue;
+        }
         std::string errorText;
-        const CReplaceResult replaced =
-            ReplaceTargetFile(window, name, destination + name, errorText);
+        const CReplaceResult replaced = ReplaceTargetFile(window, name, target, errorText);
         if (replaced == CReplaceResult::Failed) {
             const std::string text = fileText + " : " + errorText;
             ReportError(window, text, "Error " + text);
             return SETUP_RESULT_GROUP_FAILED;
         }
-        if (replaced == CReplaceResult::ReplacedAtRestart) restartNeeded = true;
+        if (replaced == CReplaceResult::ReplacedAtRestart) state.restartNeeded = true;
+        state.installed.Add(target);
         PostTaskMessage(window, WM_SETUP_TASK_END, fileText);
     }
 

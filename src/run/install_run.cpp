@@ -8,6 +8,7 @@
 #include "run/setup_messages.h"
 #include "run/status_messages.h"
 #include "script/client_kest_script.h"
+#include "script/script_diagnostic.h"
 #include "text/path_text.h"
 
 const char* const kScriptFileName = "Setup.qsx";
@@ -28,12 +29,16 @@ std::string BannerText() {
     return banner + " - " + kRunTaskName;
 }
 
-void DeleteSetupFiles(const CKestFilesRecordList& records) {
+// Deletes every listed source and the script, but never a file that a group has installed
+// (a destination in the setup folder makes its targets sources too).
+void DeleteSetupFiles(const CKestFilesRecordList& records, const CInstalledTargets& installed) {
     kest::IFileSystem& files = kest::Files();
     for (const auto& record : records) {
-        for (const std::string& name : record->GetFiles()) files.RemoveFile(name);
+        for (const std::string& name : record->GetFiles()) {
+            if (!installed.Contains(name)) files.RemoveFile(name);
+        }
     }
-    files.RemoveFile(kScriptFileName);
+    if (!installed.Contains(kScriptFileName)) files.RemoveFile(kScriptFileName);
 }
 
 }  // namespace
@@ -42,10 +47,14 @@ bool RunInstall(IInstallWindow& window) {
     PostTaskMessage(window, WM_SETUP_TASK_BEGIN, BannerText());
 
     CClientKestScript script;
+    CScriptDiagnostic diagnostic;
+    script.SetDiagnostic(&diagnostic);
     std::string creator;
     std::unique_ptr<CKestFilesRecordList> records;
     if (!script.LoadScript(kScriptFileName, creator, records) || !records) {
         ReportError(window, kRunTaskName, kParseErrorMessage);
+        // The box keeps the given message; the log file also learns the reader's cause.
+        window.Note(ScriptDiagnosticText(diagnostic, kScriptFileName));
         return false;
     }
     PostTaskMessage(window, WM_SETUP_TASK_END,
@@ -53,19 +62,19 @@ bool RunInstall(IInstallWindow& window) {
     window.TaskCount(static_cast<unsigned>(records->size() + 1));
 
     int result = SETUP_RESULT_SUCCESS;
-    bool restartNeeded = false;
+    CRunState state;
     for (const auto& record : *records) {
         // A stop asked for during the last group is honoured before the next one begins.
         if (window.StopRequested()) {
             result = SETUP_RESULT_CANCELLED;
             break;
         }
-        result = InstallFileGroup(window, *record, restartNeeded);
+        result = InstallFileGroup(window, *record, state);
         if (result != SETUP_RESULT_SUCCESS) break;
     }
 
-    DeleteSetupFiles(*records);
-    window.Finished(result, result == SETUP_RESULT_SUCCESS && restartNeeded);
+    DeleteSetupFiles(*records, state.installed);
+    window.Finished(result, result == SETUP_RESULT_SUCCESS && state.restartNeeded);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "script/client_kest_script.h"
 #include "script/script_keywords.h"
 #include "script/script_scanning.h"
+#include "script/setup_file_name.h"
 
 namespace {
 
@@ -116,6 +117,10 @@ bool CClientKestScript::ReadFileList(std::string_view text, int& cursor,
         }
         if (name.empty()) {
             NoteExpected(text, lineStart, "a file name between the brackets");
+            return false;
+        }
+        if (!IsNameInsideSetupFolder(name, search)) {
+            NoteProblem(text, lineStart, "file name leaves the setup folder");
             return false;
         }
         files.emplace_back(name);

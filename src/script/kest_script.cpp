@@ -5,20 +5,18 @@
 #include <utility>
 
 #include "platform/platform.h"
-#include "text/mbcs_search.h"
 #include "script/script_keywords.h"
 #include "script/script_scanning.h"
+#include "text/mbcs_search.h"
 
 namespace {
 
-// The file's text up to its first NUL byte. False when it cannot be opened or read.
+// The file's whole text, NUL bytes included. False when it cannot be opened or read.
 bool ReadScriptFile(const std::string& fileName, std::string& text) {
     if (!kest::Files().ReadWholeFile(fileName, text)) {
         text.clear();
         return false;
     }
-    const std::size_t nul = text.find('\0');
-    if (nul != std::string::npos) text.resize(nul);
     return true;
 }
 
@@ -29,6 +27,8 @@ CKestScript::~CKestScript() = default;
 std::string CKestScript::ReadFileToString(const std::string& fileName) {
     std::string text;
     ReadScriptFile(fileName, text);
+    const std::size_t nul = text.find('\0');
+    if (nul != std::string::npos) text.resize(nul);
     return text;
 }
 
@@ -37,9 +37,26 @@ bool CKestScript::LoadScript(const std::string& fileName, std::string& creator,
     try {
         ResetDiagnostic();
         std::string text;
-        if (!ReadScriptFile(fileName, text) && m_diagnostic) m_diagnostic->unreadable = true;
+        if (!ReadScriptFile(fileName, text) && m_diagnostic) {
+            m_diagnostic->unreadable = true;
+            m_diagnostic->readError = kest::System().LastError();
+        }
         // An unreadable file reads as the empty text, which lacks its header line.
-        return ParseText(text, 0, creator, records);
+        const std::size_t nul = text.find('\0');
+        if (nul == std::string::npos) return ParseText(text, 0, creator, records);
+
+        // A NUL byte is no part of a text file: the script is rejected wherever it stands, so
+        // that nothing after it is silently left out. A fault before it is named first.
+        const std::string_view beforeNul(text.data(), nul);
+        const bool parsed = ParseText(beforeNul, 0, creator, records);
+        const int nulLine = static_cast<int>(CMbcsSearch::Active().CountCrLf(text, nul)) + 1;
+        if (m_diagnostic && (parsed || m_diagnostic->line == 0 || m_diagnostic->line >= nulLine)) {
+            *m_diagnostic = CScriptDiagnostic();
+            m_diagnostic->line = nulLine;
+            m_diagnostic->problem = "NUL byte in the script";
+        }
+        if (parsed) records.reset();
+        return false;
     } catch (...) {
         // Out of memory before the record list existed: nothing to clean up.
         if (m_diagnostic) m_diagnostic->outOfMemory = true;
@@ -122,6 +139,15 @@ void CKestScript::NoteExpected(std::string_view text, int lineStart,
         CMbcsSearch::Active().CountCrLf(text, static_cast<std::size_t>(lineStart));
     m_diagnostic->line = static_cast<int>(lines) + 1;
     m_diagnostic->expected = std::string(expected);
+}
+
+void CKestScript::NoteProblem(std::string_view text, int lineStart,
+                              std::string_view problem) const {
+    if (!m_diagnostic || m_diagnostic->line != 0 || lineStart < 0) return;
+    const std::size_t lines =
+        CMbcsSearch::Active().CountCrLf(text, static_cast<std::size_t>(lineStart));
+    m_diagnostic->line = static_cast<int>(lines) + 1;
+    m_diagnostic->problem = std::string(problem);
 }
 
 void CKestScript::NoteExpectedValue(std::string_view text, int lineStart, std::string_view keyword,

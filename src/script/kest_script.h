@@ -48,6 +48,9 @@ class CKestScript {
     // Records what the line starting at `lineStart` should have been, unless a more precise
     // note was already taken for this parse.
     void NoteExpected(std::string_view text, int lineStart, std::string_view expected) const;
+    // Records what is wrong with the line starting at `lineStart`, unless a note was already
+    // taken for this parse.
+    void NoteProblem(std::string_view text, int lineStart, std::string_view problem) const;
     // As NoteExpected for a value line with `keyword`; mentions the reserved value "ERROR" when
     // the line held it.
     void NoteExpectedValue(std::string_view text, int lineStart, std::string_view keyword,

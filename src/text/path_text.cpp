@@ -35,3 +35,19 @@ std::string BaseNameOfPath(const std::string& path) {
     const std::size_t nameEnd = lastDot == std::string::npos ? path.size() : lastDot;
     return path.substr(nameStart, nameEnd - nameStart);
 }
+
+bool IsFullyQualifiedPath(const std::string& path) {
+    if (path.size() >= 3 && path[1] == ':' && path[2] == '\\') {
+        const char drive = path[0];
+        return (drive >= 'A' && drive <= 'Z') || (drive >= 'a' && drive <= 'z');
+    }
+    if (path.size() < 3 || path[0] != '\\' || path[1] != '\\') return false;
+    const CMbcsSearch search = CMbcsSearch::Active();
+    const std::size_t serverEnd = search.Find(path, 2, '\\');
+    if (serverEnd == CMbcsSearch::npos || serverEnd == 2) return false;
+    const std::string server = path.substr(2, serverEnd - 2);
+    if (server == "?" || server == ".") return false;
+    std::size_t shareEnd = search.Find(path, serverEnd + 1, '\\');
+    if (shareEnd == CMbcsSearch::npos) shareEnd = path.size();
+    return shareEnd > serverEnd + 1;
+}

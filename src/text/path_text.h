@@ -13,3 +13,10 @@ std::string AddTrailingBackslash(const std::string& path);
 // The file name part of a path: after the last backslash, slash or colon, without the last dot
 // and what follows it.
 std::string BaseNameOfPath(const std::string& path);
+
+// True for a path that names one place whatever the current drive and directory: a drive
+// letter, a colon and a backslash ("C:\...", also "C:\" alone), or a UNC share
+// ("\\server\share" or "\\server\share\..." with a server and a share that are not empty).
+// A drive-relative ("C:dir"), rooted ("\dir"), relative path, and the device namespaces
+// ("\\?\", "\\.\") are not.
+bool IsFullyQualifiedPath(const std::string& path);

@@ -71,6 +71,18 @@ run_kest() {
     rc=$("$wine_run" "$probe" "$(winpath "$setup")" "$(winpath "$exe")" "$@" </dev/null 2>/dev/null |
         tr -d '\r')
 }
+# The same with the arguments given as one text, exactly as the command line holds them.
+run_kest_raw() {
+    rc=$("$wine_run" "$probe" "$(winpath "$setup")" --raw "$(winpath "$exe")" "$1" </dev/null \
+        2>/dev/null | tr -d '\r')
+}
+# Every file of the setup folder with its contents, to tell that a run touched nothing.
+setup_state() { (cd "$setup" && find . -type f | sort | while read -r f; do echo "$f: $(od -c "$f")"; done); }
+expect_log_has() { [ -f "$log" ] && tr -d '\r' <"$log" | grep -qxF -- "$1" || fail "no log line [$1]"; }
+parse_error_lines=("Error parsing setup file"
+    "! An error occured while trying to parse the setup file"
+    "! please ensure that you have a complete and uncorrupted set of setup files"
+    "! If this problem persists, please contact Harnor LTD.")
 
 # Another program holding a file open: hold FILE MILLISECONDS starts it in the background and
 # returns once it has the file; release lets go of it at once.
@@ -151,7 +163,8 @@ missing-script)
     expect_log "$banner" "Error parsing setup file" \
         "! An error occured while trying to parse the setup file" \
         "! please ensure that you have a complete and uncorrupted set of setup files" \
-        "! If this problem persists, please contact Harnor LTD."
+        "! If this problem persists, please contact Harnor LTD." \
+        "! Setup.qsx: could not be read: File not found."
     expect_file "$setup/a.dll" "contents of a.dll"
     ;;
 missing-registry-value)
@@ -270,6 +283,174 @@ in-use-at-restart)
     expect_file "$dest/Prog/a.dll" "contents of a.dll"
     expect_eq "destination after the restart" "$(ls -A "$dest/Prog" | tr '\n' ' ')" "a.dll b.dll "
     expect_eq "pending renames after the restart" "$(pending_renames)" 0
+    ;;
+name-leaves-folder)
+    # Names that reach outside the setup folder fail the script as a whole: nothing is copied,
+    # nothing deleted, neither the outside files nor the sources.
+    mkdir -p "$root/outside"
+    printf 'secret' >"$root/outside/secret.txt"
+    source_file a.dll
+    for name in '..\outside\secret.txt' 'sub\..\..\outside\secret.txt' '../outside/secret.txt' \
+        "$(winpath "$root/outside/secret.txt")" '\outside.txt' 'a.dll:stream'; do
+        { script_header
+          group Main "$(winpath "$dest/Prog")" abs FALSE "" "$regkey\\Main" a.dll "$name"
+        } >"$setup/Setup.qsx"
+        before=$(setup_state)
+        rm -f "$log"
+        run_kest "${unattended[@]}"
+        expect_eq "exit code for [$name]" "$rc" 1603
+        expect_eq "setup folder for [$name]" "$(setup_state)" "$before"
+        expect_log_has "Error parsing setup file"
+        expect_log_has "! Setup.qsx:13: file name leaves the setup folder"
+        expect_file "$root/outside/secret.txt" secret
+        expect_no_file "$dest/Prog"
+        expect_no_stamp "$regkey\\Main" LastUpdate
+    done
+    ;;
+nul-byte)
+    # A NUL byte between two groups fails the script; before, it silently ended it.
+    source_file a.dll
+    source_file b.dll
+    { script_header
+      group First "$(winpath "$dest/First")" abs FALSE "" "$regkey\\First" a.dll
+      printf '\0'
+      group Second "$(winpath "$dest/Second")" abs FALSE "" "$regkey\\Second" b.dll
+    } >"$setup/Setup.qsx"
+    before=$(setup_state)
+    run_kest "${unattended[@]}"
+    expect_eq "exit code" "$rc" 1603
+    expect_log_has "Error parsing setup file"
+    tr -d '\r' <"$log" | grep -q '^! Setup.qsx:[0-9]*: ' || fail "no cause of the parse failure in the log"
+    expect_eq "setup folder after the run" "$(setup_state)" "$before"
+    expect_no_file "$dest/First"
+    expect_no_stamp "$regkey\\First" LastUpdate
+    ;;
+dir-not-full)
+    # A /DIR that is not fully qualified is a command-line error: nothing runs, nothing is written.
+    source_file a.dll
+    { script_header; group Main "$(winpath "$dest/Prog")" abs TRUE "" "$regkey\\Main" a.dll; } \
+        >"$setup/Setup.qsx"
+    before=$(setup_state)
+    for dir in Dest '\Dest' 'Z:Dest' '.'; do
+        run_kest "${unattended[@]}" "/DIR=$dir"
+        expect_eq "exit code for /DIR=$dir" "$rc" 1639
+        expect_no_file "$log"
+        expect_eq "setup folder" "$(setup_state)" "$before"
+    done
+    expect_no_file "$dest/Prog"
+    ;;
+dir-trailing-backslash)
+    # The form deployment tools write: a quoted folder that ends in a backslash.
+    source_file a.dll
+    { script_header
+      group Main "$(winpath "$dest/Proposed")" abs TRUE "" "$regkey\\Main" a.dll
+    } >"$setup/Setup.qsx"
+    run_kest_raw "/VERYSILENT /SUPPRESSMSGBOXES /DIR=\"$(winpath "$dest/Chosen dir")\\\" /LOG=\"$(winpath "$log")\""
+    expect_eq "exit code" "$rc" 0
+    expect_log_has "Moving files into $(winpath "$dest/Chosen dir")\\"
+    expect_file "$dest/Chosen dir/a.dll" "contents of a.dll"
+    expect_no_file "$dest/Proposed"
+    ;;
+log-in-setup-folder)
+    # A log file in the setup folder, under any name, is refused before anything is written.
+    source_file a.dll
+    mkdir -p "$setup/res"
+    source_file 'res/b.dll'
+    { script_header
+      group Main "$(winpath "$dest/Prog")" abs FALSE "" "$regkey\\Main" a.dll 'res\b.dll'
+    } >"$setup/Setup.qsx"
+    before=$(setup_state)
+    for name in Setup.qsx a.dll 'res\b.dll' 'SETUP.QSX' '..\setup\new.log' \
+        "$(winpath "$setup/new.log")"; do
+        run_kest /VERYSILENT /SUPPRESSMSGBOXES "/LOG=$name"
+        expect_eq "exit code for /LOG=$name" "$rc" 1639
+        expect_eq "setup folder for /LOG=$name" "$(setup_state)" "$before"
+    done
+    expect_no_file "$dest/Prog"
+    ;;
+log-without-name)
+    # /LOG alone writes a new numbered file in the temporary folder; the next switch stays a
+    # switch.
+    # The test prefix's own %TEMP% (Wine sets it from the prefix's registry, not from Linux).
+    temp=$("$wine_run" winepath -u "$(wine_quiet cmd /c echo %TEMP%)" 2>/dev/null </dev/null)
+    [ -d "$temp" ] || { fail "no temporary folder [$temp]"; temp=$root; }
+    rm -f "$temp/KestUnpack $(date +%Y-%m-%d) #"*.log
+    printf 'earlier' >"$temp/KestUnpack $(date +%Y-%m-%d) #001.log"
+    script_header >"$setup/Setup.qsx"
+    run_kest /VERYSILENT /LOG /SUPPRESSMSGBOXES
+    expect_eq "exit code" "$rc" 0
+    log="$temp/KestUnpack $(date +%Y-%m-%d) #002.log"
+    expect_log "$banner" "Finished parsing setup file - Script created by Blackbox" \
+        "! All tasks completed successfully" "All tasks completed successfully"
+    expect_file "$temp/KestUnpack $(date +%Y-%m-%d) #001.log" earlier
+    expect_no_file "$setup/\\SUPPRESSMSGBOXES"
+    expect_no_file "/SUPPRESSMSGBOXES"
+    [ "$failures" -ne 0 ] || rm -f "$temp/KestUnpack $(date +%Y-%m-%d) #"*.log
+    ;;
+destination-not-full)
+    # Destinations that would be the current drive's root: refused with the usual errors, and
+    # nothing lands at the root.
+    source_file kest-blackbox-root.dll
+    reg_set "$regkey\\App" Empty ""
+    reg_set "$regkey\\App" Bare "app.exe"
+    wine_quiet reg add "$regkey\\App" /v Number /t REG_DWORD /d 7 /f >/dev/null
+    for variant in abs-empty rel-empty rel-bare rel-dword; do
+        case $variant in
+        abs-empty) g=(Main "" abs FALSE "") ;;
+        rel-empty) g=(Main Sub rel "$regkey\\App" Empty) ;;
+        rel-bare) g=(Main Sub rel "$regkey\\App" Bare) ;;
+        rel-dword) g=(Main Sub rel "$regkey\\App" Number) ;;
+        esac
+        { script_header; group "${g[@]}" "$regkey\\Main" kest-blackbox-root.dll; } \
+            >"$setup/Setup.qsx"
+        source_file kest-blackbox-root.dll
+        run_kest "${unattended[@]}"
+        expect_eq "exit code for $variant" "$rc" 1603
+        if [ "${g[2]}" == abs ]; then
+            expect_log_has "! Error - Could not locate the destination directory."
+        else
+            expect_log_has "! Error - Could not locate the required destination directory registry entry."
+        fi
+        expect_no_file "/kest-blackbox-root.dll"
+        expect_no_file "/Sub"
+        expect_no_stamp "$regkey\\Main" LastUpdate
+    done
+    ;;
+expandable-location)
+    # A REG_EXPAND_SZ location is expanded with the program's environment.
+    mkdir -p "$dest/App"
+    wine_quiet reg add "$regkey\\App" /v Path /t REG_EXPAND_SZ /d '%KEST_BLACKBOX_APP%\app.exe' \
+        /f >/dev/null
+    source_file a.dll
+    { script_header; group Main Data rel "$regkey\\App" Path "$regkey\\Main" a.dll; } \
+        >"$setup/Setup.qsx"
+    KEST_BLACKBOX_APP="$(winpath "$dest/App")" run_kest "${unattended[@]}"
+    expect_eq "exit code" "$rc" 0
+    expect_file "$dest/App/Data/a.dll" "contents of a.dll"
+    expect_stamp "$regkey\\Main" LastUpdate
+    ;;
+double-byte-folder)
+    # Code page 932 for real: folders, a registry key and a registry location whose characters
+    # end in the byte of "\" (表, ソ).
+    locale -a 2>/dev/null | grep -qix 'ja_JP\.utf-\?8' || {
+        echo "double-byte-folder: skipped, no ja_JP.UTF-8 locale (scripts/deps makes it)"
+        exit 77
+    }
+    mkdir -p "$dest/アプリ表"
+    LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 reg_set "$regkey\\ソフト表" Path \
+        "$(winpath "$dest")\\アプリ表\\app.exe"
+    source_file ab.txt
+    source_file cd.txt
+    { script_header
+      group Main "$(winpath "$dest")\\出力表" abs FALSE "" "$regkey\\Main" ab.txt
+      group Data 'データ表' rel "$regkey\\ソフト表" Path "$regkey\\Data" cd.txt
+    } | iconv -f UTF-8 -t SHIFT_JIS >"$setup/Setup.qsx"
+    LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 run_kest "${unattended[@]}"
+    expect_eq "exit code" "$rc" 0
+    expect_file "$dest/出力表/ab.txt" "contents of ab.txt"
+    expect_no_file "$dest/出力表ab.txt"
+    expect_file "$dest/アプリ表/データ表/cd.txt" "contents of cd.txt"
+    expect_eq "setup folder after the run" "$(ls -A "$setup")" ""
     ;;
 *)
     echo "unknown case $case_name" >&2

@@ -31,6 +31,7 @@ constexpr DWORD kRunTimeout = 120000;  // a long run on a busy machine
 constexpr DWORD kExitSuccess = 0;
 constexpr DWORD kExitCancelled = 1602;
 constexpr DWORD kExitFailure = 1603;
+constexpr DWORD kExitAnotherRun = 1618;
 constexpr int kLogEdit = 1002;
 constexpr int kDestText = 1005;
 constexpr int kDestPath = 1022;
@@ -42,6 +43,9 @@ constexpr char kRegistryMessage[] =
     "If this problem persists, please reinstall the parent application.\n"
     "If the problem still persists then please contact Harnor LTD.";
 constexpr char kSuccessText[] = "All tasks completed successfully";
+constexpr char kNotFullPathText[] =
+    "Please enter a full path, such as C:\\Program Files\\App, or a network share such as "
+    "\\\\server\\share\\App.";
 
 struct CConfig {
     std::string exe;
@@ -597,6 +601,78 @@ void OldStyleChooser(CRun& run) {
     }
 }
 
+// OK on a path that is not fully qualified says so and keeps the dialog and the field; a full
+// path then goes through.
+void DialogRefusesAPathThatIsNotFull(CRun& run) {
+    const std::string proposed = run.Folder().Inside("proposed");
+    const std::string chosen = run.Folder().Inside("chosen");
+    run.Folder().WriteSource("c.dat", 10);
+    run.Folder().WriteScript({AbsoluteGroup("Refusing", proposed, true, {"c.dat"})});
+    run.Start();
+    HWND dialog = run.Wait(IsDestDialog, "the destination dialog");
+    for (const char* typed : {"", "relative\\dir", "\\rooted", "C:dir"}) {
+        SetItemText(dialog, kDestPath, typed);
+        Click(dialog, IDOK);
+        HWND box = run.Box();
+        run.ExpectEqual(MessageBoxText(box), kNotFullPathText,
+                        std::string("box for [") + typed + "]");
+        if (*typed == '\0') run.Shot(box, "destination_not_full_box");
+        Click(box, IDOK);
+        run.WaitBoxGone(box);
+        run.Expect(IsWindow(dialog) && IsWindowVisible(dialog),
+                   std::string("the dialog closed on [") + typed + "]");
+        run.ExpectEqual(ItemText(dialog, kDestPath), typed, "the field after the box");
+    }
+    SetItemText(dialog, kDestPath, chosen);
+    Click(dialog, IDOK);
+    HWND box = run.Box();
+    run.ExpectEqual(MessageBoxText(box), kSuccessText, "success box");
+    Click(box, IDOK);
+    run.WaitForLogEnd(kSuccessText);
+    run.CloseAfterRun();
+    run.ExpectExit(kExitSuccess);
+    run.ExpectInstalled(chosen, "c.dat", 10);
+    run.Expect(!FileExists(proposed), "the proposed folder was made");
+}
+
+// While one run waits in its destination dialog, a second one started in the same setup folder
+// (under another spelling of its path) ends at once with 1618 and touches nothing.
+void SecondRunInTheFolder(CRun& run) {
+    const std::string dest = run.Folder().Inside("dest");
+    const std::string log = run.Folder().Inside("second.log");
+    run.Folder().WriteSource("c.dat", 10);
+    run.Folder().WriteScript({AbsoluteGroup("First", dest, true, {"c.dat"})});
+    run.Start();
+    HWND dialog = run.Wait(IsDestDialog, "the destination dialog");
+
+    CProcess second;
+    std::string spelling = run.Folder().Path() + "\\.";
+    CharUpperBuffA(&spelling[0], static_cast<DWORD>(spelling.size()));
+    if (!second.Start("\"" + run.Config().exe + "\" /VERYSILENT /SUPPRESSMSGBOXES /DIR=\"" + dest +
+                          "\" /LOG=\"" + log + "\"",
+                      spelling))
+        throw CAbort("cannot start the second run");
+    DWORD code = 0;
+    run.Expect(second.WaitForExit(kWindowTimeout, code), "the second run did not end");
+    run.Expect(code == kExitAnotherRun,
+               "second run's exit code " + std::to_string(code) + ", expected 1618");
+    run.Expect(!FileExists(log), "the second run wrote its log");
+    run.Expect(FileExists(run.Folder().Path() + "\\Setup.qsx") &&
+                   FileExists(run.Folder().Path() + "\\c.dat"),
+               "the setup files are gone");
+    run.Expect(!FileExists(dest + "\\c.dat"), "the second run installed");
+    run.Expect(IsWindow(dialog) && IsWindowVisible(dialog), "the first run's dialog went away");
+
+    Click(dialog, IDOK);
+    HWND box = run.Box();
+    run.ExpectEqual(MessageBoxText(box), kSuccessText, "the first run's success box");
+    Click(box, IDOK);
+    run.WaitForLogEnd(kSuccessText);
+    run.CloseAfterRun();
+    run.ExpectExit(kExitSuccess);
+    run.ExpectInstalled(dest, "c.dat", 10);
+}
+
 struct CScenario {
     const char* name;
     void (*play)(CRun& run);
@@ -615,6 +691,8 @@ const CScenario kScenarios[] = {
     {"silent_run", SilentRun},
     {"browse_shell_folder", BrowseShellFolder},
     {"old_style_chooser", OldStyleChooser},
+    {"dialog_refuses_path_not_full", DialogRefusesAPathThatIsNotFull},
+    {"second_run_in_the_folder", SecondRunInTheFolder},
 };
 
 bool RunScenario(const CConfig& config, const CScenario& scenario) {

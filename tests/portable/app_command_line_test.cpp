@@ -7,7 +7,7 @@
 
 using Args = std::vector<std::string>;
 
-TEST(SplitCommandLine, FollowsTheWindowsRules) {
+TEST(SplitCommandLine, QuotesGroupAndBackslashesAreLiteral) {
     struct Row {
         const char* line;
         Args args;
@@ -19,11 +19,15 @@ TEST(SplitCommandLine, FollowsTheWindowsRules) {
         {"k  /a \t /b  ", {"k", "/a", "/b"}},
         {"k /LOG=\"C:\\my logs\\x.txt\"", {"k", "/LOG=C:\\my logs\\x.txt"}},
         {"k \"a b\"c d", {"k", "a bc", "d"}},
-        {"k a\\\\b \\\\\\\"c", {"k", "a\\\\b", "\\\"c"}},  // backslashes only count before a quote
-        {"k \"a\\\\\" b", {"k", "a\\", "b"}},              // 2n backslashes + quote: n, quote ends
-        {"k \"say \"\"hi\"\"\"", {"k", "say \"hi\""}},     // "" inside quotes is a quote
+        // The form deployment tools write: the last backslash stays, the quote ends the value.
+        {"k /DIR=\"C:\\Apps\\Dest\\\" /SILENT", {"k", "/DIR=C:\\Apps\\Dest\\", "/SILENT"}},
+        {"k /DIR=\"\\\\server\\share\\\"", {"k", "/DIR=\\\\server\\share\\"}},
+        {"k a\\\\b \\\\\\\"c d\"", {"k", "a\\\\b", "\\\\\\c d"}},
+        {"k \"a\\\\\" b", {"k", "a\\\\", "b"}},
+        {"k \"say \"\"hi\"\"\"", {"k", "say hi"}},  // quotes only toggle
         {"k \"\"", {"k", ""}},
-        {"\"C:\\a\\\" /X", {"C:\\a\\", "/X"}},  // the program name has no escapes
+        {"k \"a b", {"k", "a b"}},  // an unclosed quote runs to the end
+        {"\"C:\\a\\\" /X", {"C:\\a\\", "/X"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.line);
@@ -38,21 +42,29 @@ TEST(ParseCommandLine, ReadsTheSwitches) {
         bool suppress;
         bool help;
         const char* log;
+        bool logToTemp;
         const char* dir;  // null: no /DIR
     };
     const Row rows[] = {
-        {"k", CRunMode::Window, false, false, "", nullptr},
-        {"k /silent", CRunMode::Silent, false, false, "", nullptr},
-        {"k -VerySilent /SILENT", CRunMode::VerySilent, false, false, "", nullptr},
-        {"k /SILENT /VERYSILENT", CRunMode::VerySilent, false, false, "", nullptr},
-        {"k /VERYSILENT -suppressmsgboxes", CRunMode::VerySilent, true, false, "", nullptr},
-        {"k /LOG=\"C:\\a b\\log.txt\"", CRunMode::Window, false, false, "C:\\a b\\log.txt",
+        {"k", CRunMode::Window, false, false, "", false, nullptr},
+        {"k /silent", CRunMode::Silent, false, false, "", false, nullptr},
+        {"k -VerySilent /SILENT", CRunMode::VerySilent, false, false, "", false, nullptr},
+        {"k /SILENT /VERYSILENT", CRunMode::VerySilent, false, false, "", false, nullptr},
+        {"k /VERYSILENT -suppressmsgboxes", CRunMode::VerySilent, true, false, "", false, nullptr},
+        {"k /LOG=\"C:\\a b\\log.txt\"", CRunMode::Window, false, false, "C:\\a b\\log.txt", false,
          nullptr},
-        {"k /log \"C:\\a b\\log.txt\" /silent", CRunMode::Silent, false, false, "C:\\a b\\log.txt",
-         nullptr},
-        {"k /DIR=\"D:\\Target Dir\"", CRunMode::Window, false, false, "", "D:\\Target Dir"},
-        {"k /?", CRunMode::Window, false, true, "", nullptr},
-        {"k -help", CRunMode::Window, false, true, "", nullptr},
+        {"k /LOG=log.txt", CRunMode::Window, false, false, "log.txt", false, nullptr},
+        // /LOG alone writes to the temporary folder; the next switch is a switch.
+        {"k /LOG /SUPPRESSMSGBOXES /SILENT", CRunMode::Silent, true, false, "", true, nullptr},
+        {"k /silent -log", CRunMode::Silent, false, false, "", true, nullptr},
+        {"k /LOG=a.txt /LOG", CRunMode::Window, false, false, "", true, nullptr},  // the last wins
+        {"k /DIR=\"D:\\Target Dir\"", CRunMode::Window, false, false, "", false, "D:\\Target Dir"},
+        {"k /DIR=\"C:\\Apps\\Dest\\\" /VERYSILENT", CRunMode::VerySilent, false, false, "", false,
+         "C:\\Apps\\Dest\\"},
+        {"k /DIR=\\\\server\\share", CRunMode::Window, false, false, "", false,
+         "\\\\server\\share"},
+        {"k /?", CRunMode::Window, false, true, "", false, nullptr},
+        {"k -help", CRunMode::Window, false, true, "", false, nullptr},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.line);
@@ -63,6 +75,8 @@ TEST(ParseCommandLine, ReadsTheSwitches) {
         EXPECT_EQ(options.suppressMsgBoxes, row.suppress);
         EXPECT_EQ(options.help, row.help);
         EXPECT_EQ(options.logFile, row.log);
+        EXPECT_EQ(options.logToTemp, row.logToTemp);
+        EXPECT_EQ(options.WantsLog(), row.logToTemp || *row.log != '\0');
         EXPECT_EQ(options.hasDir, row.dir != nullptr);
         if (row.dir) {
             EXPECT_EQ(options.dir, row.dir);
@@ -76,10 +90,22 @@ TEST(ParseCommandLine, NamesTheBadSwitch) {
         const char* named;
     };
     const Row rows[] = {
-        {"k /QUIET", "/QUIET"},       {"k /SILENT=yes", "/SILENT=yes"},
-        {"k Setup.qsx", "Setup.qsx"}, {"k /LOG", "/LOG"},
-        {"k /LOG=", "/LOG="},         {"k /DIR", "/DIR"},
-        {"k /DIR=\"\"", "/DIR="},     {"k /", "/"},
+        {"k /QUIET", "/QUIET"},
+        {"k /SILENT=yes", "/SILENT=yes"},
+        {"k Setup.qsx", "Setup.qsx"},
+        {"k /LOG log.txt", "log.txt"},  // the space form is gone: a stray argument
+        {"k /LOG=", "/LOG="},
+        {"k /LOG=\"\"", "/LOG="},
+        {"k /DIR", "/DIR"},
+        {"k /DIR=\"\"", "/DIR="},
+        {"k /", "/"},
+        // A /DIR that is not fully qualified would depend on the current drive and folder.
+        {"k /DIR=Dest", "/DIR=Dest"},
+        {"k /DIR=\\Dest", "/DIR=\\Dest"},
+        {"k /DIR=C:Dest", "/DIR=C:Dest"},
+        {"k /DIR=.", "/DIR=."},
+        {"k /DIR=\\\\server", "/DIR=\\\\server"},
+        {"k /DIR=\\\\server\\", "/DIR=\\\\server\\"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.line);

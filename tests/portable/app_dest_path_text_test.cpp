@@ -38,3 +38,29 @@ TEST(DestPathText, ChosenPathEndsInExactlyOneAddedBackslash) {
         EXPECT_EQ(DestPathAsChosen(c.typed), c.expected);
     }
 }
+
+// OK closes the dialog only on a path that names one place.
+TEST(DestPathText, OkTakesOnlyAFullyQualifiedPath) {
+    struct Case {
+        const char* typed;
+        bool accepted;
+    } cases[] = {
+        {"D:\\Apps", true},
+        {"D:", true},  // becomes the drive's root, "D:\"
+        {"d:\\", true},
+        {"\\\\server\\share", true},
+        {"\\\\server\\share\\App\\", true},
+        {"", false},
+        {"\\", false},
+        {"Apps", false},
+        {".", false},
+        {"..\\Apps", false},
+        {"\\Apps", false},
+        {"D:Apps", false},
+        {"\\\\server", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(DestPathIsAcceptable(DestPathAsChosen(c.typed)), c.accepted);
+    }
+}

@@ -84,6 +84,10 @@ const char* const kSuccessLog =
     "! All tasks completed successfully\r\n"
     "All tasks completed successfully\r\n";
 
+std::string FirstLine(const std::string& text) {
+    return text.substr(0, text.find_first_of("\r\n"));
+}
+
 std::string WithDir(std::string text, const std::string& dir) {
     for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at)) {
         text.replace(at, 1, dir);
@@ -107,7 +111,7 @@ TEST_F(AppMainTest, VerySilentRunWritesTheLogAndSucceeds) {
 // Every box, shown or not, lands in the log after the lines before it, each line marked "! ".
 TEST_F(AppMainTest, LogHoldsBoxTextsAfterTheirLines) {
     WriteOneGroup(false, "missing.dll");
-    EXPECT_EQ(Run("/VERYSILENT /LOG \"" + LogPath() + "\""), KEST_EXIT_FAILURE);
+    EXPECT_EQ(Run("/VERYSILENT /LOG=\"" + LogPath() + "\""), KEST_EXIT_FAILURE);
     const std::string systemText = kest::System().ErrorText(2);
     const std::string errorText = "Error moving file missing.dll : " + systemText;
     ASSERT_EQ(shell.messages.size(), 1u);
@@ -131,7 +135,9 @@ TEST_F(AppMainTest, MissingScriptFailsWithTheParseBox) {
               "Error parsing setup file\r\n"
               "! An error occured while trying to parse the setup file\r\n"
               "! please ensure that you have a complete and uncorrupted set of setup files\r\n"
-              "! If this problem persists, please contact Harnor LTD.\r\n");
+              "! If this problem persists, please contact Harnor LTD.\r\n"
+              "! Setup.qsx: could not be read: " +
+                  FirstLine(kest::System().ErrorText(2)) + "\r\n");
 }
 
 // Confirmations answered without a dialog: /DIR wins over the proposed path in every mode, and

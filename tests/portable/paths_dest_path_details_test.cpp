@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "paths/dest_path_details.h"
 #include "support/temp_dir.h"
 #include "support/test_registry.h"
+#include "text/path_text.h"
 
 using kest_test::CTempDir;
 using kest_test::CTestRegistry;
@@ -60,11 +62,26 @@ TEST_F(DestPathDetailsTest, AbsoluteValidateCreatesTheDirectoryOrTheUsersChoice)
     EXPECT_TRUE(m_dir.IsDirectory("Chosen\\Dir"));
 }
 
-TEST_F(DestPathDetailsTest, AbsoluteWithEmptySubDirIsABackslashThatValidates) {
-    CAbsolutePathDetails details(false, "");
-    details.SetSubDir("");
-    EXPECT_EQ(details.GetPath(), "\\");
-    EXPECT_TRUE(details.ValidatePath());
+// A destination must name one place: the current drive's root or a folder of the setup folder
+// is never one. Nothing is created for such a path.
+TEST_F(DestPathDetailsTest, AbsoluteValidateRefusesAPathThatIsNotFullyQualified) {
+    const char* const paths[] = {"",           "\\",           "Dir",         "Dir\\Sub",
+                                 ".",          "..\\Up",       "\\Rooted",    "C:Dir",
+                                 "\\\\server", "\\\\server\\", "\\\\?\\C:\\x"};
+    for (const char* path : paths) {
+        SCOPED_TRACE(path);
+        CAbsolutePathDetails details(false, "");
+        details.SetSubDir(path);
+        EXPECT_EQ(details.GetPath(), AddTrailingBackslash(path));  // shown to be confirmed
+        EXPECT_FALSE(details.ValidatePath());
+
+        CAbsolutePathDetails chosen(true, "");
+        chosen.SetSubDir(m_dir.Win("Proposed"));
+        chosen.SetPath(path);
+        EXPECT_FALSE(chosen.ValidatePath());
+    }
+    EXPECT_FALSE(m_dir.IsDirectory("Proposed"));
+    EXPECT_FALSE(std::filesystem::exists("Dir"));  // not made in the current directory
 }
 
 TEST_F(DestPathDetailsTest, RelativeGetPathIsTheLocationAndTheSubDir) {

@@ -6,8 +6,9 @@
 
 #include "paths/dest_path_details.h"
 #include "paths/registry_location.h"
-#include "text/mbcs_search.h"
+#include "support/environment_variable.h"
 #include "support/test_registry.h"
+#include "text/mbcs_search.h"
 
 using kest_test::CTestRegistry;
 
@@ -48,7 +49,13 @@ TEST(SplitRegistryKeyPath, SplitsAtTheFirstBackslash) {
         {"HKEY_CURRENT_USER\\", "HKEY_CURRENT_USER", ""},
         {"\\SOFTWARE\\Example", "", "SOFTWARE\\Example"},
         {"", "", ""},
+        // Code page 932: "\x83\x5C" (ソ) and "\x95\x5C" (表) stay whole in the sub key.
+        {"HKEY_CURRENT_USER\\\x83\x5C\\\x95\x5C", "HKEY_CURRENT_USER", "\x83\x5C\\\x95\x5C"},
+        // A root name never holds a double-byte character: cut at its trail byte, it is unknown
+        // either way.
+        {"\x95\x5CHKEY_CURRENT_USER\\x", "\x95", "HKEY_CURRENT_USER\\x"},
     };
+    SetScriptCodePage(932);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.keyPath);
         std::string root = "old";
@@ -57,6 +64,8 @@ TEST(SplitRegistryKeyPath, SplitsAtTheFirstBackslash) {
         EXPECT_EQ(root, row.root);
         EXPECT_EQ(subKey, row.subKey);
     }
+    EXPECT_EQ(RootKeyFromName("\x95"), kest::kNoKey);
+    ClearScriptCodePage();
 }
 
 class LookupRegistryLocationTest : public ::testing::Test {
@@ -81,15 +90,35 @@ TEST_F(LookupRegistryLocationTest, KeepsTheDirectoryOfTheFileNamed) {
         {"D:\\Apps\\Main\\", "D:\\Apps\\Main\\"},
         {"D:\\Apps\\Main", "D:\\Apps\\"},
         {"D:\\main.exe", "D:\\"},
-        {"main.exe", "\\"},
-        {"", "\\"},
         {"\\\\server\\share\\app.exe", "\\\\server\\share\\"},
-        {"%ProgramFiles%\\App\\app.exe", "%ProgramFiles%\\App\\"},  // nothing is expanded
+        {"\\\\server\\share\\", "\\\\server\\share\\"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.value);
         ASSERT_TRUE(m_reg.SetString("App", "Path", row.value));
         EXPECT_EQ(Lookup(m_reg.KeyPath("App"), "Path"), row.location);
+    }
+}
+
+// A location that is not fully qualified would be the current drive's root or a folder below
+// the setup folder.
+TEST_F(LookupRegistryLocationTest, ALocationThatIsNotFullyQualifiedIsPathError) {
+    const char* const values[] = {
+        "",
+        "main.exe",
+        "Apps\\main.exe",
+        "\\Apps\\main.exe",
+        "\\main.exe",
+        "D:main.exe",
+        "D:Apps\\main.exe",
+        "\\\\server\\app.exe",
+        "\\\\server\\share",
+        "%ProgramFiles%\\App\\app.exe",  // REG_SZ: nothing is expanded
+    };
+    for (const char* value : values) {
+        SCOPED_TRACE(value);
+        ASSERT_TRUE(m_reg.SetString("App", "Path", value));
+        EXPECT_EQ(Lookup(m_reg.KeyPath("App"), "Path"), PATH_ERROR);
     }
 }
 
@@ -131,7 +160,9 @@ TEST_F(LookupRegistryLocationTest, ReadsUpTo255BytesAndRefusesLonger) {
     EXPECT_EQ(Lookup(m_reg.KeyPath("App"), "TooLong"), PATH_ERROR);
 }
 
-TEST_F(LookupRegistryLocationTest, ReadsDataOfAnyTypeAsTextOfTheReturnedBytes) {
+TEST_F(LookupRegistryLocationTest, OnlyTextValuesNameALocation) {
+    kest_test::CScopedEnvironmentVariable appDir("KEST_TEST_APP_DIR", "E:\\Programs\\App");
+    kest_test::CScopedEnvironmentVariable empty("KEST_TEST_NOWHERE", "Nowhere");
     struct Row {
         const char* what;
         std::uint32_t type;
@@ -139,21 +170,25 @@ TEST_F(LookupRegistryLocationTest, ReadsDataOfAnyTypeAsTextOfTheReturnedBytes) {
         const char* location;
     };
     const Row rows[] = {
-        {"no terminating zero", kest_test::kRegBinary, "D:\\Apps\\a.exe", "D:\\Apps\\"},
-        {"255 bytes, no zero", kest_test::kRegBinary, "D:\\" + std::string(251, 'x') + "\\",
-         nullptr},
-        {"dword", kest_test::kRegDword, std::string("\x01\x00\x00\x00", 4), "\\"},
-        {"multi-string: the first", kest_test::kRegMultiSz,
-         std::string("D:\\A\\a.exe\0E:\\B\\b.exe\0\0", 23), "D:\\A\\"},
-        {"expandable, not expanded", kest_test::kRegExpandSz,
-         std::string("%SystemRoot%\\x.exe\0", 19), "%SystemRoot%\\"},
+        {"text without its terminating zero", kest_test::kRegSz, "D:\\Apps\\a.exe", "D:\\Apps\\"},
+        {"expandable, expanded", kest_test::kRegExpandSz,
+         std::string("%KEST_TEST_APP_DIR%\\bin\\x.exe\0", 30), "E:\\Programs\\App\\bin\\"},
+        {"expandable, without variables", kest_test::kRegExpandSz,
+         std::string("D:\\B\\b.exe\0", 11), "D:\\B\\"},
+        {"expandable, giving no full path", kest_test::kRegExpandSz,
+         std::string("%KEST_TEST_NOWHERE%\\x.exe\0", 26), PATH_ERROR},
+        {"expandable, unknown variable", kest_test::kRegExpandSz,
+         std::string("%KEST_TEST_NOT_SET%\\x.exe\0", 26), PATH_ERROR},
+        {"binary", kest_test::kRegBinary, "D:\\Apps\\a.exe", PATH_ERROR},
+        {"dword", kest_test::kRegDword, std::string("\x01\x00\x00\x00", 4), PATH_ERROR},
+        {"multi-string", kest_test::kRegMultiSz, std::string("D:\\A\\a.exe\0E:\\B\\b.exe\0\0", 23),
+         PATH_ERROR},
+        {"none", kest_test::kRegNone, "D:\\A\\a.exe", PATH_ERROR},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         ASSERT_TRUE(m_reg.SetValue("App", "Value", row.type, row.bytes));
-        const std::string expected =
-            row.location ? std::string(row.location) : row.bytes;  // ends in its backslash
-        EXPECT_EQ(Lookup(m_reg.KeyPath("App"), "Value"), expected);
+        EXPECT_EQ(Lookup(m_reg.KeyPath("App"), "Value"), row.location);
     }
 }
 
@@ -167,7 +202,7 @@ TEST_F(LookupRegistryLocationTest, RootNameAloneReadsUnderTheRootKey) {
 TEST_F(LookupRegistryLocationTest, LastBackslashIsACharacterNotATrailByte) {
     // In code page 932, 0x95 0x5C is one character whose trail byte is a backslash.
     SetScriptCodePage(932);
-    ASSERT_TRUE(m_reg.SetValue("App", "Path", kest_test::kRegBinary, "D:\\App\\\x95\\.exe"));
+    ASSERT_TRUE(m_reg.SetValue("App", "Path", kest_test::kRegSz, "D:\\App\\\x95\\.exe"));
     EXPECT_EQ(Lookup(m_reg.KeyPath("App"), "Path"), "D:\\App\\");
     ClearScriptCodePage();
 }
@@ -182,8 +217,10 @@ class CShortAnswerRegistry : public kest::IRegistry {
         ++m_open;
         return kest::kRegSuccess;
     }
-    long QueryValue(kest::RegKey, const std::string&, char* data, std::uint32_t* size) override {
+    long QueryValue(kest::RegKey, const std::string&, char* data, std::uint32_t* size,
+                    std::uint32_t* type) override {
         m_offered = *size;
+        if (type) *type = kest::kRegTypeSz;
         std::memset(data, '\\', *size);
         std::memcpy(data, "D:\\a\\b.exe", 10);
         *size = 10;

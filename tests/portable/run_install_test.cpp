@@ -676,3 +676,58 @@ TEST_F(RunTest, TargetInUseIsRetriedForAboutTwoSeconds) {
     EXPECT_EQ(files.moveTries, static_cast<int>(m_system.pauses.size()) + 1);
     EXPECT_EQ(window.InUseQuestions().size(), 1u);
 }
+
+// A destination that is the setup folder, or lies in it, makes installed files and sources one:
+// no file is copied onto itself, and the clean-up deletes no installed file. Only the sources
+// that were not installed where they stand, and the script, go.
+TEST_F(RunTest, DestinationInTheSetupFolderKeepsEveryInstalledFile) {
+    struct Row {
+        const char* label;
+        std::string destination;
+        std::vector<std::string> files;
+        Lines setupAfter;  // files below the setup folder afterwards, with their contents
+    };
+    const Row rows[] = {
+        {"the setup folder",
+         tmp.Win("setup"),
+         {"a.dll", "b.dll"},
+         {"a.dll=data of a.dll", "b.dll=data of b.dll", "sub/"}},
+        {"the setup folder through .\\ and ..\\",
+         tmp.Win("setup\\.\\sub\\..\\"),
+         {"a.dll"},
+         {"a.dll=data of a.dll", "sub/"}},
+        // The source goes, its installed copy in the folder below stays.
+        {"a folder in it", tmp.Win("setup\\sub"), {"x"}, {"sub/", "sub/x=data of x"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        // The setup folder is the current directory: empty it, keep it.
+        for (const auto& entry : std::filesystem::directory_iterator(tmp.Native("setup")))
+            std::filesystem::remove_all(entry.path());
+        tmp.MakeDirectory("setup\\sub");
+        for (const std::string& name : row.files) WriteSource(name);
+        GroupSpec g;
+        g.subDir = row.destination;
+        g.files = row.files;
+        g.regKey = reg.KeyPath("Stamp");
+        WriteScript({g});
+
+        CRecorderWindow window;
+        EXPECT_TRUE(RunInstall(window));
+        EXPECT_EQ(window.FinishedCodes(), std::vector<int>{SETUP_RESULT_SUCCESS});
+        Lines after;
+        for (const auto& entry :
+             std::filesystem::recursive_directory_iterator(tmp.Native("setup"))) {
+            std::string name =
+                std::filesystem::relative(entry.path(), tmp.Native("setup")).generic_string();
+            std::string contents;
+            if (entry.is_directory())
+                name += "/";
+            else if (tmp.ReadFile("setup\\" + name, &contents))
+                name += "=" + contents;
+            after.push_back(name);
+        }
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(after, row.setupAfter);
+    }
+}

@@ -226,6 +226,67 @@ TEST(ScriptReader, RejectedScriptsSayWhereAndWhat) {
     }
 }
 
+TEST(ScriptReader, FileNamesMustStayInsideTheSetupFolder) {
+    struct Row {
+        const char* name;
+        unsigned codePage;
+        bool accepted;
+    };
+    // In code page 932, "\x95\x5C" (表) and "\x83\x5C" (ソ) end in the byte of "\", and
+    // "\x81\x46" is a full-width colon: none of them is a separator or a colon.
+    const Row rows[] = {
+        {"view.exe", 1252, true},
+        {"res\\app.ico", 1252, true},
+        {"res/app.ico", 1252, true},
+        {"a\\b\\c\\d.txt", 1252, true},
+        {".\\a.txt", 1252, true},
+        {"..a.txt", 1252, true},
+        {"a..\\b.txt", 1252, true},
+        {"a.\\b.txt", 1252, true},
+        {"...txt", 1252, true},
+        {"\x95\x5C.txt", 932, true},
+        {"\x83\x5C\\..a", 932, true},
+        {"\x95\x5C\x81\x46x.txt", 932, true},
+        {"\\dir\\root.txt", 1252, false},
+        {"/dir/root.txt", 1252, false},
+        {"\\\\server\\share\\f.txt", 1252, false},
+        {"//server/share/f.txt", 1252, false},
+        {"C:\\abs.txt", 1252, false},
+        {"C:abs.txt", 1252, false},
+        {"a.txt:stream", 1252, false},
+        {"a.txt::$DATA", 1252, false},
+        {"..\\outside\\secret.txt", 1252, false},
+        {"../outside/secret.txt", 1252, false},
+        {"..", 1252, false},
+        {"res\\..", 1252, false},
+        {"res\\..\\..\\x\\f.txt", 1252, false},
+        {"res/../../f.txt", 1252, false},
+        {"...\\f.txt", 1252, false},
+        {".. \\f.txt", 1252, false},
+        {"res\\. .\\f.txt", 1252, false},
+        {"\x95\x5C\\..\\f.txt", 932, false},
+        {"\x95\x5C:x", 932, false},
+        {"\x95\x5C/../f.txt", 932, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        script_test::CScopedCodePage codePage(row.codePage);
+        const ParseResult result =
+            Parse(Replace(WorkedExample(), "[view.hlp]", std::string("[") + row.name + "]"));
+        EXPECT_EQ(result.ok, row.accepted);
+        if (row.accepted) {
+            ASSERT_NE(result.records, nullptr);
+            EXPECT_EQ(Files(*result.records->front())[1], row.name);
+        } else {
+            EXPECT_EQ(result.records, nullptr);
+            EXPECT_EQ(result.diagnostic.line, 14);
+            EXPECT_EQ(result.diagnostic.problem, "file name leaves the setup folder");
+            EXPECT_EQ(ScriptDiagnosticText(result.diagnostic, "Setup.qsx"),
+                      "Setup.qsx:14: file name leaves the setup folder");
+        }
+    }
+}
+
 TEST(ScriptReader, ValuesAreKeptAsWritten) {
     std::string text = Replace(WorkedExample(), "[Packager]", "[ My  Packager ]");
     text = Replace(text, "SUB_DIR = [Viewer]", "SUB_DIR = []");
@@ -341,20 +402,43 @@ TEST(ScriptReader, LoadScriptFromAFile) {
         ASSERT_NE(records, nullptr);
         EXPECT_EQ(records->size(), 2u);
     }
-    {
-        // A NUL byte ends the text: the second group is incomplete and the whole load fails.
-        std::string text = WorkedExample();
-        text.insert(text.find("\tFILES", text.find("[Shared]")), 1, '\0');
-        CScriptFile file("script_reader_test_nul.qsx", text);
-        EXPECT_EQ(CKestScript::ReadFileToString(file.Name()), text.substr(0, text.find('\0')));
+}
+
+TEST(ScriptReader, ANulByteAnywhereFailsTheScript) {
+    const std::string example = WorkedExample();
+    const std::size_t lastSeparator = example.rfind(kSeparator);
+    struct Row {
+        const char* name;
+        std::string text;
+        int line;
+        std::string problem;
+    };
+    const Row rows[] = {
+        {"in the second group",
+         Replace(example, "\t\t[common.dll]", std::string("\t\t[common\0.dll]", 15)), 32,
+         "NUL byte in the script"},
+        {"in the last separator",
+         example.substr(0, lastSeparator + 3) + '\0' + example.substr(lastSeparator + 3), 40,
+         "NUL byte in the script"},
+        {"after the last line", example + '\0' + "x\r\n", 41, "NUL byte in the script"},
+        {"at the very start", '\0' + example, 1, "NUL byte in the script"},
+        // A fault before the NUL byte is the one named.
+        {"after a fault", Replace(example, "\tFILES", "\tFILE") + '\0', 11, ""},
+    };
+    CClientKestScript script;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CScriptFile file("script_reader_test_nul.qsx", row.text);
+        EXPECT_EQ(CKestScript::ReadFileToString(file.Name()),
+                  row.text.substr(0, row.text.find('\0')));
+        CScriptDiagnostic diagnostic;
+        script.SetDiagnostic(&diagnostic);
+        std::string creator;
+        std::unique_ptr<CKestFilesRecordList> records;
         EXPECT_FALSE(script.LoadScript(file.Name(), creator, records));
         EXPECT_EQ(records, nullptr);
-    }
-    {
-        // After a complete script, a NUL byte only cuts the ignored tail.
-        CScriptFile file("script_reader_test_tail.qsx",
-                         WorkedExample() + std::string(1, '\0') + "x\r\n");
-        EXPECT_TRUE(script.LoadScript(file.Name(), creator, records));
+        EXPECT_EQ(diagnostic.line, row.line);
+        EXPECT_EQ(diagnostic.problem, row.problem);
     }
 }
 
@@ -370,6 +454,21 @@ TEST(ScriptReader, MissingFile) {
     EXPECT_EQ(records.get(), before);
     EXPECT_TRUE(diagnostic.unreadable);
     EXPECT_EQ(CKestScript::ReadFileToString("script_reader_test_missing.qsx"), "");
+    // The run's /LOG line: the file and the system's reason, on one line.
+    const std::string text = ScriptDiagnosticText(diagnostic, "Setup.qsx");
+    EXPECT_EQ(text.rfind("Setup.qsx: could not be read: ", 0), 0u) << text;
+    EXPECT_GT(text.size(), 31u);
+    EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos);
+}
+
+TEST(ScriptReader, DiagnosticTextNamesTheLineAndTheCause) {
+    CScriptDiagnostic expected;
+    expected.line = 14;
+    expected.expected = "\"FILES\"";
+    EXPECT_EQ(ScriptDiagnosticText(expected, "Setup.qsx"), "Setup.qsx:14: expected \"FILES\"");
+    const ParseResult result = Parse(Replace(WorkedExample(), "\tFILES", "\tFILE"));
+    EXPECT_EQ(ScriptDiagnosticText(result.diagnostic, "Setup.qsx"),
+              "Setup.qsx:11: expected \"FILES\"");
 }
 
 namespace {

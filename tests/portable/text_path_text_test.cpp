@@ -63,3 +63,48 @@ TEST(PathText, BaseNameIsTheFileNameWithoutItsExtension) {
         EXPECT_EQ(BaseNameOfPath(row.path), row.name);
     }
 }
+
+TEST(PathText, FullyQualifiedMeansADriveRootOrAUncShare) {
+    struct Row {
+        unsigned codePage;
+        std::string path;
+        bool qualified;
+    };
+    const Row rows[] = {
+        {1252, "C:\\", true},
+        {1252, "c:\\Program Files\\App", true},
+        {1252, "Z:\\tmp\\x\\", true},
+        {1252, "\\\\server\\share", true},
+        {1252, "\\\\server\\share\\", true},
+        {1252, "\\\\server\\share\\App\\", true},
+        {932, "\\\\" + kHyou + "\\share", true},  // the server's name ends in a trail byte
+        {932, "D:\\" + kHyou, true},
+        {1252, "", false},
+        {1252, "\\", false},
+        {1252, "\\dir", false},
+        {1252, "dir\\sub", false},
+        {1252, ".\\dir", false},
+        {1252, "..\\dir", false},
+        {1252, "C:", false},
+        {1252, "C:dir", false},
+        {1252, "C:/dir", false},
+        {1252, "1:\\dir", false},
+        {1252, "\\\\", false},
+        {1252, "\\\\server", false},
+        {1252, "\\\\server\\", false},
+        {1252, "\\\\\\share", false},
+        {1252, "\\\\?\\C:\\dir", false},
+        {1252, "\\\\.\\C:\\dir", false},
+        {1252, "//server/share", false},
+        // In 1252 the trail byte is a backslash: the server is the lead byte, the share empty.
+        {1252, "\\\\\x95\\", false},
+        // In 932 "\\<表>" is a server without a share.
+        {932, "\\\\" + kHyou, false},
+        {932, "\\\\" + kHyou + "\\", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        CScopedCodePage codePage(row.codePage);
+        EXPECT_EQ(IsFullyQualifiedPath(row.path), row.qualified);
+    }
+}

@@ -83,7 +83,7 @@ long CMemoryRegistry::OpenKeyForRead(kest::RegKey root, const std::string& subKe
 }
 
 long CMemoryRegistry::QueryValue(kest::RegKey key, const std::string& name, char* data,
-                                 std::uint32_t* size) {
+                                 std::uint32_t* size, std::uint32_t* type) {
     KeyId id;
     if (!Resolve(key, "", &id)) return kRegInvalidHandle;
     if (data && !size) return kRegInvalidParameter;
@@ -92,6 +92,7 @@ long CMemoryRegistry::QueryValue(kest::RegKey key, const std::string& name, char
     auto value = values->second.find(Normalise(name));
     if (value == values->second.end()) return kest::kRegFileNotFound;
     const std::string& bytes = value->second.bytes;
+    if (type) *type = value->second.type;
     const auto needed = static_cast<std::uint32_t>(bytes.size());
     if (data && *size < needed) {
         *size = needed;

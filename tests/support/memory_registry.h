@@ -45,8 +45,8 @@ class CMemoryRegistry : public kest::IRegistry {
   public:
     // IRegistry. Opening or creating with an empty sub key gives a new handle to the root.
     long OpenKeyForRead(kest::RegKey root, const std::string& subKey, kest::RegKey* key) override;
-    long QueryValue(kest::RegKey key, const std::string& name, char* data,
-                    std::uint32_t* size) override;
+    long QueryValue(kest::RegKey key, const std::string& name, char* data, std::uint32_t* size,
+                    std::uint32_t* type = nullptr) override;
     long CreateKey(kest::RegKey root, const std::string& subKey, kest::RegKey* key) override;
     long SetStringValue(kest::RegKey key, const std::string& name, const char* data,
                         std::uint32_t size) override;

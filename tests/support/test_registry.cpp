@@ -17,8 +17,8 @@ long CCountingRegistry::OpenKeyForRead(kest::RegKey root, const std::string& sub
 }
 
 long CCountingRegistry::QueryValue(kest::RegKey key, const std::string& name, char* data,
-                                   std::uint32_t* size) {
-    return m_inner.QueryValue(key, name, data, size);
+                                   std::uint32_t* size, std::uint32_t* type) {
+    return m_inner.QueryValue(key, name, data, size, type);
 }
 
 long CCountingRegistry::CreateKey(kest::RegKey root, const std::string& subKey, kest::RegKey* key) {

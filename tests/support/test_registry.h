@@ -29,8 +29,8 @@ class CCountingRegistry : public kest::IRegistry {
   public:
     explicit CCountingRegistry(kest::IRegistry& inner) : m_inner(inner) {}
     long OpenKeyForRead(kest::RegKey root, const std::string& subKey, kest::RegKey* key) override;
-    long QueryValue(kest::RegKey key, const std::string& name, char* data,
-                    std::uint32_t* size) override;
+    long QueryValue(kest::RegKey key, const std::string& name, char* data, std::uint32_t* size,
+                    std::uint32_t* type = nullptr) override;
     long CreateKey(kest::RegKey root, const std::string& subKey, kest::RegKey* key) override;
     long SetStringValue(kest::RegKey key, const std::string& name, const char* data,
                         std::uint32_t size) override;

@@ -95,6 +95,40 @@ TEST(Win32Files, ReadWholeFileSharesTheFileWithNoOne) {
     EXPECT_EQ(contents, "x");
 }
 
+// Short 8.3 names and files that another process holds without sharing have the identity of the
+// long name; so has a directory.
+TEST(Win32Files, IdentityUnderShortNamesAndWhileInUse) {
+    CTempDir dir;
+    ASSERT_TRUE(dir.WriteFile("Long Folder Name\\a rather long file name.txt", "x"));
+    kest::CFileIdentity file;
+    kest::CFileIdentity folder;
+    ASSERT_TRUE(kest::Files().GetFileIdentity(
+        dir.Win("Long Folder Name\\a rather long file name.txt"), file));
+    ASSERT_TRUE(kest::Files().GetFileIdentity(dir.Win("Long Folder Name"), folder));
+
+    char shortName[MAX_PATH] = {};
+    const DWORD length = GetShortPathNameA(
+        dir.Win("Long Folder Name\\a rather long file name.txt").c_str(), shortName, MAX_PATH);
+    ASSERT_GT(length, 0u);
+    ASSERT_LT(length, static_cast<DWORD>(MAX_PATH));
+    std::string shortPath(shortName, length);
+    EXPECT_NE(shortPath, dir.Win("Long Folder Name\\a rather long file name.txt"));
+    kest::CFileIdentity id;
+    ASSERT_TRUE(kest::Files().GetFileIdentity(shortPath, id)) << shortPath;
+    EXPECT_EQ(id, file) << shortPath;
+    const std::string shortFolder = shortPath.substr(0, shortPath.rfind('\\'));
+    ASSERT_TRUE(kest::Files().GetFileIdentity(shortFolder, id)) << shortFolder;
+    EXPECT_EQ(id, folder) << shortFolder;
+
+    HANDLE holder = CreateFileA(dir.Win("Long Folder Name\\a rather long file name.txt").c_str(),
+                                GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(kest::Files().GetFileIdentity(shortPath, id));
+    EXPECT_EQ(id, file);
+    CloseHandle(holder);
+}
+
 TEST(Win32System, ErrorTextIsTheSystemsAndKeepsTheLastError) {
     char* expected = nullptr;
     ASSERT_NE(

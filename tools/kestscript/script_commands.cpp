@@ -34,7 +34,7 @@ bool Load(const std::string& file, CClientKestScript& script, CLoadedScript& loa
         err << "kestscript: not enough memory to read \"" << file << "\"\n";
         exitCode = kUnreadable;
     } else {
-        err << file << ":" << diagnostic.line << ": expected " << diagnostic.expected << "\n";
+        err << ScriptDiagnosticText(diagnostic, file) << "\n";
         exitCode = kRejected;
     }
     return false;
@@ -78,8 +78,8 @@ int RunFormat(const std::string& file, std::ostream& out, std::ostream& err) {
     std::string creator;
     std::unique_ptr<CKestFilesRecordList> reread;
     if (!script.ParseScript(text.c_str(), 0, creator, reread)) {
-        err << file << ": the canonical form would not read back (its line " << diagnostic.line
-            << ": expected " << diagnostic.expected << "); nothing written\n";
+        err << file << ": the canonical form would not read back ("
+            << ScriptDiagnosticText(diagnostic, "its line") << "); nothing written\n";
         return kRejected;
     }
     out.write(text.data(), static_cast<std::streamsize>(text.size()));

@@ -2,9 +2,10 @@
 
 #include <utility>
 
-#include "choose_dir_dlg.h"
 #include "app/dest_path_text.h"
+#include "choose_dir_dlg.h"
 #include "resource.h"
+#include "run/install_run.h"
 
 CDestPathResult RunDestPathDialog(HWND owner, const CDestPathArgs& args) {
     CDlgDestPath dialog(args.groupName, args.proposedPath);
@@ -35,7 +36,17 @@ BOOL CDlgDestPath::OnInitDialog() {
 }
 
 void CDlgDestPath::OnOK() {
-    SetChosenPath(GetItemText(IDC_DEST_PATH));
+    const std::string chosen = DestPathAsChosen(GetItemText(IDC_DEST_PATH));
+    if (!DestPathIsAcceptable(chosen)) {
+        // The field keeps what was typed, selected, so that it can be corrected at once.
+        MessageBoxA(Handle(), kDestPathNotFullText, ProgramCaption().c_str(),
+                    MB_OK | MB_ICONEXCLAMATION);
+        HWND edit = Item(IDC_DEST_PATH);
+        SetFocus(edit);
+        SendMessageA(edit, EM_SETSEL, 0, -1);
+        return;
+    }
+    SetChosenPath(chosen);
     EndDialog(IDOK);
 }
 

@@ -248,6 +248,27 @@ class CPosixFiles : public IFileSystem {
         }
     }
 
+    bool GetFileIdentity(const std::string& path, CFileIdentity& id) override {
+        std::string native;
+        if (!PosixPathFromWindows(path, &native)) return false;
+        struct stat st;
+        if (::stat(native.c_str(), &st) != 0) return Fail(errno, native);
+        id.volume = static_cast<std::uint64_t>(st.st_dev);
+        id.file = static_cast<std::uint64_t>(st.st_ino);
+        return true;
+    }
+
+    bool CreateNewFile(const std::string& path) override {
+        std::string native;
+        if (!PosixPathFromWindows(path, &native)) return false;
+        CFd out(::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (out.Get() < 0) {
+            if (errno == EEXIST) return FailWith(kErrorFileExists);
+            return Fail(errno, native);
+        }
+        return true;
+    }
+
   private:
     static bool Fail(int err, const std::string& native) {
         SetErrorFor(err, native);

@@ -15,7 +15,8 @@ class CPosixRegistry : public IRegistry {
         if (key) *key = kNoKey;
         return kRegFileNotFound;
     }
-    long QueryValue(RegKey, const std::string&, char*, std::uint32_t*) override {
+    long QueryValue(RegKey, const std::string&, char*, std::uint32_t*,
+                    std::uint32_t* = nullptr) override {
         return kRegFileNotFound;
     }
     long CreateKey(RegKey, const std::string&, RegKey* key) override {

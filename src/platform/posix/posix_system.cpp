@@ -1,7 +1,11 @@
 // Process and system facts for the native build.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <mutex>
 #include <thread>
@@ -78,6 +82,66 @@ class CPosixSystem : public ISystem {
     unsigned ActiveCodePage() override {
         std::lock_guard<std::mutex> lock(g_settingsMutex);
         return g_codePage;
+    }
+
+    // %NAME% from the environment, read as Windows reads it: from each % to the next; a name
+    // that is not set stays as written with both its %, and a lone % stays.
+    bool ExpandEnvironment(const std::string& text, std::string& expanded) override {
+        expanded.clear();
+        std::size_t from = 0;
+        while (from < text.size()) {
+            const std::size_t open = text.find('%', from);
+            const std::size_t close =
+                open == std::string::npos ? std::string::npos : text.find('%', open + 1);
+            if (close == std::string::npos) break;
+            expanded.append(text, from, open - from);
+            const std::string name = text.substr(open + 1, close - open - 1);
+            const char* value = name.empty() ? nullptr : std::getenv(name.c_str());
+            if (value) {
+                expanded += value;
+            } else {
+                expanded.append(text, open, close - open + 1);
+            }
+            from = close + 1;
+        }
+        expanded.append(text, from, std::string::npos);
+        return true;
+    }
+
+    // The native path, which the file calls here take as it is, and so does the C runtime
+    // that writes the log file.
+    std::string TempDirectory() override {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string native = tmp && *tmp ? tmp : "/tmp";
+        if (native.back() != '/') native += '/';
+        return native;
+    }
+
+    // A lock file in the temporary folder, locked with flock(): the lock goes with the process.
+    CLockResult TakeNamedLock(const std::string& name, std::uintptr_t& lock) override {
+        lock = 0;
+        std::string file;
+        for (char c : name) file += (c == '\\' || c == '/') ? '_' : c;
+        const char* tmp = std::getenv("TMPDIR");
+        const std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + file + ".lock";
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            SetPosixLastError(Win32ErrorFromErrno(errno));
+            return CLockResult::Failed;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int err = errno;
+            ::close(fd);
+            if (err == EWOULDBLOCK) return CLockResult::HeldElsewhere;
+            SetPosixLastError(Win32ErrorFromErrno(err));
+            return CLockResult::Failed;
+        }
+        lock = static_cast<std::uintptr_t>(fd) + 1;  // 0 stays "no lock"
+        return CLockResult::Taken;
+    }
+
+    void ReleaseNamedLock(std::uintptr_t lock) override {
+        if (lock != 0) ::close(static_cast<int>(lock - 1));
     }
 };
 

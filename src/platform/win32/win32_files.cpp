@@ -7,6 +7,7 @@
 #include "platform/platform_default.h"
 #include "platform/win32/win32_files_in_use.h"
 #include "platform/win32/win32_handles.h"
+#include "platform/win32/win32_identity.h"
 
 namespace kest {
 
@@ -79,6 +80,12 @@ class CWin32Files : public IFileSystem {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return false;
     }
+
+    bool GetFileIdentity(const std::string& path, CFileIdentity& id) override {
+        return Win32FileIdentity(path, id);
+    }
+
+    bool CreateNewFile(const std::string& path) override { return Win32CreateNewFile(path); }
 };
 
 }  // namespace

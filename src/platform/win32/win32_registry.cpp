@@ -33,11 +33,15 @@ class CWin32Registry : public IRegistry {
         return rc;
     }
 
-    long QueryValue(RegKey key, const std::string& name, char* data, std::uint32_t* size) override {
+    long QueryValue(RegKey key, const std::string& name, char* data, std::uint32_t* size,
+                    std::uint32_t* type = nullptr) override {
         DWORD length = size ? *size : 0;
-        const LONG rc = RegQueryValueExA(ToHkey(key), name.c_str(), nullptr, nullptr,
-                                         reinterpret_cast<BYTE*>(data), size ? &length : nullptr);
+        DWORD valueType = REG_NONE;
+        const LONG rc =
+            RegQueryValueExA(ToHkey(key), name.c_str(), nullptr, type ? &valueType : nullptr,
+                             reinterpret_cast<BYTE*>(data), size ? &length : nullptr);
         if (size) *size = length;
+        if (type) *type = valueType;
         return rc;
     }
 

@@ -8,6 +8,7 @@
 #include "platform/platform_default.h"
 #include "platform/time_format.h"
 #include "platform/win32/win32_handles.h"
+#include "platform/win32/win32_session.h"
 
 namespace kest {
 
@@ -98,6 +99,18 @@ class CWin32System : public ISystem {
     }
 
     unsigned ActiveCodePage() override { return GetACP(); }
+
+    bool ExpandEnvironment(const std::string& text, std::string& expanded) override {
+        return Win32ExpandEnvironment(text, expanded);
+    }
+
+    std::string TempDirectory() override { return Win32TempDirectory(); }
+
+    CLockResult TakeNamedLock(const std::string& name, std::uintptr_t& lock) override {
+        return Win32TakeNamedLock(name, lock);
+    }
+
+    void ReleaseNamedLock(std::uintptr_t lock) override { Win32ReleaseNamedLock(lock); }
 };
 
 }  // namespace

@@ -1,0 +1,16 @@
+// File identity and exclusive creation through Win32, for the file-system service.
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+
+namespace kest {
+
+// GetFileInformationByHandle on a handle opened with no access rights, sharing everything, and
+// FILE_FLAG_BACKUP_SEMANTICS (so that directories and files in use open too).
+bool Win32FileIdentity(const std::string& path, CFileIdentity& id);
+// CreateFileA with CREATE_NEW; closed at once.
+bool Win32CreateNewFile(const std::string& path);
+
+}  // namespace kest

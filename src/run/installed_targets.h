@@ -1,0 +1,37 @@
+// What keeps an installed file from being lost when a destination lies in the setup folder: a
+// file whose source and target are one file is left in place, and the clean-up deletes no
+// source that is also the installed target of a group. Files are told apart by their identity
+// (volume and file index), so that case, short names and ".\" spellings cannot slip through.
+// Destinations apart from the setup folder, the usual case, cost one look at each of their
+// levels and at the levels of the setup folder.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+class CInstalledTargets {
+  public:
+    // Starts a group that installs into `destination` (a full directory path ending in a
+    // backslash). Until the next group, the checks below look at files only when the
+    // destination overlaps the setup folder (the current directory): it is the folder, lies
+    // below it, or lies above it.
+    void BeginGroup(const std::string& destination);
+
+    // True when `source` and `target` are one and the same file.
+    bool IsSameFile(const std::string& source, const std::string& target) const;
+    // Records an installed target of the current group.
+    void Add(const std::string& target);
+    // True when `path` is an installed target of some group.
+    bool Contains(const std::string& path) const;
+
+  private:
+    // The identities of the setup folder and of each folder above it, nearest first.
+    bool SetupFolderAndAbove(std::vector<kest::CFileIdentity>& ids);
+
+    std::vector<kest::CFileIdentity> m_setupLevels;
+    bool m_groupOverlaps = false;
+    bool m_anyOverlaps = false;
+    std::vector<kest::CFileIdentity> m_targets;
+};

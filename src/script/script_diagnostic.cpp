@@ -1,0 +1,29 @@
+#include "script/script_diagnostic.h"
+
+#include "platform/platform.h"
+
+namespace {
+
+std::string WithoutLineBreaks(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+std::string ScriptDiagnosticText(const CScriptDiagnostic& diagnostic, const std::string& fileName) {
+    if (diagnostic.unreadable) {
+        std::string text = fileName + ": could not be read";
+        const std::string reason =
+            WithoutLineBreaks(kest::System().ErrorText(diagnostic.readError));
+        if (!reason.empty()) text += ": " + reason;
+        return text;
+    }
+    if (diagnostic.tooLarge) return fileName + ": larger than 2 GiB, which no script can be";
+    if (diagnostic.outOfMemory) return fileName + ": not enough memory to read it";
+    if (diagnostic.line == 0) return fileName + ": rejected";
+    const std::string where = fileName + ":" + std::to_string(diagnostic.line) + ": ";
+    if (!diagnostic.problem.empty()) return where + diagnostic.problem;
+    return where + "expected " + diagnostic.expected;
+}

@@ -1,0 +1,168 @@
+// File identity, exclusive creation, environment, temporary folder and named locks of the
+// build's platform (POSIX natively, Win32 under Wine), on real files.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/platform.h"
+#include "support/environment_variable.h"
+#include "support/temp_dir.h"
+
+using kest_test::CTempDir;
+
+namespace {
+
+constexpr std::uint32_t kFileNotFound = 2;
+constexpr std::uint32_t kPathNotFound = 3;
+constexpr std::uint32_t kFileExists = 80;
+
+kest::CFileIdentity IdentityOf(const std::string& path) {
+    kest::CFileIdentity id;
+    EXPECT_TRUE(kest::Files().GetFileIdentity(path, id)) << path;
+    return id;
+}
+
+}  // namespace
+
+TEST(PlatformIdentity, EverySpellingOfAPathGivesTheSameIdentity) {
+    CTempDir dir;
+    ASSERT_TRUE(dir.WriteFile("Setup\\a.txt", "a"));
+    ASSERT_TRUE(dir.WriteFile("Setup\\b.txt", "b"));
+    ASSERT_TRUE(dir.MakeDirectory("Setup\\Sub"));
+    const kest::CFileIdentity file = IdentityOf(dir.Win("Setup\\a.txt"));
+    const kest::CFileIdentity folder = IdentityOf(dir.Win("Setup"));
+    struct Row {
+        std::string path;
+        kest::CFileIdentity expected;
+    };
+    const Row rows[] = {
+        {dir.Win("Setup\\.\\a.txt"), file},
+        {dir.Win("Setup\\Sub\\..\\a.txt"), file},
+        {dir.Win("Setup\\Sub\\..\\..\\Setup\\a.txt"), file},
+        {dir.Win("Setup\\"), folder},
+        {dir.Win("Setup\\."), folder},
+        {dir.Win("Setup\\Sub\\.."), folder},
+#ifdef _WIN32
+        {dir.Win("SETUP\\A.TXT"), file},  // names are compared without case on Windows
+        {dir.Win("setup"), folder},
+#endif
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        EXPECT_EQ(IdentityOf(row.path), row.expected);
+    }
+    EXPECT_NE(IdentityOf(dir.Win("Setup\\b.txt")), file);
+    EXPECT_NE(IdentityOf(dir.Win("Setup\\Sub")), folder);
+    EXPECT_NE(file, folder);
+}
+
+TEST(PlatformIdentity, MissingFilesHaveNone) {
+    CTempDir dir;
+    kest::CFileIdentity id;
+    kest::System().SetLastErrorCode(0xdeadbeef);
+    EXPECT_FALSE(kest::Files().GetFileIdentity(dir.Win("missing.txt"), id));
+    EXPECT_EQ(kest::System().LastError(), kFileNotFound);
+    kest::System().SetLastErrorCode(0xdeadbeef);
+    EXPECT_FALSE(kest::Files().GetFileIdentity(dir.Win("missing\\x.txt"), id));
+    EXPECT_EQ(kest::System().LastError(), kPathNotFound);
+}
+
+TEST(PlatformIdentity, TheCurrentDirectoryHasOneUnderEverySpelling) {
+    const kest::CFileIdentity current = IdentityOf(".");
+    EXPECT_EQ(IdentityOf(".\\"), current);
+    EXPECT_EQ(IdentityOf(".\\."), current);
+    EXPECT_NE(IdentityOf(".."), current);
+}
+
+TEST(PlatformIdentity, CreateNewFileNeverTakesAnExistingName) {
+    CTempDir dir;
+    const std::string path = dir.Win("new.log");
+    EXPECT_TRUE(kest::Files().CreateNewFile(path));
+    std::string contents = "not read";
+    EXPECT_TRUE(dir.ReadFile("new.log", &contents));
+    EXPECT_EQ(contents, "");
+
+    ASSERT_TRUE(dir.WriteFile("new.log", "kept"));
+    kest::System().SetLastErrorCode(0xdeadbeef);
+    EXPECT_FALSE(kest::Files().CreateNewFile(path));
+    EXPECT_EQ(kest::System().LastError(), kFileExists);
+    EXPECT_TRUE(dir.ReadFile("new.log", &contents));
+    EXPECT_EQ(contents, "kept");
+
+    kest::System().SetLastErrorCode(0xdeadbeef);
+    EXPECT_FALSE(kest::Files().CreateNewFile(dir.Win("missing\\new.log")));
+    EXPECT_EQ(kest::System().LastError(), kPathNotFound);
+}
+
+TEST(PlatformSystem, ExpandEnvironmentReplacesTheVariablesThatAreSet) {
+    kest_test::CScopedEnvironmentVariable app("KEST_TEST_EXPAND", "E:\\Apps");
+    struct Row {
+        const char* text;
+        const char* expanded;
+    };
+    const Row rows[] = {
+        {"%KEST_TEST_EXPAND%\\app.exe", "E:\\Apps\\app.exe"},
+        {"x%KEST_TEST_EXPAND%%KEST_TEST_EXPAND%", "xE:\\AppsE:\\Apps"},
+        {"%KEST_TEST_NOT_SET%\\app.exe", "%KEST_TEST_NOT_SET%\\app.exe"},
+        // As Windows reads it: "% sure, %" is a name that is not set, kept whole.
+        {"100% sure, %KEST_TEST_EXPAND%", "100% sure, %KEST_TEST_EXPAND%"},
+        {"no variables", "no variables"},
+        {"", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        std::string expanded = "old";
+        EXPECT_TRUE(kest::System().ExpandEnvironment(row.text, expanded));
+        EXPECT_EQ(expanded, row.expanded);
+    }
+}
+
+TEST(PlatformSystem, TempDirectoryIsAFolderEndingInABackslash) {
+    const std::string temp = kest::System().TempDirectory();
+    ASSERT_FALSE(temp.empty());
+#ifdef _WIN32
+    EXPECT_EQ(temp.back(), '\\');
+#else
+    EXPECT_EQ(temp.back(), '/');
+#endif
+    EXPECT_TRUE(kest::Files().IsDirectory(temp)) << temp;
+}
+
+// A lock held by one thread is held for every other one, as for another process.
+TEST(PlatformSystem, ANamedLockIsHeldUntilReleased) {
+    const std::string name = "KestUnpackTests-named-lock";
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool taken = false;
+    bool release = false;
+    kest::CLockResult first = kest::CLockResult::Failed;
+    std::thread holder([&] {
+        std::uintptr_t lock = 0;
+        std::unique_lock<std::mutex> guard(mutex);
+        first = kest::System().TakeNamedLock(name, lock);
+        taken = true;
+        changed.notify_all();
+        changed.wait(guard, [&] { return release; });
+        kest::System().ReleaseNamedLock(lock);
+    });
+    {
+        std::unique_lock<std::mutex> guard(mutex);
+        changed.wait(guard, [&] { return taken; });
+    }
+    EXPECT_EQ(first, kest::CLockResult::Taken);
+    std::uintptr_t lock = 0;
+    EXPECT_EQ(kest::System().TakeNamedLock(name, lock), kest::CLockResult::HeldElsewhere);
+    EXPECT_EQ(kest::System().TakeNamedLock(name + "-other", lock), kest::CLockResult::Taken);
+    kest::System().ReleaseNamedLock(lock);
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        release = true;
+    }
+    changed.notify_all();
+    holder.join();
+    EXPECT_EQ(kest::System().TakeNamedLock(name, lock), kest::CLockResult::Taken);
+    kest::System().ReleaseNamedLock(lock);
+}
