@@ -2,9 +2,10 @@
 // the text is read in; the rest is the script.
 //  - ParseScript must never crash, and a rejection leaves no record list and says where;
 //  - an accepted script, written out, must read back and write again identically, except
-//    where the writer cannot carry a value through: a file name ending in a backslash, a
-//    LOC_REG_KEY ending in more than one backslash, and a LOC_REG_KEY "ERROR\" (written as the
-//    reserved value "ERROR").
+//    where the writer cannot carry a value through: a file name ending in a backslash, one whose
+//    part after the last backslash leaves the setup folder on its own ("a\/b" is written as
+//    "/b"), a LOC_REG_KEY ending in more than one backslash, and a LOC_REG_KEY "ERROR\"
+//    (written as the reserved value "ERROR").
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +15,7 @@
 
 #include "script/canonical_script.h"
 #include "script/client_kest_script.h"
+#include "script/setup_file_name.h"
 #include "text/mbcs_search.h"
 
 namespace {
@@ -36,7 +38,7 @@ void Limits(CClientKestScript& script, const CKestFilesRecordList& records,
         for (const std::string& file : record->GetFiles()) {
             std::string name = file;
             script.StripToFileName(name);
-            if (name.empty()) rereadMayFail = true;
+            if (name.empty() || !IsNameInsideSetupFolder(name, search)) rereadMayFail = true;
         }
         if (auto* relative = dynamic_cast<CRelativePathDetails*>(record->GetDetails())) {
             const std::string key = relative->GetLocRegKey();

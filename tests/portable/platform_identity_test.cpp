@@ -1,14 +1,10 @@
-// File identity, exclusive creation, environment, temporary folder and named locks of the
-// build's platform (POSIX natively, Win32 under Wine), on real files.
+// File identity and exclusive creation of the build's platform (POSIX natively, Win32 under
+// Wine), on real files.
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "platform/platform.h"
-#include "support/environment_variable.h"
 #include "support/temp_dir.h"
 
 using kest_test::CTempDir;
@@ -95,74 +91,4 @@ TEST(PlatformIdentity, CreateNewFileNeverTakesAnExistingName) {
     kest::System().SetLastErrorCode(0xdeadbeef);
     EXPECT_FALSE(kest::Files().CreateNewFile(dir.Win("missing\\new.log")));
     EXPECT_EQ(kest::System().LastError(), kPathNotFound);
-}
-
-TEST(PlatformSystem, ExpandEnvironmentReplacesTheVariablesThatAreSet) {
-    kest_test::CScopedEnvironmentVariable app("KEST_TEST_EXPAND", "E:\\Apps");
-    struct Row {
-        const char* text;
-        const char* expanded;
-    };
-    const Row rows[] = {
-        {"%KEST_TEST_EXPAND%\\app.exe", "E:\\Apps\\app.exe"},
-        {"x%KEST_TEST_EXPAND%%KEST_TEST_EXPAND%", "xE:\\AppsE:\\Apps"},
-        {"%KEST_TEST_NOT_SET%\\app.exe", "%KEST_TEST_NOT_SET%\\app.exe"},
-        // As Windows reads it: "% sure, %" is a name that is not set, kept whole.
-        {"100% sure, %KEST_TEST_EXPAND%", "100% sure, %KEST_TEST_EXPAND%"},
-        {"no variables", "no variables"},
-        {"", ""},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.text);
-        std::string expanded = "old";
-        EXPECT_TRUE(kest::System().ExpandEnvironment(row.text, expanded));
-        EXPECT_EQ(expanded, row.expanded);
-    }
-}
-
-TEST(PlatformSystem, TempDirectoryIsAFolderEndingInABackslash) {
-    const std::string temp = kest::System().TempDirectory();
-    ASSERT_FALSE(temp.empty());
-#ifdef _WIN32
-    EXPECT_EQ(temp.back(), '\\');
-#else
-    EXPECT_EQ(temp.back(), '/');
-#endif
-    EXPECT_TRUE(kest::Files().IsDirectory(temp)) << temp;
-}
-
-// A lock held by one thread is held for every other one, as for another process.
-TEST(PlatformSystem, ANamedLockIsHeldUntilReleased) {
-    const std::string name = "KestUnpackTests-named-lock";
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool taken = false;
-    bool release = false;
-    kest::CLockResult first = kest::CLockResult::Failed;
-    std::thread holder([&] {
-        std::uintptr_t lock = 0;
-        std::unique_lock<std::mutex> guard(mutex);
-        first = kest::System().TakeNamedLock(name, lock);
-        taken = true;
-        changed.notify_all();
-        changed.wait(guard, [&] { return release; });
-        kest::System().ReleaseNamedLock(lock);
-    });
-    {
-        std::unique_lock<std::mutex> guard(mutex);
-        changed.wait(guard, [&] { return taken; });
-    }
-    EXPECT_EQ(first, kest::CLockResult::Taken);
-    std::uintptr_t lock = 0;
-    EXPECT_EQ(kest::System().TakeNamedLock(name, lock), kest::CLockResult::HeldElsewhere);
-    EXPECT_EQ(kest::System().TakeNamedLock(name + "-other", lock), kest::CLockResult::Taken);
-    kest::System().ReleaseNamedLock(lock);
-    {
-        std::lock_guard<std::mutex> guard(mutex);
-        release = true;
-    }
-    changed.notify_all();
-    holder.join();
-    EXPECT_EQ(kest::System().TakeNamedLock(name, lock), kest::CLockResult::Taken);
-    kest::System().ReleaseNamedLock(lock);
 }

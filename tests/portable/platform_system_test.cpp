@@ -3,12 +3,15 @@
 
 #include <atomic>
 #include <cctype>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <thread>
 
 #include "platform/platform.h"
 #include "platform/time_format.h"
+#include "support/environment_variable.h"
 
 TEST(PlatformSystem, LocalTimeIsFormattedOrEmpty) {
     const std::string stamp = kest::System().FormatLocalTime("%H:%M %d-%m-%Y");
@@ -72,4 +75,74 @@ TEST(PlatformSystem, ModuleFileNameIsTheWholeWindowsPath) {
     EXPECT_EQ(name.substr(1, 2), ":\\") << name;
     EXPECT_NE(name.find("kest_tests"), std::string::npos) << name;
     EXPECT_NE(kest::System().ActiveCodePage(), 0u);
+}
+
+TEST(PlatformSystem, ExpandEnvironmentReplacesTheVariablesThatAreSet) {
+    kest_test::CScopedEnvironmentVariable app("KEST_TEST_EXPAND", "E:\\Apps");
+    struct Row {
+        const char* text;
+        const char* expanded;
+    };
+    const Row rows[] = {
+        {"%KEST_TEST_EXPAND%\\app.exe", "E:\\Apps\\app.exe"},
+        {"x%KEST_TEST_EXPAND%%KEST_TEST_EXPAND%", "xE:\\AppsE:\\Apps"},
+        {"%KEST_TEST_NOT_SET%\\app.exe", "%KEST_TEST_NOT_SET%\\app.exe"},
+        // As Windows reads it: "% sure, %" is a name that is not set, kept whole.
+        {"100% sure, %KEST_TEST_EXPAND%", "100% sure, %KEST_TEST_EXPAND%"},
+        {"no variables", "no variables"},
+        {"", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        std::string expanded = "old";
+        EXPECT_TRUE(kest::System().ExpandEnvironment(row.text, expanded));
+        EXPECT_EQ(expanded, row.expanded);
+    }
+}
+
+TEST(PlatformSystem, TempDirectoryIsAFolderEndingInABackslash) {
+    const std::string temp = kest::System().TempDirectory();
+    ASSERT_FALSE(temp.empty());
+#ifdef _WIN32
+    EXPECT_EQ(temp.back(), '\\');
+#else
+    EXPECT_EQ(temp.back(), '/');
+#endif
+    EXPECT_TRUE(kest::Files().IsDirectory(temp)) << temp;
+}
+
+// A lock held by one thread is held for every other one, as for another process.
+TEST(PlatformSystem, ANamedLockIsHeldUntilReleased) {
+    const std::string name = "KestUnpackTests-named-lock";
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool taken = false;
+    bool release = false;
+    kest::CLockResult first = kest::CLockResult::Failed;
+    std::thread holder([&] {
+        std::uintptr_t lock = 0;
+        std::unique_lock<std::mutex> guard(mutex);
+        first = kest::System().TakeNamedLock(name, lock);
+        taken = true;
+        changed.notify_all();
+        changed.wait(guard, [&] { return release; });
+        kest::System().ReleaseNamedLock(lock);
+    });
+    {
+        std::unique_lock<std::mutex> guard(mutex);
+        changed.wait(guard, [&] { return taken; });
+    }
+    EXPECT_EQ(first, kest::CLockResult::Taken);
+    std::uintptr_t lock = 0;
+    EXPECT_EQ(kest::System().TakeNamedLock(name, lock), kest::CLockResult::HeldElsewhere);
+    EXPECT_EQ(kest::System().TakeNamedLock(name + "-other", lock), kest::CLockResult::Taken);
+    kest::System().ReleaseNamedLock(lock);
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        release = true;
+    }
+    changed.notify_all();
+    holder.join();
+    EXPECT_EQ(kest::System().TakeNamedLock(name, lock), kest::CLockResult::Taken);
+    kest::System().ReleaseNamedLock(lock);
 }

@@ -78,8 +78,10 @@ int RunFormat(const std::string& file, std::ostream& out, std::ostream& err) {
     std::string creator;
     std::unique_ptr<CKestFilesRecordList> reread;
     if (!script.ParseScript(text.c_str(), 0, creator, reread)) {
-        err << file << ": the canonical form would not read back ("
-            << ScriptDiagnosticText(diagnostic, "its line") << "); nothing written\n";
+        err << file << ": the canonical form would not read back (its line " << diagnostic.line
+            << ": "
+            << (diagnostic.problem.empty() ? "expected " + diagnostic.expected : diagnostic.problem)
+            << "); nothing written\n";
         return kRejected;
     }
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
