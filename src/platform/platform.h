@@ -13,6 +13,18 @@ namespace kest {
 using RegKey = std::uintptr_t;
 constexpr RegKey kNoKey = 0;
 
+// True for a predefined root key: HKEY_CLASSES_ROOT (0x80000000) to
+// HKEY_CURRENT_USER_LOCAL_SETTINGS (0x80000007), HKEY_PERFORMANCE_TEXT (0x80000050) and
+// HKEY_PERFORMANCE_NLSTEXT (0x80000060), in their 32-bit spelling or sign-extended, as a 64-bit
+// HKEY holds them.
+constexpr bool IsPredefinedKey(RegKey key) {
+    const std::uint64_t value = key;
+    const std::uint64_t high = value >> 32;
+    const std::uint32_t low = static_cast<std::uint32_t>(value);
+    if (high != 0 && high != 0xFFFFFFFFu) return false;
+    return (low >= 0x80000000u && low <= 0x80000007u) || low == 0x80000050u || low == 0x80000060u;
+}
+
 // Registry result codes that the logic compares with (the Win32 values).
 constexpr long kRegSuccess = 0;       // ERROR_SUCCESS
 constexpr long kRegFileNotFound = 2;  // ERROR_FILE_NOT_FOUND

@@ -69,3 +69,22 @@ TEST(PlatformRegistry, EmptySubKeyOpensTheRoot) {
     EXPECT_EQ(registry.QueryValue(key.Get(), name, buffer, &size), kest::kRegSuccess);
     EXPECT_EQ(size, 2u);
 }
+
+// One rule tells the predefined roots, in both spellings, from handles the registry hands out.
+TEST(PlatformRegistry, PredefinedKeysInBothSpellings) {
+    struct Row {
+        std::uint64_t key;
+        bool predefined;
+    };
+    const Row rows[] = {
+        {0x80000000u, true},           {0x80000001u, true},  {0x80000005u, true},
+        {0x80000007u, true},           {0x80000050u, true},  {0x80000060u, true},
+        {0xFFFFFFFF80000001ull, true}, {0x80000008u, false}, {0x7FFFFFFFu, false},
+        {0x800000FFu, false},          {0, false},           {0x0000000180000001ull, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.key);
+        if (sizeof(kest::RegKey) < 8 && row.key > 0xFFFFFFFFu) continue;
+        EXPECT_EQ(kest::IsPredefinedKey(static_cast<kest::RegKey>(row.key)), row.predefined);
+    }
+}

@@ -17,7 +17,7 @@ using script_test::ExampleGroups;
 using script_test::Header;
 using script_test::kSeparator;
 using script_test::Replace;
-using script_test::WorkedExample;
+using script_test::TwoGroupExample;
 
 namespace {
 
@@ -56,8 +56,8 @@ class CScriptFile {
 
 }  // namespace
 
-TEST(ScriptReader, ReadsTheWorkedExample) {
-    const ParseResult result = Parse(WorkedExample());
+TEST(ScriptReader, ReadsTheTwoGroupExample) {
+    const ParseResult result = Parse(TwoGroupExample());
     ASSERT_TRUE(result.ok);
     EXPECT_EQ(result.creator, "Packager");
     ASSERT_EQ(result.records->size(), 2u);
@@ -85,7 +85,7 @@ TEST(ScriptReader, ReadsTheWorkedExample) {
 }
 
 TEST(ScriptReader, AcceptedScripts) {
-    const std::string example = WorkedExample();
+    const std::string example = TwoGroupExample();
     std::string untabbed = example;
     untabbed.erase(std::remove(untabbed.begin(), untabbed.end(), '\t'), untabbed.end());
     struct Row {
@@ -96,8 +96,8 @@ TEST(ScriptReader, AcceptedScripts) {
     const Row rows[] = {
         {"header and separator only", Header(), 0},
         {"text after the last CR LF is ignored", Header() + "FILE_GROUP [x]", 0},
-        {"worked example", example, 2},
-        {"worked example and an unterminated tail", example + "FILE_GROUP [x]\r", 2},
+        {"two-group example", example, 2},
+        {"two-group example and an unterminated tail", example + "FILE_GROUP [x]\r", 2},
         {"no indentation", untabbed, 2},
         {"three tabs", Replace(example, "\tSUB_DIR", "\t\t\tSUB_DIR"), 2},
         {"empty separators", Header() + ExampleGroups(), 2},
@@ -128,7 +128,7 @@ TEST(ScriptReader, AcceptedScripts) {
 }
 
 TEST(ScriptReader, RejectedScriptsSayWhereAndWhat) {
-    const std::string example = WorkedExample();
+    const std::string example = TwoGroupExample();
     std::string lfOnly = example;
     for (std::size_t at; (at = lfOnly.find("\r\n")) != std::string::npos;) lfOnly.erase(at, 1);
     const std::string header = "\"CREATING_APPLICATION = [application]\"";
@@ -272,7 +272,7 @@ TEST(ScriptReader, FileNamesMustStayInsideTheSetupFolder) {
         SCOPED_TRACE(row.name);
         script_test::CScopedCodePage codePage(row.codePage);
         const ParseResult result =
-            Parse(Replace(WorkedExample(), "[view.hlp]", std::string("[") + row.name + "]"));
+            Parse(Replace(TwoGroupExample(), "[view.hlp]", std::string("[") + row.name + "]"));
         EXPECT_EQ(result.ok, row.accepted);
         if (row.accepted) {
             ASSERT_NE(result.records, nullptr);
@@ -288,7 +288,7 @@ TEST(ScriptReader, FileNamesMustStayInsideTheSetupFolder) {
 }
 
 TEST(ScriptReader, ValuesAreKeptAsWritten) {
-    std::string text = Replace(WorkedExample(), "[Packager]", "[ My  Packager ]");
+    std::string text = Replace(TwoGroupExample(), "[Packager]", "[ My  Packager ]");
     text = Replace(text, "SUB_DIR = [Viewer]", "SUB_DIR = []");
     text = Replace(text, "[view.hlp]", "[ERROR]\r\n\t\t[view.exe]\r\n\t\t[sub\\dir\\a b.txt ]");
     text = Replace(text, "REG_KEY[HKEY_CURRENT_USER", "REG_KEY = [HKEY_CURRENT_USER");
@@ -327,7 +327,7 @@ TEST(ScriptReader, EarlyFailureLeavesTheRecordListUntouched) {
 }
 
 TEST(ScriptReader, ParseStartsAtTheGivenCursor) {
-    const std::string text = "junk\r\n" + WorkedExample();
+    const std::string text = "junk\r\n" + TwoGroupExample();
     CClientKestScript script;
     std::string creator;
     std::unique_ptr<CKestFilesRecordList> records;
@@ -363,7 +363,7 @@ class CCountingScript : public CClientKestScript {
 }  // namespace
 
 TEST(ScriptReader, AFailingGroupDestroysEveryRecordReadBefore) {
-    const std::string good = WorkedExample();
+    const std::string good = TwoGroupExample();
     const struct {
         const char* name;
         std::string text;
@@ -396,7 +396,7 @@ TEST(ScriptReader, LoadScriptFromAFile) {
     std::string creator;
     std::unique_ptr<CKestFilesRecordList> records;
     {
-        CScriptFile file("script_reader_test_good.qsx", WorkedExample());
+        CScriptFile file("script_reader_test_good.qsx", TwoGroupExample());
         ASSERT_TRUE(script.LoadScript(file.Name(), creator, records));
         EXPECT_EQ(creator, "Packager");
         ASSERT_NE(records, nullptr);
@@ -405,7 +405,7 @@ TEST(ScriptReader, LoadScriptFromAFile) {
 }
 
 TEST(ScriptReader, ANulByteAnywhereFailsTheScript) {
-    const std::string example = WorkedExample();
+    const std::string example = TwoGroupExample();
     const std::size_t lastSeparator = example.rfind(kSeparator);
     struct Row {
         const char* name;
@@ -466,7 +466,7 @@ TEST(ScriptReader, DiagnosticTextNamesTheLineAndTheCause) {
     expected.line = 14;
     expected.expected = "\"FILES\"";
     EXPECT_EQ(ScriptDiagnosticText(expected, "Setup.qsx"), "Setup.qsx:14: expected \"FILES\"");
-    const ParseResult result = Parse(Replace(WorkedExample(), "\tFILES", "\tFILE"));
+    const ParseResult result = Parse(Replace(TwoGroupExample(), "\tFILES", "\tFILE"));
     EXPECT_EQ(ScriptDiagnosticText(result.diagnostic, "Setup.qsx"),
               "Setup.qsx:11: expected \"FILES\"");
 }
@@ -484,7 +484,7 @@ class CFailingReads : public kest::IFileSystem {
     bool IsDirectory(const std::string&) override { return false; }
     bool MakeDirectory(const std::string&) override { return false; }
     bool ReadWholeFile(const std::string&, std::string& contents) override {
-        contents = WorkedExample().substr(0, 100);  // what a broken read may leave behind
+        contents = TwoGroupExample().substr(0, 100);  // what a broken read may leave behind
         return false;
     }
 };
@@ -530,7 +530,7 @@ TEST(ScriptReader, AnErrorInsideTheGroupsEndsInTheSameCleanUp) {
     script.SetDiagnostic(&diagnostic);
     std::string creator;
     std::unique_ptr<CKestFilesRecordList> records;
-    EXPECT_FALSE(script.ParseScript(WorkedExample().c_str(), 0, creator, records));
+    EXPECT_FALSE(script.ParseScript(TwoGroupExample().c_str(), 0, creator, records));
     EXPECT_EQ(records, nullptr);
     EXPECT_TRUE(diagnostic.outOfMemory);
 }

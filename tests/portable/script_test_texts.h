@@ -66,7 +66,7 @@ inline std::string ExampleGroups(const std::string& viewerSubDir = "Viewer",
 }
 
 // The 40 lines of the example script.
-inline std::string WorkedExample() { return Header() + ExampleGroups(); }
+inline std::string TwoGroupExample() { return Header() + ExampleGroups(); }
 
 // `text` with the first occurrence of `from` replaced; fails the test when there is none.
 inline std::string Replace(std::string text, const std::string& from, const std::string& to) {

@@ -12,7 +12,7 @@ using script_test::ExampleGroups;
 using script_test::Header;
 using script_test::kSeparator;
 using script_test::Replace;
-using script_test::WorkedExample;
+using script_test::TwoGroupExample;
 
 namespace {
 
@@ -42,8 +42,8 @@ std::unique_ptr<CKestFilesRecord> RelativeRecord(const std::string& locRegKey) {
 
 }  // namespace
 
-TEST(ScriptWriter, WritesTheWorkedExampleBack) {
-    const auto records = Read(WorkedExample());
+TEST(ScriptWriter, WritesTheTwoGroupExampleBack) {
+    const auto records = Read(TwoGroupExample());
     ASSERT_NE(records, nullptr);
     // Only the SUB_DIR values differ: they carry the backslash the reader added.
     EXPECT_EQ(WriteAll(*records), ExampleGroups("Viewer\\", "D:\\Shared\\"));
@@ -150,7 +150,7 @@ TEST(ScriptWriter, DoubleByteLocRegKeyStaysWhole) {
 
 // What the writer writes, the reader reads back, and writing that again gives the same text.
 TEST(ScriptWriter, RoundTrip) {
-    const std::string example = WorkedExample();
+    const std::string example = TwoGroupExample();
     const struct {
         const char* name;
         unsigned codePage;
@@ -158,7 +158,7 @@ TEST(ScriptWriter, RoundTrip) {
         bool rereads;
         bool sameAgain;
     } rows[] = {
-        {"worked example", 1252, example, true, true},
+        {"two-group example", 1252, example, true, true},
         {"file with folders", 1252, Replace(example, "[view.exe]", "[a\\b\\view.exe]"), true, true},
         {"file named ERROR", 1252, Replace(example, "[view.exe]", "[ERROR]"), true, true},
         {"LOC_REG_KEY with one backslash", 1252, Replace(example, "Main]", "Main\\]"), true, true},
@@ -194,7 +194,7 @@ TEST(ScriptWriter, CanonicalScriptStartsWithHeaderAndSeparator) {
     CClientKestScript script;
     CKestFilesRecordList none;
     EXPECT_EQ(WriteCanonicalScript(script, "Packager", none), Header());
-    const auto records = Read(WorkedExample());
+    const auto records = Read(TwoGroupExample());
     ASSERT_NE(records, nullptr);
     EXPECT_EQ(WriteCanonicalScript(script, "Packager", *records),
               Header() + ExampleGroups("Viewer\\", "D:\\Shared\\"));

@@ -4,7 +4,7 @@
 
 namespace kest_test {
 
-bool CMemoryRegistry::IsRoot(kest::RegKey key) { return key >= 0x80000000u && key <= 0x80000006u; }
+bool CMemoryRegistry::IsRoot(kest::RegKey key) { return kest::IsPredefinedKey(key); }
 
 // Lower-cases ASCII letters and drops one trailing backslash: "Software\App\" is "software\app".
 std::string CMemoryRegistry::Normalise(const std::string& path) {

@@ -1,5 +1,5 @@
 // An in-memory registry for native tests, with the behaviour of the Windows registry that the
-// program relies on: keys under the predefined roots (handle values 0x80000000..0x80000006),
+// program relies on: keys under the predefined roots (kest::IsPredefinedKey),
 // key paths compared case-insensitively (ASCII), values holding a type and raw bytes, queries that
 // return ERROR_MORE_DATA when the buffer is too small, and a count of the handles still open so
 // that a test can assert every key it opened was closed.

@@ -7,8 +7,6 @@ namespace kest {
 
 namespace {
 
-bool IsPredefinedRoot(RegKey key) { return key >= 0x80000000u && key <= 0x80000006u; }
-
 class CPosixRegistry : public IRegistry {
   public:
     long OpenKeyForRead(RegKey, const std::string&, RegKey* key) override {
@@ -27,7 +25,7 @@ class CPosixRegistry : public IRegistry {
         return kRegAccessDenied;
     }
     long CloseKey(RegKey key) override {
-        return IsPredefinedRoot(key) ? kRegSuccess : static_cast<long>(kErrorInvalidHandle);
+        return IsPredefinedKey(key) ? kRegSuccess : static_cast<long>(kErrorInvalidHandle);
     }
 };
 

@@ -15,7 +15,7 @@ constexpr REGSAM kView = KEY_WOW64_32KEY;
 // The predefined keys are 32-bit values that HKEY sign-extends on 64-bit Windows
 // (HKEY_CURRENT_USER is 0xFFFFFFFF80000001 there); both spellings name the same root.
 HKEY ToHkey(RegKey key) {
-    if (key >= 0x80000000u && key <= 0x800000FFu) {
+    if (IsPredefinedKey(key)) {
         return reinterpret_cast<HKEY>(static_cast<LONG_PTR>(static_cast<LONG>(key)));
     }
     return reinterpret_cast<HKEY>(key);
