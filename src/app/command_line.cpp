@@ -14,10 +14,11 @@ const char* const kUsageText =
     "/LOG\t\tthe same, to a new file \"KestUnpack YYYY-MM-DD #NNN.log\" in %TEMP%\n"
     "/DIR=\"path\"\tinstall every group that asks for its folder into this folder\n"
     "\t\t(a full path: C:\\Apps\\Dest or \\\\server\\share\\Dest)\n"
+    "/NORESTART, /SP-\taccepted for deployment tools; KestUnpack never restarts Windows\n"
     "/? or /HELP\tshow this text\n"
     "\n"
     "Exit codes: 0 success, 1602 cancelled, 1603 failed, 1618 another run in this setup folder, "
-    "1639 invalid command line.";
+    "1639 invalid command line, 3010 installed, Windows must be restarted to complete it.";
 
 namespace {
 
@@ -82,6 +83,9 @@ bool ParseCommandLine(const std::string& commandLine, CCommandLine& options, std
             options.suppressMsgBoxes = true;
         } else if (!hasValue && (name == "?" || name == "HELP")) {
             options.help = true;
+        } else if (!hasValue && (name == "NORESTART" || name == "SP-")) {
+            // What deployment tools add to every silent install of this kind of installer:
+            // KestUnpack never restarts Windows and shows no opening prompt anyway.
         } else if (name == "LOG") {
             // The name comes only from the switch itself: the next argument is never taken.
             if (hasValue && value.empty()) {

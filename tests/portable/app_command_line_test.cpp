@@ -65,6 +65,9 @@ TEST(ParseCommandLine, ReadsTheSwitches) {
          "\\\\server\\share"},
         {"k /?", CRunMode::Window, false, true, "", false, nullptr},
         {"k -help", CRunMode::Window, false, true, "", false, nullptr},
+        // What winget adds to every silent install of this kind of installer.
+        {"k /SP- /VERYSILENT /SUPPRESSMSGBOXES /NORESTART", CRunMode::VerySilent, true, false, "",
+         false, nullptr},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.line);
@@ -92,6 +95,7 @@ TEST(ParseCommandLine, NamesTheBadSwitch) {
     const Row rows[] = {
         {"k /QUIET", "/QUIET"},
         {"k /SILENT=yes", "/SILENT=yes"},
+        {"k /NORESTART=1", "/NORESTART=1"},
         {"k Setup.qsx", "Setup.qsx"},
         {"k /LOG log.txt", "log.txt"},  // the space form is gone: a stray argument
         {"k /LOG=", "/LOG="},
