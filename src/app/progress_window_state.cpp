@@ -3,9 +3,10 @@
 #include "run/setup_messages.h"
 
 bool CProgressWindowState::OnCloseRequested() {
-    if (m_workerBoxOpen) return false;
     switch (m_phase) {
         case Phase::Running:
+            // Over a box of the worker's (the window is disabled under it) nothing is asked.
+            if (m_workerBoxOpen) return false;
             m_phase = Phase::AskingStop;
             return true;
         case Phase::RunOver:

@@ -12,14 +12,16 @@
 //                   A result that waited is shown next, without a box after a yes.
 //   Stopping        the user chose to stop: the window closes once the worker has ended.
 //   ShowingOutcome  the success box is open. box closed -> RunOver.
-//   RunOver         the run has given its result. Its closing steps (the clean-up, the final
-//                   result) may still follow, but there is nothing left to stop: a close never
-//                   asks. close -> Closed when the worker has ended, else Closing; worker ended
-//                   -> Closed when closing by itself.
+//   RunOver         the run has given its result. Its closing steps (the last error box, the
+//                   clean-up, the final result) may still follow, but there is nothing left to
+//                   stop: a close never asks, even one that comes while the error box closes.
+//                   close -> Closed when the worker has ended, else Closing; worker ended ->
+//                   Closed when closing by itself.
 //   Closing         waiting for the worker to end, then Closed.
 //   Closed          the window ends its dialog.
 // Two facts sit beside the phase: whether a box of the worker's is open (the window is disabled
-// under it, so a close then does nothing), and whether the run failed (the taskbar shows it).
+// under it, so a close while the run goes on asks nothing), and whether the run failed (the
+// taskbar shows it).
 #pragma once
 
 #include <string>

@@ -351,6 +351,25 @@ dir-trailing-backslash)
     expect_file "$dest/Chosen dir/a.dll" "contents of a.dll"
     expect_no_file "$dest/Proposed"
     ;;
+dest-is-setup-folder)
+    # The destination is the setup folder itself, however it is spelled: the files are already
+    # in place, nothing is copied onto itself, and the clean-up deletes no installed file.
+    source_file a.dll
+    mkdir -p "$setup/res"
+    source_file 'res/b.dll'
+    { script_header
+      group Main "$(winpath "$dest/Proposed")" abs TRUE "" "$regkey\\Main" a.dll 'res\b.dll'
+    } >"$setup/Setup.qsx"
+    upper=$(winpath "$setup" | tr '[:lower:]' '[:upper:]')
+    run_kest "${unattended[@]}" "/DIR=$upper\\res\\..\\."
+    expect_eq "exit code" "$rc" 0
+    expect_file "$setup/a.dll" "contents of a.dll"
+    expect_file "$setup/res/b.dll" "contents of res/b.dll"
+    expect_no_file "$setup/Setup.qsx"
+    expect_no_file "$setup/a.dll.kestpart"
+    expect_no_file "$dest/Proposed"
+    expect_stamp "$regkey\\Main" LastUpdate
+    ;;
 log-in-setup-folder)
     # A log file in the setup folder, under any name, is refused before anything is written.
     source_file a.dll

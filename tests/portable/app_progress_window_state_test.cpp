@@ -50,21 +50,27 @@ TEST(ProgressWindowState, CloseAfterTheResultNeverAsks) {
     }
 }
 
-// An error is reported (a result), then its box is open: a close does nothing; once the box is
-// closed, the final result and the worker's end follow, and a close then ends the window.
+// An error is reported (a result), then its box is open. A close that arrives while the box
+// closes (before the window has heard that it did) asks nothing: the window goes once the worker
+// has ended. Without a close the window stays for the user to read the log.
 TEST(ProgressWindowState, CloseDuringAndAfterTheLastErrorBox) {
-    CProgressWindowState state(false);
-    EXPECT_FALSE(DeliverResult(state, SETUP_RESULT_ERROR_REPORTED));
-    state.OnWorkerBox(true);
-    EXPECT_FALSE(state.OnCloseRequested());
-    EXPECT_EQ(state.Current(), Phase::RunOver);
-    EXPECT_EQ(state.TaskbarState(), Taskbar::Error);
-    state.OnWorkerBox(false);
-    DeliverResult(state, SETUP_RESULT_GROUP_FAILED);
-    state.OnWorkerEnded();
-    EXPECT_FALSE(state.IsClosed()) << "the user reads the log first";
-    EXPECT_FALSE(state.OnCloseRequested());
-    EXPECT_TRUE(state.IsClosed());
+    for (bool closeDuringTheBox : {true, false}) {
+        SCOPED_TRACE(closeDuringTheBox);
+        CProgressWindowState state(false);
+        EXPECT_FALSE(DeliverResult(state, SETUP_RESULT_ERROR_REPORTED));
+        state.OnWorkerBox(true);
+        EXPECT_EQ(state.TaskbarState(), Taskbar::Error);
+        if (closeDuringTheBox) {
+            EXPECT_FALSE(state.OnCloseRequested());
+            EXPECT_EQ(state.Current(), Phase::Closing);
+        }
+        state.OnWorkerBox(false);
+        DeliverResult(state, SETUP_RESULT_GROUP_FAILED);
+        state.OnWorkerEnded();
+        EXPECT_EQ(state.IsClosed(), closeDuringTheBox) << "the user reads the log first";
+        EXPECT_FALSE(state.OnCloseRequested());
+        EXPECT_TRUE(state.IsClosed());
+    }
 }
 
 TEST(ProgressWindowState, CloseDuringAWorkerBoxDoesNothing) {

@@ -315,8 +315,6 @@ void CDlgKestUnpack::PaintTaskbar() {
 }
 
 void CDlgKestUnpack::RequestClose() {
-    // While a box of the worker's is open the window is disabled under it: nothing to ask.
-    if (!IsWindowEnabled(Handle())) return;
     if (m_state.OnCloseRequested()) {
         PaintTaskbar();
         const int answer = MessageBoxA(Handle(), kStopQuestion, m_caption.c_str(),
