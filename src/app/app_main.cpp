@@ -6,6 +6,7 @@
 #include "app/headless_window.h"
 #include "app/log_file.h"
 #include "app/switch_decorators.h"
+#include "app/whatif_run.h"
 #include "run/install_run.h"
 #include "run/setup_messages.h"
 
@@ -63,6 +64,7 @@ int Main(const std::string& commandLine, IAppShell& shell) {
         if (!options.BoxesSuppressed()) {
             shell.ShowMessage(error + "\n\n" + kUsageText, true);
         }
+        if (options.whatIf) shell.PrintToConsole(error + "\r\n");
         return KEST_EXIT_BAD_COMMAND_LINE;
     }
     if (options.help) {
@@ -73,8 +75,10 @@ int Main(const std::string& commandLine, IAppShell& shell) {
     CLogFile log;
     if (!options.logFile.empty() && !log.Create(options.logFile, error)) {
         if (!options.BoxesSuppressed()) shell.ShowMessage(error, true);
+        if (options.whatIf) shell.PrintToConsole(error + "\r\n");
         return KEST_EXIT_FAILURE;
     }
+    if (options.whatIf) return RunWhatIf(options, log, shell);
 
     CConfiguredRun run(options, log);
     if (options.mode == CRunMode::VerySilent) {

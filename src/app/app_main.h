@@ -10,6 +10,7 @@ constexpr int KEST_EXIT_SUCCESS = 0;
 constexpr int KEST_EXIT_CANCELLED = 1602;
 constexpr int KEST_EXIT_FAILURE = 1603;
 constexpr int KEST_EXIT_BAD_COMMAND_LINE = 1639;
+constexpr int KEST_EXIT_RESTART_NEEDED = 3010;
 
 // The start of the box and log text when the progress window cannot be created; the system's
 // reason follows.

@@ -2,7 +2,7 @@
 
 const char* const kUsageText =
     "Usage: KestUnpack [/SILENT | /VERYSILENT] [/SUPPRESSMSGBOXES] [/LOG=\"file\"] "
-    "[/DIR=\"path\"]\n"
+    "[/DIR=\"path\"] [/WHATIF]\n"
     "\n"
     "Run it in the folder that holds Setup.qsx and the setup files.\n"
     "/SILENT\t\tshow the progress window, ask no questions, close at the end\n"
@@ -10,6 +10,7 @@ const char* const kUsageText =
     "/SUPPRESSMSGBOXES\twith /SILENT or /VERYSILENT: show no message box\n"
     "/LOG=\"file\"\twrite the log and every message to the file\n"
     "/DIR=\"path\"\tinstall every group that asks for its folder into this folder\n"
+    "/WHATIF\t\tinstall nothing: report what a run would do and whether it would succeed\n"
     "/? or /HELP\tshow this text\n"
     "\n"
     "Exit codes: 0 success, 1602 cancelled, 1603 failed, 1639 invalid command line.";
@@ -105,6 +106,8 @@ bool ParseCommandLine(const std::string& commandLine, CCommandLine& options, std
             options.mode = CRunMode::VerySilent;
         } else if (!hasValue && name == "SUPPRESSMSGBOXES") {
             options.suppressMsgBoxes = true;
+        } else if (!hasValue && name == "WHATIF") {
+            options.whatIf = true;
         } else if (!hasValue && (name == "?" || name == "HELP")) {
             options.help = true;
         } else if (name == "LOG") {

@@ -23,9 +23,12 @@ struct CCommandLine {
     std::string logFile;            // /LOG="file" or /LOG file; empty: no log file
     bool hasDir = false;            // /DIR="path": the answer to every destination question
     std::string dir;
+    bool whatIf = false;  // /WHATIF: report what a run would do, and change nothing
 
-    // True when boxes are dropped: /SUPPRESSMSGBOXES with /SILENT or /VERYSILENT.
-    bool BoxesSuppressed() const { return suppressMsgBoxes && mode != CRunMode::Window; }
+    // True when boxes are dropped: /SUPPRESSMSGBOXES with /SILENT or /VERYSILENT, or /WHATIF.
+    bool BoxesSuppressed() const {
+        return whatIf || (suppressMsgBoxes && mode != CRunMode::Window);
+    }
 };
 
 // Parses the switches (case-insensitive, "/" or "-"). False with `error` naming the bad switch

@@ -35,8 +35,8 @@ bool CMemoryRegistry::Resolve(kest::RegKey key, const std::string& subKey, KeyId
     return true;
 }
 
-bool CMemoryRegistry::Denied(const KeyId& id) const {
-    for (const KeyId& denied : m_denied) {
+bool CMemoryRegistry::IsAtOrBelow(const KeyId& id, const std::set<KeyId>& keys) {
+    for (const KeyId& denied : keys) {
         if (denied.first != id.first) continue;
         if (denied.second.empty() || id.second == denied.second ||
             id.second.compare(0, denied.second.size() + 1, denied.second + "\\") == 0) {
@@ -108,7 +108,7 @@ long CMemoryRegistry::CreateKey(kest::RegKey root, const std::string& subKey, ke
     if (HasEmptyLevel(Normalise(subKey))) return kRegBadPathname;
     KeyId id;
     if (!Resolve(root, subKey, &id)) return kRegInvalidHandle;
-    if (Denied(id)) return kest::kRegAccessDenied;
+    if (WriteDenied(id)) return kest::kRegAccessDenied;
     if (!id.second.empty()) CreatePath(id);
     *key = NewHandle(id);
     return kest::kRegSuccess;
@@ -123,6 +123,19 @@ long CMemoryRegistry::SetStringValue(kest::RegKey key, const std::string& name, 
     Value& value = m_values[id][Normalise(name)];
     value.type = kRegSz;
     value.bytes.assign(data ? data : "", size);
+    return kest::kRegSuccess;
+}
+
+long CMemoryRegistry::OpenKeyWithAccess(kest::RegKey root, const std::string& subKey,
+                                        kest::CKeyAccess, kest::RegKey* key) {
+    if (!key) return kRegInvalidParameter;
+    *key = kest::kNoKey;
+    if (HasEmptyLevel(Normalise(subKey))) return kRegBadPathname;
+    KeyId id;
+    if (!Resolve(root, subKey, &id)) return kRegInvalidHandle;
+    if (!id.second.empty() && m_keys.count(id) == 0) return kest::kRegFileNotFound;
+    if (WriteDenied(id)) return kest::kRegAccessDenied;
+    *key = NewHandle(id);
     return kest::kRegSuccess;
 }
 
@@ -166,6 +179,10 @@ bool CMemoryRegistry::KeyExists(kest::RegKey root, const std::string& subKey) co
 
 void CMemoryRegistry::DenyAccess(kest::RegKey root, const std::string& subKey) {
     m_denied.insert(KeyId(root, Normalise(subKey)));
+}
+
+void CMemoryRegistry::DenyWrite(kest::RegKey root, const std::string& subKey) {
+    m_writeDenied.insert(KeyId(root, Normalise(subKey)));
 }
 
 }  // namespace kest_test

@@ -6,6 +6,7 @@
 
 #include "platform/platform_default.h"
 #include "platform/win32/win32_handles.h"
+#include "platform/win32/win32_probe.h"
 
 namespace kest {
 
@@ -71,6 +72,13 @@ class CWin32Files : public IFileSystem {
         contents.shrink_to_fit();
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return false;
+    }
+
+    bool QueryPath(const std::string& path, CPathInfo& info) override {
+        return Win32QueryPath(path, info);
+    }
+    bool ProbeAccess(const std::string& path, CAccessProbe probe) override {
+        return Win32ProbeAccess(path, probe);
     }
 };
 

@@ -26,11 +26,7 @@ RegKey FromHkey(HKEY key) { return reinterpret_cast<RegKey>(key); }
 class CWin32Registry : public IRegistry {
   public:
     long OpenKeyForRead(RegKey root, const std::string& subKey, RegKey* key) override {
-        if (!key) return ERROR_INVALID_PARAMETER;
-        HKEY opened = nullptr;
-        const LONG rc = RegOpenKeyExA(ToHkey(root), subKey.c_str(), 0, KEY_READ | kView, &opened);
-        *key = rc == ERROR_SUCCESS ? FromHkey(opened) : kNoKey;
-        return rc;
+        return OpenKey(root, subKey, KEY_READ, key);
     }
 
     long QueryValue(RegKey key, const std::string& name, char* data, std::uint32_t* size) override {
@@ -59,6 +55,21 @@ class CWin32Registry : public IRegistry {
     }
 
     long CloseKey(RegKey key) override { return RegCloseKey(ToHkey(key)); }
+
+    long OpenKeyWithAccess(RegKey root, const std::string& subKey, CKeyAccess access,
+                           RegKey* key) override {
+        return OpenKey(root, subKey,
+                       access == CKeyAccess::Write ? KEY_ALL_ACCESS : KEY_CREATE_SUB_KEY, key);
+    }
+
+  private:
+    static long OpenKey(RegKey root, const std::string& subKey, REGSAM rights, RegKey* key) {
+        if (!key) return ERROR_INVALID_PARAMETER;
+        HKEY opened = nullptr;
+        const LONG rc = RegOpenKeyExA(ToHkey(root), subKey.c_str(), 0, rights | kView, &opened);
+        *key = rc == ERROR_SUCCESS ? FromHkey(opened) : kNoKey;
+        return rc;
+    }
 };
 
 }  // namespace
