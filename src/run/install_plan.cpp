@@ -51,9 +51,11 @@ std::string FolderOf(const std::string& path) {
     return backslash == CMbcsSearch::npos ? std::string() : path.substr(0, backslash + 1);
 }
 
+bool IsDriveRoot(const std::string& level) { return level.size() == 3 && level[1] == ':'; }
+
 // The folder in which a level would be created; empty for a drive's root, which cannot be.
 std::string FolderOfLevel(const std::string& level) {
-    if (level.size() == 3 && level[1] == ':') return std::string();
+    if (IsDriveRoot(level)) return std::string();
     const std::string folder = FolderOf(level.substr(0, level.size() - 1));
     return folder.empty() ? std::string(".\\") : folder;
 }
@@ -141,8 +143,10 @@ class CPlanner {
                 folderPlanned = true;
                 continue;
             }
+            // Asked without its last backslash, which makes a file standing there look missing.
+            const std::string name = IsDriveRoot(level) ? level : level.substr(0, level.size() - 1);
             kest::CPathInfo info;
-            if (m_files.QueryPath(level, info)) {
+            if (m_files.QueryPath(name, info)) {
                 if (!info.isDirectory) {
                     group.destinationReason = level + " is a file, not a folder";
                     return;
