@@ -96,7 +96,9 @@ class CPlanner {
         CPlannedGroup group;
         group.name = record.GetGroupName();
         PlanDestination(record, group);
-        for (const std::string& name : record.GetFiles()) group.files.push_back(PlanFile(group, name));
+        for (const std::string& name : record.GetFiles()) {
+            group.files.push_back(PlanFile(group, name));
+        }
         group.stamp = PlanStamp(record.GetRegKey(), record.GetRegEntry());
         return group;
     }
@@ -279,10 +281,10 @@ class CPlanner {
             const long rc = registry.OpenKeyWithAccess(root, key, access, opened.Out());
             if (rc == kest::kRegSuccess) {
                 stamp.writable = true;
-                stamp.reason = access == kest::CKeyAccess::Write
-                                   ? "the key exists"
-                                   : "the key is created below " + rootName +
-                                         (key.empty() ? "" : "\\" + key);
+                stamp.reason =
+                    access == kest::CKeyAccess::Write
+                        ? "the key exists"
+                        : "the key is created below " + rootName + (key.empty() ? "" : "\\" + key);
                 return stamp;
             }
             if (rc != kest::kRegFileNotFound || key.empty()) {
@@ -356,8 +358,8 @@ class CPlanner {
 
     IInstallWindow& m_answers;
     kest::IFileSystem& m_files;
-    std::set<std::string> m_plannedFolders;      // PathKey of the levels earlier groups create
-    std::set<std::string> m_plannedTargets;      // PathKey of the targets already planned
+    std::set<std::string> m_plannedFolders;        // PathKey of the levels earlier groups create
+    std::set<std::string> m_plannedTargets;        // PathKey of the targets already planned
     std::map<std::string, std::string> m_addable;  // folder -> why not (empty: it can)
 };
 

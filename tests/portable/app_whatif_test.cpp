@@ -61,14 +61,19 @@ TEST_F(AppWhatIfTest, ReportsThePlanToTheLogAndTheConsole) {
     WriteScript({g});
     EXPECT_EQ(Run("/DIR=\"" + Dest("Chosen") + "\" " + LogSwitch()), KEST_EXIT_SUCCESS);
     const std::string dest = Dest("Chosen") + "\\";
-    EXPECT_EQ(Log(), "SCRIPT\tSetup.qsx\tOK\tBuilder\r\n"
-                     "GROUP\tMain\r\n"
-                     "DEST\t" + dest + "\tOK\r\n"
-                     "CREATE\t" + dest + "\r\n"
-                     "FILE\ta.dll\t3\tNEW\r\n"
-                     "STAMP\t" + reg.KeyPath("Main") + "\tLastUpdate\tOK\tthe key is created below " +
-                     reg.KeyPath() + "\r\n"
-                     "RESULT\t0\tevery group would be installed\r\n");
+    const std::string lines[] = {
+        "SCRIPT\tSetup.qsx\tOK\tBuilder",
+        "GROUP\tMain",
+        "DEST\t" + dest + "\tOK",
+        "CREATE\t" + dest,
+        "FILE\ta.dll\t3\tNEW",
+        "STAMP\t" + reg.KeyPath("Main") + "\tLastUpdate\tOK\tthe key is created below " +
+            reg.KeyPath(),
+        "RESULT\t0\tevery group would be installed",
+    };
+    std::string expected;
+    for (const std::string& line : lines) expected += line + "\r\n";
+    EXPECT_EQ(Log(), expected);
     EXPECT_EQ(shell.console, Log());
     EXPECT_FALSE(tmp.IsDirectory("dest\\Chosen"));
     EXPECT_EQ(FilesIn("setup"), (std::vector<std::string>{"Setup.qsx", "a.dll"}));
@@ -114,8 +119,8 @@ TEST(WhatIfReport, OneLinePerItemWithFixedFields) {
     group.destinationUsable = true;
     group.files.push_back({"in use.dll", CPlannedSource::Present, 7, "", CPlannedTarget::InUse,
                            "another program is using it:\r\nsharing violation"});
-    group.files.push_back({"gone.dll", CPlannedSource::Missing, 0, "File not found.",
-                           CPlannedTarget::New, ""});
+    group.files.push_back(
+        {"gone.dll", CPlannedSource::Missing, 0, "File not found.", CPlannedTarget::New, ""});
     group.stamp = {"HKEY_LOCAL_MACHINE\\Software\\Maker", "LastUpdate", false, "Access denied."};
     plan.groups.push_back(group);
     plan.outcome = CPlanOutcome::RestartNeeded;

@@ -1,8 +1,6 @@
 // The check before a run: what it reports for each file, destination and stamp, the result it
 // predicts, and that it writes nothing. Files in use and refused folders come from a file system
 // that fails chosen probes (no share modes natively); the rest is the real disk and registry.
-#include "run/install_plan.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +10,7 @@
 
 #include "app/switch_decorators.h"
 #include "run/destination_resolution.h"
+#include "run/install_plan.h"
 #include "run_fixture.h"
 #include "support/recorder_window.h"
 
@@ -119,8 +118,8 @@ const CPlannedFile* FindFile(const CPlannedGroup& group, const std::string& name
 }  // namespace
 
 TEST_F(RunPlanTest, TellsEachFilesSourceAndTarget) {
-    const char* const names[] = {"new.dll",  "old.dll",  "ro.dll",   "gone.dll",   "folder.dll",
-                                 "dir.dll",  "sub\\x.dll", "busy.dll", "denied.dll", "rodenied.dll"};
+    const char* const names[] = {"new.dll", "old.dll",    "ro.dll",   "gone.dll",   "folder.dll",
+                                 "dir.dll", "sub\\x.dll", "busy.dll", "denied.dll", "rodenied.dll"};
     for (const char* name : names) {
         if (std::string(name) != "gone.dll" && std::string(name) != "folder.dll") {
             WriteSource(name, "12345");
@@ -136,7 +135,8 @@ TEST_F(RunPlanTest, TellsEachFilesSourceAndTarget) {
     files.Fail(Dest("Prog\\busy.dll"), kest::CAccessProbe::ReplaceTarget, kSharingViolation);
     files.Fail(Dest("Prog\\denied.dll"), kest::CAccessProbe::ReplaceTarget, kAccessDenied);
     files.Fail(Dest("Prog\\rodenied.dll"), kest::CAccessProbe::ReplaceTarget, kAccessDenied);
-    WriteScript({Group("Main", "Prog", std::vector<std::string>(std::begin(names), std::end(names)))});
+    WriteScript(
+        {Group("Main", "Prog", std::vector<std::string>(std::begin(names), std::end(names)))});
 
     const CInstallPlan plan = Plan();
     ASSERT_TRUE(plan.scriptLoaded);
@@ -201,7 +201,8 @@ TEST_F(RunPlanTest, PlansTheLevelsOfEachDestination) {
     const CInstallPlan plan = Plan();
     ASSERT_EQ(plan.groups.size(), 5u);
     EXPECT_TRUE(plan.groups[0].destinationUsable);
-    EXPECT_EQ(plan.groups[0].levels, (std::vector<std::string>{Dest("New\\"), Dest("New\\Deeper\\")}));
+    EXPECT_EQ(plan.groups[0].levels,
+              (std::vector<std::string>{Dest("New\\"), Dest("New\\Deeper\\")}));
     EXPECT_TRUE(plan.groups[1].destinationUsable);
     EXPECT_EQ(plan.groups[1].levels, std::vector<std::string>{Dest("New\\Deeper\\Third\\")});
     struct Row {
@@ -289,7 +290,9 @@ TEST_F(RunPlanTest, PredictsTheResultInTheRunsOrder) {
         const char* why;
     };
     const Row rows[] = {
-        {"every file can be installed", {Group("A", "Prog", {"a.dll"})}, CPlanOutcome::Success,
+        {"every file can be installed",
+         {Group("A", "Prog", {"a.dll"})},
+         CPlanOutcome::Success,
          "every group would be installed"},
         {"a file in use",
          {Group("A", "Prog", {"a.dll", "busy.dll"})},

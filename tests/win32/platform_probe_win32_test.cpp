@@ -60,7 +60,8 @@ TEST(Win32Probe, TellsATargetInUseByItsSharing) {
         CHeldFile held(target, row.access, row.share);
         ASSERT_TRUE(held.IsOpen());
         SetLastError(0xdeadbeef);
-        const bool replaceable = kest::Files().ProbeAccess(target, kest::CAccessProbe::ReplaceTarget);
+        const bool replaceable =
+            kest::Files().ProbeAccess(target, kest::CAccessProbe::ReplaceTarget);
         EXPECT_EQ(replaceable, row.replaceable);
         if (!row.replaceable) {
             EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));

@@ -40,8 +40,8 @@ void CConsoleOutput::Write(const std::string& text) {
     if (!m_opened) Open();
     if (m_handle == INVALID_HANDLE_VALUE || text.empty()) return;
     if (m_isConsole) {
-        const int length = MultiByteToWideChar(CP_ACP, 0, text.data(),
-                                               static_cast<int>(text.size()), nullptr, 0);
+        const int length =
+            MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
         if (length <= 0) return;
         std::vector<wchar_t> wide(static_cast<std::size_t>(length));
         MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(),

@@ -273,7 +273,8 @@ class CPosixFiles : public IFileSystem {
             return in.Get() >= 0 || Fail(errno, native);
         }
         // A replaced file's folder takes the partial copy and the rename.
-        const std::string folder = probe == CAccessProbe::CreateInFolder ? native : ParentOf(native);
+        const std::string folder =
+            probe == CAccessProbe::CreateInFolder ? native : ParentOf(native);
         if (::access(folder.c_str(), W_OK | X_OK) != 0) return FailWith(kErrorAccessDenied);
         return true;
     }
