@@ -100,6 +100,16 @@ class RunPlanTest : public run_test::RunTest {
         g.regKey = reg.KeyPath(name);
         return g;
     }
+    // A group below the location that the value Path under the test's key `locKey` names.
+    GroupSpec RelativeGroup(const std::string& name, const std::string& locKey,
+                            const std::string& subDir, std::vector<std::string> names) {
+        GroupSpec g = Group(name, "", std::move(names));
+        g.relative = true;
+        g.subDir = subDir;
+        g.locRegKey = reg.KeyPath(locKey);
+        g.locRegEntry = "Path";
+        return g;
+    }
 
     CProbeFaults files;
     kest_test::CRecorderWindow window;
@@ -228,20 +238,10 @@ TEST_F(RunPlanTest, ResolvesRegistryLocationsAsTheRunDoes) {
     ASSERT_TRUE(tmp.MakeDirectory("dest\\App"));
     ASSERT_TRUE(reg.SetString("App", "Path", Dest("App\\app.exe")));
     ASSERT_TRUE(reg.SetString("Gone", "Path", Dest("Gone\\app.exe")));
-    GroupSpec found;
-    found.name = "Found";
-    found.relative = true;
-    found.subDir = "Data\\Sub";
-    found.locRegKey = reg.KeyPath("App");
-    found.locRegEntry = "Path";
-    found.regKey = reg.KeyPath("Found");
-    GroupSpec noValue = found;
-    noValue.name = "NoValue";
+    GroupSpec noValue = RelativeGroup("NoValue", "App", "Data\\Sub", {});
     noValue.locRegEntry = "Missing";
-    GroupSpec noFolder = found;
-    noFolder.name = "NoFolder";
-    noFolder.locRegKey = reg.KeyPath("Gone");
-    WriteScript({found, noValue, noFolder});
+    WriteScript({RelativeGroup("Found", "App", "Data\\Sub", {}), noValue,
+                 RelativeGroup("NoFolder", "Gone", "Data\\Sub", {})});
 
     const CInstallPlan plan = Plan();
     ASSERT_EQ(plan.groups.size(), 3u);
@@ -375,13 +375,7 @@ TEST_F(RunPlanTest, WritesNothing) {
     ASSERT_TRUE(tmp.SetReadOnly("dest\\Prog\\b.dll", true));
     ASSERT_TRUE(tmp.MakeDirectory("dest\\App"));
     ASSERT_TRUE(reg.SetString("App", "Path", Dest("App\\app.exe")));
-    GroupSpec relative;
-    relative.name = "Relative";
-    relative.relative = true;
-    relative.subDir = "Data";
-    relative.locRegKey = reg.KeyPath("App");
-    relative.locRegEntry = "Path";
-    relative.files = {"a.dll"};
+    GroupSpec relative = RelativeGroup("Relative", "App", "Data", {"a.dll"});
     relative.regKey = reg.KeyPath("Stamps\\Relative");
     GroupSpec asking = Group("Asking", "Prog", {"a.dll", "b.dll", "none.dll"});
     asking.confirm = true;

@@ -69,17 +69,22 @@ kest::RegKey CMemoryRegistry::NewHandle(const KeyId& id) {
     return handle;
 }
 
-long CMemoryRegistry::OpenKeyForRead(kest::RegKey root, const std::string& subKey,
-                                     kest::RegKey* key) {
+long CMemoryRegistry::OpenExisting(kest::RegKey root, const std::string& subKey, bool forWriting,
+                                   kest::RegKey* key) {
     if (!key) return kRegInvalidParameter;
     *key = kest::kNoKey;
     if (HasEmptyLevel(Normalise(subKey))) return kRegBadPathname;
     KeyId id;
     if (!Resolve(root, subKey, &id)) return kRegInvalidHandle;
     if (!id.second.empty() && m_keys.count(id) == 0) return kest::kRegFileNotFound;
-    if (Denied(id)) return kest::kRegAccessDenied;
+    if (forWriting ? WriteDenied(id) : Denied(id)) return kest::kRegAccessDenied;
     *key = NewHandle(id);
     return kest::kRegSuccess;
+}
+
+long CMemoryRegistry::OpenKeyForRead(kest::RegKey root, const std::string& subKey,
+                                     kest::RegKey* key) {
+    return OpenExisting(root, subKey, false, key);
 }
 
 long CMemoryRegistry::QueryValue(kest::RegKey key, const std::string& name, char* data,
@@ -128,15 +133,7 @@ long CMemoryRegistry::SetStringValue(kest::RegKey key, const std::string& name, 
 
 long CMemoryRegistry::OpenKeyWithAccess(kest::RegKey root, const std::string& subKey,
                                         kest::CKeyAccess, kest::RegKey* key) {
-    if (!key) return kRegInvalidParameter;
-    *key = kest::kNoKey;
-    if (HasEmptyLevel(Normalise(subKey))) return kRegBadPathname;
-    KeyId id;
-    if (!Resolve(root, subKey, &id)) return kRegInvalidHandle;
-    if (!id.second.empty() && m_keys.count(id) == 0) return kest::kRegFileNotFound;
-    if (WriteDenied(id)) return kest::kRegAccessDenied;
-    *key = NewHandle(id);
-    return kest::kRegSuccess;
+    return OpenExisting(root, subKey, true, key);
 }
 
 long CMemoryRegistry::CloseKey(kest::RegKey key) {

@@ -87,6 +87,8 @@ class CMemoryRegistry : public kest::IRegistry {
     static bool IsRoot(kest::RegKey key);
     static std::string Normalise(const std::string& path);
     bool Resolve(kest::RegKey key, const std::string& subKey, KeyId* id) const;
+    long OpenExisting(kest::RegKey root, const std::string& subKey, bool forWriting,
+                      kest::RegKey* key);
     static bool IsAtOrBelow(const KeyId& id, const std::set<KeyId>& keys);
     bool Denied(const KeyId& id) const { return IsAtOrBelow(id, m_denied); }
     bool WriteDenied(const KeyId& id) const { return Denied(id) || IsAtOrBelow(id, m_writeDenied); }
