@@ -11,6 +11,8 @@ namespace kest {
 namespace {
 
 constexpr REGSAM kView = KEY_WOW64_32KEY;
+// What the stamp's key is created or opened with; a check before a run asks for the same.
+constexpr REGSAM kWriteAccess = KEY_ALL_ACCESS;
 
 // The predefined keys are 32-bit values that HKEY sign-extends on 64-bit Windows
 // (HKEY_CURRENT_USER is 0xFFFFFFFF80000001 there); both spellings name the same root.
@@ -43,7 +45,7 @@ class CWin32Registry : public IRegistry {
         char noClass[] = "";
         const LONG rc =
             RegCreateKeyExA(ToHkey(root), subKey.c_str(), 0, noClass, REG_OPTION_NON_VOLATILE,
-                            KEY_ALL_ACCESS | kView, nullptr, &created, nullptr);
+                            kWriteAccess | kView, nullptr, &created, nullptr);
         *key = rc == ERROR_SUCCESS ? FromHkey(created) : kNoKey;
         return rc;
     }
@@ -59,7 +61,7 @@ class CWin32Registry : public IRegistry {
     long OpenKeyWithAccess(RegKey root, const std::string& subKey, CKeyAccess access,
                            RegKey* key) override {
         return OpenKey(root, subKey,
-                       access == CKeyAccess::Write ? KEY_ALL_ACCESS : KEY_CREATE_SUB_KEY, key);
+                       access == CKeyAccess::Write ? kWriteAccess : KEY_CREATE_SUB_KEY, key);
     }
 
   private:
