@@ -73,8 +73,8 @@ class CRelativePathDetails : public CDestPathDetails {
     std::string m_locRegEntry;
 };
 
-// The levels of `path`: every prefix that ends in a backslash, from the left, except those that
-// cannot be created (the first character; a UNC path's server and share).
+// The levels of `path`: every prefix that ends in a backslash, from the left; none that ends at
+// the first character, and for a UNC path none up to its share (a server or share is never made).
 std::vector<std::string> DirectoryChainLevels(const std::string& path);
 // Creates, from the left, every level of `path` that is not a directory yet.
 bool CreateDirectoryChain(const std::string& path);

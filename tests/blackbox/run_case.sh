@@ -277,12 +277,12 @@ whatif-in-use)
     ;;
 whatif-failure)
     # A run would fail and then delete the setup files; the check says where and why, and
-    # keeps them.
+    # keeps them. A group that asks for confirmation takes its proposed path: no dialog.
     source_file a.dll
     wine_quiet reg add "$regkey" /f >/dev/null
     { script_header
       group Main Sub rel "$regkey\\App" Path "$regkey\\Main" a.dll
-      group Two "$(winpath "$dest/Two")" abs FALSE "" "$regkey\\Two" a.dll none.dll
+      group Two "$(winpath "$dest/Two")" abs TRUE "" "$regkey\\Two" a.dll none.dll
     } >"$setup/Setup.qsx"
     before=$(snapshot)
     run_kest_console /WHATIF "/LOG=$(winpath "$log")"
