@@ -224,7 +224,7 @@ class CPlanner {
         const bool plannedBefore = !m_plannedTargets.insert(PathKey(target)).second;
         if (plannedBefore) {
             file.target = CPlannedTarget::Replace;
-            file.targetReason = "an earlier group installs it first";
+            file.targetReason = "the run installs it before";
             return;
         }
         if (folderPlanned) return;  // new

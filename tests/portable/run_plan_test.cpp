@@ -275,6 +275,7 @@ TEST_F(RunPlanTest, AnswersTheDestinationQuestionAsAnUnattendedRun) {
     EXPECT_EQ(plan.groups[0].files[0].target, CPlannedTarget::New);
     EXPECT_TRUE(plan.groups[1].levels.empty());
     EXPECT_EQ(plan.groups[1].files[0].target, CPlannedTarget::Replace);
+    EXPECT_EQ(plan.groups[1].files[0].targetReason, "the run installs it before");
     EXPECT_EQ(plan.outcome, CPlanOutcome::Success);
 }
 
