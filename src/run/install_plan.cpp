@@ -22,6 +22,9 @@ constexpr std::uint32_t kErrorAccessDenied = 5;
 constexpr std::uint32_t kErrorSharingViolation = 32;
 constexpr std::uint32_t kErrorLockViolation = 33;
 
+// Where Windows keeps the renames it carries out at the next restart (below HKEY_LOCAL_MACHINE).
+const char* const kPendingRenamesKey = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+
 // The system's text for an error, on one line.
 std::string SystemText(std::uint32_t code) {
     std::string text = kest::System().ErrorText(code);
@@ -243,15 +246,37 @@ class CPlanner {
         // file that is not read-only.
         const std::uint32_t error = kest::System().LastError();
         if (error == kErrorSharingViolation || error == kErrorLockViolation) {
-            file.target = CPlannedTarget::InUse;
             file.targetReason = "another program is using it: " + SystemText(error);
         } else if (error == kErrorAccessDenied && !info.isReadOnly) {
-            file.target = CPlannedTarget::InUse;
             file.targetReason =
                 "access is denied, which the run takes for a file in use: " + SystemText(error);
         } else {
-            Block(file, SystemText(error));
+            return Block(file, SystemText(error));
         }
+        // The run then has Windows replace it at the next restart, which only a user who may
+        // write the system's list of pending renames can ask for.
+        if (!CanReplaceAtRestart(reason)) {
+            return Block(file, file.targetReason + "; " + reason);
+        }
+        file.target = CPlannedTarget::InUse;
+    }
+
+    bool CanReplaceAtRestart(std::string& reason) {
+        if (!m_restartChecked) {
+            m_restartChecked = true;
+            kest::IRegistry& registry = kest::Registry();
+            CRegistryKey key(registry);
+            const long rc =
+                registry.OpenKeyWithAccess(RootKeyFromName("HKEY_LOCAL_MACHINE"),
+                                           kPendingRenamesKey, kest::CKeyAccess::Write, key.Out());
+            // Windows always has the key; where it is missing, the run would make it.
+            if (rc != kest::kRegSuccess && rc != kest::kRegFileNotFound) {
+                m_restartProblem = "its replacement at restart cannot be registered: " +
+                                   SystemText(static_cast<std::uint32_t>(rc));
+            }
+        }
+        reason = m_restartProblem;
+        return reason.empty();
     }
 
     static void Block(CPlannedFile& file, const std::string& reason) {
@@ -361,6 +386,8 @@ class CPlanner {
     std::set<std::string> m_plannedFolders;        // PathKey of the levels earlier groups create
     std::set<std::string> m_plannedTargets;        // PathKey of the targets already planned
     std::map<std::string, std::string> m_addable;  // folder -> why not (empty: it can)
+    bool m_restartChecked = false;
+    std::string m_restartProblem;  // why nothing can be replaced at restart (empty: it can)
 };
 
 }  // namespace

@@ -314,6 +314,25 @@ TEST_F(RunPlanTest, PredictsTheResultInTheRunsOrder) {
     }
 }
 
+// A standard user may not ask Windows to replace a file at the next restart: the run would fail.
+TEST_F(RunPlanTest, AFileInUseIsBlockedWhereNoReplacementAtRestartMayBeRegistered) {
+    if (!reg.Memory()) GTEST_SKIP() << "needs a system key that the user may not write";
+    const std::string pendingRenames = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+    reg.Memory()->SetString(kest_test::kHkeyLocalMachine, pendingRenames, "Other", "x");
+    reg.Memory()->DenyWrite(kest_test::kHkeyLocalMachine, pendingRenames);
+    WriteSource("busy.dll");
+    ASSERT_TRUE(tmp.WriteFile("dest\\Prog\\busy.dll", "old"));
+    files.Fail(Dest("Prog\\busy.dll"), kest::CAccessProbe::ReplaceTarget, kSharingViolation);
+    WriteScript({Group("A", "Prog", {"busy.dll"})});
+
+    const CInstallPlan plan = Plan();
+    const CPlannedFile& file = plan.groups[0].files[0];
+    EXPECT_EQ(file.target, CPlannedTarget::Blocked);
+    EXPECT_NE(file.targetReason.find("another program is using it"), std::string::npos);
+    EXPECT_NE(file.targetReason.find("cannot be registered"), std::string::npos);
+    EXPECT_EQ(plan.outcome, CPlanOutcome::Failure);
+}
+
 TEST_F(RunPlanTest, TellsWhetherEachStampCanBeWritten) {
     ASSERT_TRUE(reg.CreateKey("Existing"));
     GroupSpec existing = Group("Existing", "Prog", {});
