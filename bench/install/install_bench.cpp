@@ -52,6 +52,7 @@ class CQuietShell : public IAppShell {
                            std::string&) override {
         return false;
     }
+    void PrintToConsole(const std::string&) override {}
 };
 
 // Lays out Setup.qsx and `files` files of `size` bytes in `groups` absolute groups under `setup`,

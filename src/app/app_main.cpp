@@ -7,6 +7,7 @@
 #include "app/log_file.h"
 #include "app/setup_folder_lock.h"
 #include "app/switch_decorators.h"
+#include "app/whatif_run.h"
 #include "run/install_run.h"
 #include "run/setup_messages.h"
 
@@ -66,6 +67,7 @@ int Main(const std::string& commandLine, IAppShell& shell) {
         if (!options.BoxesSuppressed()) {
             shell.ShowMessage(error + "\n\n" + kUsageText, true);
         }
+        if (options.whatIf) shell.PrintToConsole(error + "\r\n");
         return KEST_EXIT_BAD_COMMAND_LINE;
     }
     if (options.help) {
@@ -82,9 +84,11 @@ int Main(const std::string& commandLine, IAppShell& shell) {
         options.WantsLog() ? OpenRequestedLog(options, log, error) : CLogOpening::Opened;
     if (logOpening != CLogOpening::Opened) {
         if (!options.BoxesSuppressed()) shell.ShowMessage(error, true);
+        if (options.whatIf) shell.PrintToConsole(error + "\r\n");
         return logOpening == CLogOpening::InSetupFolder ? KEST_EXIT_BAD_COMMAND_LINE
                                                         : KEST_EXIT_FAILURE;
     }
+    if (options.whatIf) return RunWhatIf(options, log, shell);
 
     CConfiguredRun run(options, log);
     if (options.mode == CRunMode::VerySilent) {

@@ -22,4 +22,8 @@ class IAppShell {
     // `error` saying why, when there is no window: the run has then not started.
     virtual bool RunProgressWindow(const std::function<void(IInstallWindow&)>& run, bool autoClose,
                                    std::string& error) = 0;
+
+    // Text (CR LF ended lines) for the console the program was started from, or for its
+    // standard output when that was redirected; nothing when it has neither.
+    virtual void PrintToConsole(const std::string& text) = 0;
 };

@@ -4,7 +4,7 @@
 
 const char* const kUsageText =
     "Usage: KestUnpack [/SILENT | /VERYSILENT] [/SUPPRESSMSGBOXES] [/LOG[=\"file\"]] "
-    "[/DIR=\"path\"]\n"
+    "[/DIR=\"path\"] [/WHATIF]\n"
     "\n"
     "Run it in the folder that holds Setup.qsx and the setup files.\n"
     "/SILENT\t\tshow the progress window, ask no questions, close at the end\n"
@@ -15,6 +15,7 @@ const char* const kUsageText =
     "/DIR=\"path\"\tinstall every group that asks for its folder into this folder\n"
     "\t\t(a full path: C:\\Apps\\Dest or \\\\server\\share\\Dest)\n"
     "/NORESTART, /SP-\taccepted for deployment tools; KestUnpack never restarts Windows\n"
+    "/WHATIF\t\tinstall nothing: report what a run would do and whether it would succeed\n"
     "/? or /HELP\tshow this text\n"
     "\n"
     "Exit codes: 0 success, 1602 cancelled, 1603 failed, 1618 another run in this setup folder, "
@@ -81,6 +82,8 @@ bool ParseCommandLine(const std::string& commandLine, CCommandLine& options, std
             options.mode = CRunMode::VerySilent;
         } else if (!hasValue && name == "SUPPRESSMSGBOXES") {
             options.suppressMsgBoxes = true;
+        } else if (!hasValue && name == "WHATIF") {
+            options.whatIf = true;
         } else if (!hasValue && (name == "?" || name == "HELP")) {
             options.help = true;
         } else if (!hasValue && (name == "NORESTART" || name == "SP-")) {

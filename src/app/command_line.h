@@ -24,11 +24,14 @@ struct CCommandLine {
     bool logToTemp = false;         // /LOG alone: a new numbered file in the temporary folder
     bool hasDir = false;            // /DIR="path": the answer to every destination question
     std::string dir;                // fully qualified
+    bool whatIf = false;            // /WHATIF: report what a run would do, and change nothing
 
     bool WantsLog() const { return logToTemp || !logFile.empty(); }
 
-    // True when boxes are dropped: /SUPPRESSMSGBOXES with /SILENT or /VERYSILENT.
-    bool BoxesSuppressed() const { return suppressMsgBoxes && mode != CRunMode::Window; }
+    // True when boxes are dropped: /SUPPRESSMSGBOXES with /SILENT or /VERYSILENT, or /WHATIF.
+    bool BoxesSuppressed() const {
+        return whatIf || (suppressMsgBoxes && mode != CRunMode::Window);
+    }
 };
 
 // Parses the switches (case-insensitive, "/" or "-"). False with `error` naming the bad switch

@@ -3,16 +3,28 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Sentinel of GetPath/LookupRegistryLocation: no usable directory.
 extern const char* const PATH_ERROR;
+
+// The directories behind a destination: `location` must exist already (empty when nothing
+// must), and every level of `path` is created.
+struct CDestinationDirectories {
+    std::string location;
+    std::string path;
+};
 
 class CDestPathDetails {
   public:
     explicit CDestPathDetails(std::string subDir);
     virtual ~CDestPathDetails();
 
-    virtual bool ValidatePath() = 0;
+    // Checks the location and creates the missing levels of the destination.
+    virtual bool ValidatePath();
+    // What ValidatePath checks and creates, found without touching a directory; a check before
+    // a run looks at the same. False when the details give no usable directory.
+    virtual bool GetDirectories(CDestinationDirectories& directories) = 0;
     virtual std::string GetPath() = 0;
     virtual bool ConfirmPath() = 0;
 
@@ -30,7 +42,7 @@ class CAbsolutePathDetails : public CDestPathDetails {
   public:
     CAbsolutePathDetails(bool confirmPath, std::string subDir);
 
-    bool ValidatePath() override;
+    bool GetDirectories(CDestinationDirectories& directories) override;
     std::string GetPath() override;
     bool ConfirmPath() override { return m_confirmPath; }
     void SetConfirmPath(bool confirm) { m_confirmPath = confirm; }
@@ -43,7 +55,7 @@ class CRelativePathDetails : public CDestPathDetails {
   public:
     CRelativePathDetails(std::string locRegKey, std::string locRegEntry, std::string subDir);
 
-    bool ValidatePath() override;
+    bool GetDirectories(CDestinationDirectories& directories) override;
     std::string GetPath() override;
     bool ConfirmPath() override { return false; }
 
@@ -61,5 +73,8 @@ class CRelativePathDetails : public CDestPathDetails {
     std::string m_locRegEntry;
 };
 
-// Creates, from the left, every directory named by a prefix of `path` that ends in a backslash.
+// The levels of `path`: every prefix that ends in a backslash, from the left; none that ends at
+// the first character, and for a UNC path none up to its share (a server or share is never made).
+std::vector<std::string> DirectoryChainLevels(const std::string& path);
+// Creates, from the left, every level of `path` that is not a directory yet.
 bool CreateDirectoryChain(const std::string& path);

@@ -22,14 +22,22 @@ std::size_t FirstLevelSearchStart(const std::string& path, const CMbcsSearch& se
 
 }  // namespace
 
-bool CreateDirectoryChain(const std::string& path) {
-    kest::IFileSystem& files = kest::Files();
+std::vector<std::string> DirectoryChainLevels(const std::string& path) {
+    std::vector<std::string> levels;
     const CMbcsSearch search = CMbcsSearch::Active();
     std::size_t from = FirstLevelSearchStart(path, search);
     while (from < path.size()) {
         const std::size_t backslash = search.Find(path, from, '\\');
         if (backslash == CMbcsSearch::npos) break;
-        const std::string level = path.substr(0, backslash + 1);
+        levels.push_back(path.substr(0, backslash + 1));
+        from = backslash + 1;
+    }
+    return levels;
+}
+
+bool CreateDirectoryChain(const std::string& path) {
+    kest::IFileSystem& files = kest::Files();
+    for (const std::string& level : DirectoryChainLevels(path)) {
         // A level exists when it is a directory; an empty drive root is one, and a file
         // standing in the way is not (creating the level then fails).
         if (!files.IsDirectory(level) && !files.MakeDirectory(level)) {
@@ -41,7 +49,6 @@ bool CreateDirectoryChain(const std::string& path) {
                 return false;
             }
         }
-        from = backslash + 1;
     }
     return true;
 }

@@ -1,4 +1,4 @@
-// GetPath and ValidatePath of the two kinds of destination details.
+// GetPath, GetDirectories and ValidatePath of the two kinds of destination details.
 #include "paths/dest_path_details.h"
 #include "paths/registry_location.h"
 #include "platform/platform.h"
@@ -9,12 +9,23 @@ std::string CAbsolutePathDetails::GetPath() {
     return userPath.empty() ? GetSubDir() : userPath;
 }
 
+bool CDestPathDetails::ValidatePath() {
+    CDestinationDirectories directories;
+    if (!GetDirectories(directories)) return false;
+    if (!directories.location.empty() && !kest::Files().IsDirectory(directories.location)) {
+        return false;
+    }
+    return CreateDirectoryChain(directories.path);
+}
+
 // A path that is not fully qualified ("\", "Dir\", "C:Dir\") would depend on the current drive
 // and directory: the setup folder's drive root or the setup folder itself. It is refused.
-bool CAbsolutePathDetails::ValidatePath() {
+bool CAbsolutePathDetails::GetDirectories(CDestinationDirectories& directories) {
     const std::string path = GetPath();
     if (path == PATH_ERROR || !IsFullyQualifiedPath(path)) return false;
-    return CreateDirectoryChain(path);
+    directories.location.clear();
+    directories.path = path;
+    return true;
 }
 
 std::string CRelativePathDetails::LookupRegistryLocation() const {
@@ -31,9 +42,10 @@ std::string CRelativePathDetails::GetPath() {
 
 // Works from the registry location and the sub directory alone: the location must exist already
 // (a file standing there does not count), only the levels below it are created.
-bool CRelativePathDetails::ValidatePath() {
+bool CRelativePathDetails::GetDirectories(CDestinationDirectories& directories) {
     const std::string location = LookupRegistryLocation();
     if (location == PATH_ERROR) return false;
-    if (!kest::Files().IsDirectory(location)) return false;
-    return CreateDirectoryChain(location + GetSubDir());
+    directories.location = location;
+    directories.path = location + GetSubDir();
+    return true;
 }

@@ -59,6 +59,22 @@ enum class CLockResult {
     Failed,         // it could not be made; the last error says why
 };
 
+// What a path names, as GetFileAttributesExA tells it.
+struct CPathInfo {
+    bool isDirectory = false;
+    bool isReadOnly = false;
+    std::uint64_t size = 0;  // of a file
+};
+
+// How ProbeAccess opens an existing path. It closes it again at once: nothing is written.
+enum class CAccessProbe {
+    ReadSource,      // a file to copy: GENERIC_READ, shared for reading
+    ReplaceTarget,   // a file to replace: GENERIC_WRITE and DELETE (a read-only file: DELETE
+                     // alone, since its attribute is reset first), shared with everyone
+    CreateInFolder,  // a directory to create files and directories in: FILE_ADD_FILE and
+                     // FILE_ADD_SUBDIRECTORY
+};
+
 // Files and directories. Paths are ANSI strings; relative ones resolve against the current
 // directory. A failing call leaves its reason in the thread's last error (see ISystem).
 class IFileSystem {
@@ -99,6 +115,19 @@ class IFileSystem {
     // empty file; fails with ERROR_FILE_EXISTS when the name is taken, so that two processes
     // never both get it. (A stand-in that does not provide it fails with ERROR_NOT_SUPPORTED.)
     virtual bool CreateNewFile(const std::string& path);
+
+    // Queries that change nothing, for a check before a run.
+    // GetFileAttributesExA(path): false, with the reason in the last error, when it names nothing.
+    virtual bool QueryPath(const std::string& path, CPathInfo& info) = 0;
+    // Opens the existing path as `probe` says and closes it again. False, with the reason in the
+    // last error (ERROR_SHARING_VIOLATION for a file another program holds), when it cannot.
+    virtual bool ProbeAccess(const std::string& path, CAccessProbe probe) = 0;
+};
+
+// The access that OpenKeyWithAccess asks for.
+enum class CKeyAccess {
+    Write,         // what CreateKey asks for (KEY_ALL_ACCESS): the key may be written
+    CreateSubKey,  // KEY_CREATE_SUB_KEY: missing keys may be created below it
 };
 
 // The registry, as far as the program uses it. Calls return the Win32 status codes.
@@ -118,6 +147,11 @@ class IRegistry {
                                 std::uint32_t size) = 0;
     // RegCloseKey(key).
     virtual long CloseKey(RegKey key) = 0;
+
+    // RegOpenKeyExA(root, subKey, 0, access, key) of an existing key, to learn without writing
+    // anything whether the key may be written or have keys created below it.
+    virtual long OpenKeyWithAccess(RegKey root, const std::string& subKey, CKeyAccess access,
+                                   RegKey* key) = 0;
 };
 
 // Process and system facts.

@@ -21,33 +21,48 @@ const char* const kRegistryErrorMessage =
     "If this problem persists, please reinstall the parent application.\n"
     "If the problem still persists then please contact Harnor LTD.";
 
+namespace {
+
+// Only the registry-relative kind itself counts, not a kind derived from it.
+bool IsRegistryKind(const CKestFilesRecord& record) {
+    const CDestPathDetails* details = record.GetDetails();
+    return details && typeid(*details) == typeid(CRelativePathDetails);
+}
+
+}  // namespace
+
+const char* DestinationNotFoundMessage(const CKestFilesRecord& record) {
+    return IsRegistryKind(record) ? kRegistryErrorMessage : kDestinationErrorMessage;
+}
+
+bool ConfirmDestination(IInstallWindow& window, CKestFilesRecord& record, std::string& path) {
+    CDestPathDetails* details = record.GetDetails();
+    if (!details->ConfirmPath()) return true;
+    std::string chosen;
+    if (!window.AskDestination(record.GetGroupName(), path, chosen)) return false;
+    // The stop question may have been answered while the dialog was open: nothing is created
+    // after a stop.
+    if (window.StopRequested()) return false;
+    // Whatever the window gave, the path names a directory: file names are appended to it.
+    path = AddTrailingBackslash(chosen);
+    details->SetPath(path);
+    return true;
+}
+
 std::string ResolveDestination(IInstallWindow& window, CKestFilesRecord& record) {
     CDestPathDetails* details = record.GetDetails();
-    // Only the registry-relative kind itself counts, not a kind derived from it.
-    const bool registryKind = details && typeid(*details) == typeid(CRelativePathDetails);
-
     std::string taskText = "getting destination path ";
-    if (registryKind) taskText += "from the registry";
+    if (IsRegistryKind(record)) taskText += "from the registry";
     PostTaskMessage(window, WM_SETUP_TASK_BEGIN, taskText);
 
     std::string path = details ? details->GetPath() : std::string(PATH_ERROR);
     if (path == PATH_ERROR) {
-        ReportError(window, taskText,
-                    registryKind ? kRegistryErrorMessage : kDestinationErrorMessage);
+        ReportError(window, taskText, DestinationNotFoundMessage(record));
         return PATH_ERROR;
     }
     PostTaskMessage(window, WM_SETUP_TASK_END, taskText);
 
-    if (details->ConfirmPath()) {
-        std::string chosen;
-        if (!window.AskDestination(record.GetGroupName(), path, chosen)) return CANCEL_INSTALL;
-        // The stop question may have been answered while the dialog was open: nothing is
-        // created after a stop.
-        if (window.StopRequested()) return CANCEL_INSTALL;
-        // Whatever the window gave, the path names a directory: file names are appended to it.
-        path = AddTrailingBackslash(chosen);
-        details->SetPath(path);
-    }
+    if (!ConfirmDestination(window, record, path)) return CANCEL_INSTALL;
 
     const std::string validateText = "validating destination path";
     PostTaskMessage(window, WM_SETUP_TASK_BEGIN, validateText);

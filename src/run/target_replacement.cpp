@@ -9,14 +9,6 @@ const unsigned kInUseRetryPausesMs[5] = {100, 200, 300, 500, 900};
 
 namespace {
 
-// A replacement that failed because another program holds the target: a sharing or lock
-// violation, or access denied on a target that exists (its read-only attribute has been
-// cleared, so only an open handle or a running image is left to deny it).
-bool IsInUse(std::uint32_t error, bool targetExists) {
-    return error == kest::kFileSharingViolation || error == kest::kFileLockViolation ||
-           (error == kest::kFileAccessDenied && targetExists);
-}
-
 // Removes the partial file after a failure; a read-only source makes it read-only too.
 void RemovePartial(const std::string& partial) {
     kest::IFileSystem& files = kest::Files();
@@ -32,6 +24,11 @@ CReplaceResult Fail(const std::string& partial, std::uint32_t error, std::string
 
 }  // namespace
 
+bool IsTargetInUse(std::uint32_t error, bool writableTargetExists) {
+    return error == kest::kFileSharingViolation || error == kest::kFileLockViolation ||
+           (error == kest::kFileAccessDenied && writableTargetExists);
+}
+
 CReplaceResult ReplaceTargetFile(IInstallWindow& window, const std::string& source,
                                  const std::string& target, std::string& errorText) {
     kest::IFileSystem& files = kest::Files();
@@ -42,18 +39,19 @@ CReplaceResult ReplaceTargetFile(IInstallWindow& window, const std::string& sour
     if (!files.CopyOver(source, partial, false))
         return Fail(partial, system.LastError(), errorText);
 
-    // A read-only target is replaced all the same.
+    // A read-only target is replaced all the same: once its attribute is cleared, only an open
+    // handle or a running image is left to deny the replacement.
     const bool targetExists = files.SetNormalAttributes(target);
     if (files.MoveReplace(partial, target)) return CReplaceResult::Replaced;
     std::uint32_t error = system.LastError();
 
     for (unsigned pause : kInUseRetryPausesMs) {
-        if (!IsInUse(error, targetExists)) return Fail(partial, error, errorText);
+        if (!IsTargetInUse(error, targetExists)) return Fail(partial, error, errorText);
         system.Pause(pause);
         if (files.MoveReplace(partial, target)) return CReplaceResult::Replaced;
         error = system.LastError();
     }
-    while (IsInUse(error, targetExists)) {
+    while (IsTargetInUse(error, targetExists)) {
         const std::string program = files.ProgramUsing(target);
         const CFileInUseAnswer answer = window.AskFileInUse(target, program);
         if (answer == CFileInUseAnswer::Cancel) break;

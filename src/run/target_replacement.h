@@ -3,6 +3,7 @@
 // next restart.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "run/install_window.h"
@@ -14,6 +15,10 @@ extern const char* const kPartialFileSuffix;
 // The pauses, in milliseconds, between the tries to replace a target in use before the user is
 // asked: growing, about two seconds in all, time for a closing program to let go of its files.
 extern const unsigned kInUseRetryPausesMs[5];
+
+// True when a replacement failed because another program holds the target: a sharing or lock
+// violation, or access denied on a target that exists and is not read-only.
+bool IsTargetInUse(std::uint32_t error, bool writableTargetExists);
 
 enum class CReplaceResult {
     Replaced,           // the target holds the new file

@@ -105,6 +105,31 @@ pending_renames() {
         grep -c PendingFileRenameOperations || true
 }
 
+# As run_kest, for a program that writes to the console it was started from: sets `rc` and
+# `console` (what it wrote, CR LF ends made LF).
+run_kest_console() {
+    "$wine_run" "$probe" "$(winpath "$setup")" "$(winpath "$exe")" "$@" </dev/null 2>/dev/null |
+        tr -d '\r' >"$root/stdout.txt"
+    rc=$(tail -n 1 "$root/stdout.txt")
+    console=$(head -n -1 "$root/stdout.txt")
+}
+# What a run may change: every entry below the setup folder and the destinations with its
+# contents, and the case's registry key with everything below it.
+snapshot() {
+    (cd "$root" && find setup dest -printf '%p %y %m %s %T@\n' | sort &&
+        find setup dest -type f -exec md5sum {} + | sort)
+    wine_quiet reg query "$regkey" /s || true
+}
+expect_unchanged() {
+    local after
+    after=$(snapshot)
+    [ "$after" == "$1" ] || {
+        fail "a check before a run changed something"
+        diff <(echo "$1") <(echo "$after") >&2 || true
+    }
+}
+expect_console_is_log() { expect_eq "console" "$console" "$(tr -d '\r' <"$log")"; }
+
 rm -rf "$root"
 mkdir -p "$setup" "$dest"
 wine_quiet reg delete "$regkey" /f >/dev/null || true
@@ -470,6 +495,87 @@ double-byte-folder)
     expect_no_file "$dest/出力表ab.txt"
     expect_file "$dest/アプリ表/データ表/cd.txt" "contents of cd.txt"
     expect_eq "setup folder after the run" "$(ls -A "$setup")" ""
+    ;;
+whatif-plan)
+    # The success case's setup, checked: nothing created, copied, stamped or deleted.
+    mkdir -p "$dest/App" "$dest/Shared"
+    reg_set "$regkey\\App" Path "$(winpath "$dest/App/app.exe")"
+    source_file view.exe
+    source_file common.dll
+    printf 'old' >"$dest/Shared/common.dll"
+    chmod a-w "$dest/Shared/common.dll"
+    { script_header
+      group Viewer 'Data\Viewer' rel "$regkey\\App" Path "$regkey\\Viewer" view.exe
+      group Shared "$(winpath "$dest/Proposed")" abs TRUE "" "$regkey\\Shared" common.dll
+    } >"$setup/Setup.qsx"
+    before=$(snapshot)
+    run_kest_console /WHATIF "/LOG=$(winpath "$log")" "/DIR=$(winpath "$dest/Shared")"
+    expect_eq "exit code" "$rc" 0
+    viewer="$(winpath "$dest/App")\\Data\\Viewer\\"
+    expect_log "SCRIPT	Setup.qsx	OK	Blackbox" "GROUP	Viewer" "DEST	$viewer	OK" \
+        "CREATE	$(winpath "$dest/App")\\Data\\" "CREATE	$viewer" "FILE	view.exe	20	NEW" \
+        "STAMP	$regkey\\Viewer	LastUpdate	OK	the key is created below $regkey" \
+        "GROUP	Shared" "DEST	$(winpath "$dest/Shared")\\	OK" "FILE	common.dll	22	READONLY" \
+        "STAMP	$regkey\\Shared	LastUpdate	OK	the key is created below $regkey" \
+        "RESULT	0	every group would be installed"
+    expect_console_is_log
+    expect_unchanged "$before"
+    ;;
+whatif-in-use)
+    # Another program holds a target: the run would replace it when Windows restarts.
+    mkdir -p "$dest/Prog"
+    printf 'old' >"$dest/Prog/a.dll"
+    source_file a.dll
+    source_file b.dll
+    wine_quiet reg add "$regkey" /f >/dev/null
+    { script_header
+      group Main "$(winpath "$dest/Prog")" abs FALSE "" "$regkey\\Main" a.dll b.dll
+    } >"$setup/Setup.qsx"
+    hold "$dest/Prog/a.dll" 60000
+    before=$(snapshot)
+    run_kest_console /WHATIF "/LOG=$(winpath "$log")"
+    release
+    expect_eq "exit code" "$rc" 3010
+    in_use=$(grep -a '^FILE	a.dll	' "$log" | tr -d '\r' || true)
+    [[ "$in_use" == "FILE	a.dll	17	INUSE	another program is using it: "* ]] ||
+        fail "in-use line: got [$in_use]"
+    expect_eq "new file" "$(grep -a '^FILE	b.dll	' "$log" | tr -d '\r')" "FILE	b.dll	17	NEW"
+    expect_eq "result" "$(tail -n 1 "$log" | tr -d '\r')" \
+        "RESULT	3010	group Main, file a.dll: in use, it would be replaced when Windows restarts"
+    expect_console_is_log
+    expect_unchanged "$before"
+    ;;
+whatif-failure)
+    # A run would fail and then delete the setup files; the check says where and why, and
+    # keeps them. A group that asks for confirmation takes its proposed path: no dialog.
+    source_file a.dll
+    wine_quiet reg add "$regkey" /f >/dev/null
+    { script_header
+      group Main Sub rel "$regkey\\App" Path "$regkey\\Main" a.dll
+      group Two "$(winpath "$dest/Two")" abs TRUE "" "$regkey\\Two" a.dll none.dll
+    } >"$setup/Setup.qsx"
+    before=$(snapshot)
+    run_kest_console /WHATIF "/LOG=$(winpath "$log")"
+    expect_eq "exit code" "$rc" 1603
+    registry_error="Error - Could not locate the required destination directory registry entry."
+    two="$(winpath "$dest/Two")\\"
+    expect_log "SCRIPT	Setup.qsx	OK	Blackbox" "GROUP	Main" "DEST	-	BLOCKED	$registry_error" \
+        "FILE	a.dll	17	BLOCKED	the group has no destination" \
+        "STAMP	$regkey\\Main	LastUpdate	OK	the key is created below $regkey" \
+        "GROUP	Two" "DEST	$two	OK" "CREATE	$two" "FILE	a.dll	17	NEW" \
+        "FILE	none.dll	-	MISSING	File not found." \
+        "STAMP	$regkey\\Two	LastUpdate	OK	the key is created below $regkey" \
+        "RESULT	1603	group Main: $registry_error; the run would then delete the setup files"
+    expect_console_is_log
+    expect_unchanged "$before"
+    ;;
+whatif-bad-switch)
+    # No box, even without /SUPPRESSMSGBOXES (a box would hold the test until its time-out).
+    script_header >"$setup/Setup.qsx"
+    run_kest_console /WHATIF /NOSUCHSWITCH
+    expect_eq "exit code" "$rc" 1639
+    [[ "$console" == *"/NOSUCHSWITCH"* ]] || fail "console: got [$console]"
+    expect_eq "setup folder after the run" "$(ls -A "$setup")" "Setup.qsx"
     ;;
 *)
     echo "unknown case $case_name" >&2

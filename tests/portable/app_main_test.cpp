@@ -35,12 +35,14 @@ class CFakeShell : public IAppShell {
         run(window);
         return true;
     }
+    void PrintToConsole(const std::string& text) override { console += text; }
 
     bool windowAvailable = false;
     kest_test::CRecorderWindow window;
     int windowCalls = 0;
     bool lastAutoClose = false;
     std::vector<std::pair<std::string, bool>> messages;
+    std::string console;
 };
 
 class AppMainTest : public run_test::RunTest {

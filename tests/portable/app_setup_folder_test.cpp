@@ -22,6 +22,7 @@ namespace {
 class CBoxShell : public IAppShell {
   public:
     void ShowMessage(const std::string& text, bool) override { boxes.push_back(text); }
+    void PrintToConsole(const std::string&) override {}
     bool RunProgressWindow(const std::function<void(IInstallWindow&)>&, bool,
                            std::string& error) override {
         error = "no window in this test";

@@ -35,6 +35,8 @@ class CFakeDirectories : public kest::IFileSystem {
     bool MoveReplace(const std::string&, const std::string&) override { return Unexpected(); }
     bool RemoveFile(const std::string&) override { return Unexpected(); }
     bool ReadWholeFile(const std::string&, std::string&) override { return Unexpected(); }
+    bool QueryPath(const std::string&, kest::CPathInfo&) override { return Unexpected(); }
+    bool ProbeAccess(const std::string&, kest::CAccessProbe) override { return Unexpected(); }
 
     std::set<std::string> m_dirs;
     std::set<std::string> m_refused;

@@ -234,6 +234,10 @@ class CShortAnswerRegistry : public kest::IRegistry {
         --m_open;
         return kest::kRegSuccess;
     }
+    long OpenKeyWithAccess(kest::RegKey, const std::string&, kest::CKeyAccess,
+                           kest::RegKey*) override {
+        return 5;
+    }
     int m_open = 0;
     std::uint32_t m_offered = 0;
 };

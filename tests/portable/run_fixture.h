@@ -131,6 +131,15 @@ class CBusyTargetFiles : public kest::IFileSystem {
         return !refuseRestart;
     }
     std::string ProgramUsing(const std::string&) override { return "Viewer"; }
+    bool GetFileIdentity(const std::string& p, kest::CFileIdentity& id) override {
+        return m_real.GetFileIdentity(p, id);
+    }
+    bool QueryPath(const std::string& p, kest::CPathInfo& i) override {
+        return m_real.QueryPath(p, i);
+    }
+    bool ProbeAccess(const std::string& p, kest::CAccessProbe a) override {
+        return m_real.ProbeAccess(p, a);
+    }
 
     int busyTries = -1;  // -1: held for the whole run
     std::uint32_t busyError = 32;

@@ -462,6 +462,12 @@ class CFailingMoveFiles : public kest::IFileSystem {
     bool ReadWholeFile(const std::string& p, std::string& c) override {
         return m_real.ReadWholeFile(p, c);
     }
+    bool QueryPath(const std::string& p, kest::CPathInfo& i) override {
+        return m_real.QueryPath(p, i);
+    }
+    bool ProbeAccess(const std::string& p, kest::CAccessProbe a) override {
+        return m_real.ProbeAccess(p, a);
+    }
 
   private:
     kest::IFileSystem& m_real;

@@ -487,6 +487,8 @@ class CFailingReads : public kest::IFileSystem {
         contents = TwoGroupExample().substr(0, 100);  // what a broken read may leave behind
         return false;
     }
+    bool QueryPath(const std::string&, kest::CPathInfo&) override { return false; }
+    bool ProbeAccess(const std::string&, kest::CAccessProbe) override { return false; }
 };
 
 }  // namespace

@@ -35,8 +35,8 @@ bool CMemoryRegistry::Resolve(kest::RegKey key, const std::string& subKey, KeyId
     return true;
 }
 
-bool CMemoryRegistry::Denied(const KeyId& id) const {
-    for (const KeyId& denied : m_denied) {
+bool CMemoryRegistry::IsAtOrBelow(const KeyId& id, const std::set<KeyId>& keys) {
+    for (const KeyId& denied : keys) {
         if (denied.first != id.first) continue;
         if (denied.second.empty() || id.second == denied.second ||
             id.second.compare(0, denied.second.size() + 1, denied.second + "\\") == 0) {
@@ -69,17 +69,22 @@ kest::RegKey CMemoryRegistry::NewHandle(const KeyId& id) {
     return handle;
 }
 
-long CMemoryRegistry::OpenKeyForRead(kest::RegKey root, const std::string& subKey,
-                                     kest::RegKey* key) {
+long CMemoryRegistry::OpenExisting(kest::RegKey root, const std::string& subKey, bool forWriting,
+                                   kest::RegKey* key) {
     if (!key) return kRegInvalidParameter;
     *key = kest::kNoKey;
     if (HasEmptyLevel(Normalise(subKey))) return kRegBadPathname;
     KeyId id;
     if (!Resolve(root, subKey, &id)) return kRegInvalidHandle;
     if (!id.second.empty() && m_keys.count(id) == 0) return kest::kRegFileNotFound;
-    if (Denied(id)) return kest::kRegAccessDenied;
+    if (forWriting ? WriteDenied(id) : Denied(id)) return kest::kRegAccessDenied;
     *key = NewHandle(id);
     return kest::kRegSuccess;
+}
+
+long CMemoryRegistry::OpenKeyForRead(kest::RegKey root, const std::string& subKey,
+                                     kest::RegKey* key) {
+    return OpenExisting(root, subKey, false, key);
 }
 
 long CMemoryRegistry::QueryValue(kest::RegKey key, const std::string& name, char* data,
@@ -109,7 +114,7 @@ long CMemoryRegistry::CreateKey(kest::RegKey root, const std::string& subKey, ke
     if (HasEmptyLevel(Normalise(subKey))) return kRegBadPathname;
     KeyId id;
     if (!Resolve(root, subKey, &id)) return kRegInvalidHandle;
-    if (Denied(id)) return kest::kRegAccessDenied;
+    if (WriteDenied(id)) return kest::kRegAccessDenied;
     if (!id.second.empty()) CreatePath(id);
     *key = NewHandle(id);
     return kest::kRegSuccess;
@@ -125,6 +130,11 @@ long CMemoryRegistry::SetStringValue(kest::RegKey key, const std::string& name, 
     value.type = kRegSz;
     value.bytes.assign(data ? data : "", size);
     return kest::kRegSuccess;
+}
+
+long CMemoryRegistry::OpenKeyWithAccess(kest::RegKey root, const std::string& subKey,
+                                        kest::CKeyAccess, kest::RegKey* key) {
+    return OpenExisting(root, subKey, true, key);
 }
 
 long CMemoryRegistry::CloseKey(kest::RegKey key) {
@@ -167,6 +177,10 @@ bool CMemoryRegistry::KeyExists(kest::RegKey root, const std::string& subKey) co
 
 void CMemoryRegistry::DenyAccess(kest::RegKey root, const std::string& subKey) {
     m_denied.insert(KeyId(root, Normalise(subKey)));
+}
+
+void CMemoryRegistry::DenyWrite(kest::RegKey root, const std::string& subKey) {
+    m_writeDenied.insert(KeyId(root, Normalise(subKey)));
 }
 
 }  // namespace kest_test

@@ -51,6 +51,9 @@ class CMemoryRegistry : public kest::IRegistry {
     long SetStringValue(kest::RegKey key, const std::string& name, const char* data,
                         std::uint32_t size) override;
     long CloseKey(kest::RegKey key) override;
+    // Refused with ERROR_ACCESS_DENIED where CreateKey would be.
+    long OpenKeyWithAccess(kest::RegKey root, const std::string& subKey, kest::CKeyAccess access,
+                           kest::RegKey* key) override;
 
     // Test set-up and inspection; keys are created as needed. `bytes` are stored as given.
     void SetValue(kest::RegKey root, const std::string& subKey, const std::string& name,
@@ -65,6 +68,9 @@ class CMemoryRegistry : public kest::IRegistry {
     // Opening or creating this key or one below it is refused with ERROR_ACCESS_DENIED, as for
     // a key the user has no rights to.
     void DenyAccess(kest::RegKey root, const std::string& subKey);
+    // Reading this key or one below it is allowed, but creating keys or writing there is refused
+    // with ERROR_ACCESS_DENIED, as for a standard user under HKEY_LOCAL_MACHINE.
+    void DenyWrite(kest::RegKey root, const std::string& subKey);
 
     // Handles handed out by OpenKeyForRead/CreateKey and not yet closed.
     int OpenKeyCount() const { return static_cast<int>(m_handles.size()); }
@@ -81,13 +87,18 @@ class CMemoryRegistry : public kest::IRegistry {
     static bool IsRoot(kest::RegKey key);
     static std::string Normalise(const std::string& path);
     bool Resolve(kest::RegKey key, const std::string& subKey, KeyId* id) const;
-    bool Denied(const KeyId& id) const;
+    long OpenExisting(kest::RegKey root, const std::string& subKey, bool forWriting,
+                      kest::RegKey* key);
+    static bool IsAtOrBelow(const KeyId& id, const std::set<KeyId>& keys);
+    bool Denied(const KeyId& id) const { return IsAtOrBelow(id, m_denied); }
+    bool WriteDenied(const KeyId& id) const { return Denied(id) || IsAtOrBelow(id, m_writeDenied); }
     void CreatePath(const KeyId& id);
     kest::RegKey NewHandle(const KeyId& id);
 
     std::set<KeyId> m_keys;
     std::map<KeyId, std::map<std::string, Value>> m_values;  // value names normalised
     std::set<KeyId> m_denied;
+    std::set<KeyId> m_writeDenied;
     std::map<kest::RegKey, KeyId> m_handles;
     kest::RegKey m_nextHandle = 0x1000;
     int m_openedTotal = 0;

@@ -6,14 +6,17 @@
 
 namespace kest_test {
 
-long CCountingRegistry::OpenKeyForRead(kest::RegKey root, const std::string& subKey,
-                                       kest::RegKey* key) {
-    long rc = m_inner.OpenKeyForRead(root, subKey, key);
+long CCountingRegistry::Track(long rc, const kest::RegKey* key) {
     if (rc == kest::kRegSuccess && key) {
         m_open.insert(*key);
         ++m_openedTotal;
     }
     return rc;
+}
+
+long CCountingRegistry::OpenKeyForRead(kest::RegKey root, const std::string& subKey,
+                                       kest::RegKey* key) {
+    return Track(m_inner.OpenKeyForRead(root, subKey, key), key);
 }
 
 long CCountingRegistry::QueryValue(kest::RegKey key, const std::string& name, char* data,
@@ -22,17 +25,19 @@ long CCountingRegistry::QueryValue(kest::RegKey key, const std::string& name, ch
 }
 
 long CCountingRegistry::CreateKey(kest::RegKey root, const std::string& subKey, kest::RegKey* key) {
-    long rc = m_inner.CreateKey(root, subKey, key);
-    if (rc == kest::kRegSuccess && key) {
-        m_open.insert(*key);
-        ++m_openedTotal;
-    }
-    return rc;
+    ++m_writeCalls;
+    return Track(m_inner.CreateKey(root, subKey, key), key);
 }
 
 long CCountingRegistry::SetStringValue(kest::RegKey key, const std::string& name, const char* data,
                                        std::uint32_t size) {
+    ++m_writeCalls;
     return m_inner.SetStringValue(key, name, data, size);
+}
+
+long CCountingRegistry::OpenKeyWithAccess(kest::RegKey root, const std::string& subKey,
+                                          kest::CKeyAccess access, kest::RegKey* key) {
+    return Track(m_inner.OpenKeyWithAccess(root, subKey, access, key), key);
 }
 
 long CCountingRegistry::CloseKey(kest::RegKey key) {

@@ -35,14 +35,21 @@ class CCountingRegistry : public kest::IRegistry {
     long SetStringValue(kest::RegKey key, const std::string& name, const char* data,
                         std::uint32_t size) override;
     long CloseKey(kest::RegKey key) override;
+    long OpenKeyWithAccess(kest::RegKey root, const std::string& subKey, kest::CKeyAccess access,
+                           kest::RegKey* key) override;
 
     int OpenKeyCount() const { return static_cast<int>(m_open.size()); }
     int KeysOpenedTotal() const { return m_openedTotal; }
+    // Calls that may write (CreateKey, SetStringValue), whether or not they succeeded.
+    int WriteCalls() const { return m_writeCalls; }
 
   private:
+    long Track(long rc, const kest::RegKey* key);
+
     kest::IRegistry& m_inner;
     std::multiset<kest::RegKey> m_open;
     int m_openedTotal = 0;
+    int m_writeCalls = 0;
 };
 
 class CTestRegistry {
@@ -76,6 +83,7 @@ class CTestRegistry {
     // Keys opened or created through Registry() since construction and not closed yet.
     int OpenKeyCount() const { return m_counting->OpenKeyCount(); }
     int KeysOpenedTotal() const { return m_counting->KeysOpenedTotal(); }
+    int WriteCalls() const { return m_counting->WriteCalls(); }
 
     // The in-memory registry (native build), or null (Windows build).
     CMemoryRegistry* Memory() { return m_memory.get(); }

@@ -269,6 +269,37 @@ class CPosixFiles : public IFileSystem {
         return true;
     }
 
+    bool QueryPath(const std::string& path, CPathInfo& info) override {
+        std::string native;
+        if (!PosixPathFromWindows(path, &native)) return false;
+        struct stat st;
+        if (::stat(native.c_str(), &st) != 0) return Fail(errno, native);
+        info.isDirectory = S_ISDIR(st.st_mode);
+        info.isReadOnly = IsReadOnly(st);
+        info.size = info.isDirectory ? 0 : static_cast<std::uint64_t>(st.st_size);
+        return true;
+    }
+
+    // No share modes here: a file is never in use. Rights are checked as the owner's bits.
+    bool ProbeAccess(const std::string& path, CAccessProbe probe) override {
+        std::string native;
+        if (!PosixPathFromWindows(path, &native)) return false;
+        struct stat st;
+        if (::stat(native.c_str(), &st) != 0) return Fail(errno, native);
+        if (S_ISDIR(st.st_mode) != (probe == CAccessProbe::CreateInFolder)) {
+            return FailWith(kErrorAccessDenied);
+        }
+        if (probe == CAccessProbe::ReadSource) {
+            CFd in(::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+            return in.Get() >= 0 || Fail(errno, native);
+        }
+        // A replaced file's folder takes the partial copy and the rename.
+        const std::string folder =
+            probe == CAccessProbe::CreateInFolder ? native : ParentOf(native);
+        if (::access(folder.c_str(), W_OK | X_OK) != 0) return FailWith(kErrorAccessDenied);
+        return true;
+    }
+
   private:
     static bool Fail(int err, const std::string& native) {
         SetErrorFor(err, native);

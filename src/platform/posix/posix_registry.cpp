@@ -24,6 +24,11 @@ class CPosixRegistry : public IRegistry {
     long SetStringValue(RegKey, const std::string&, const char*, std::uint32_t) override {
         return kRegAccessDenied;
     }
+    // As CreateKey: nothing may be written.
+    long OpenKeyWithAccess(RegKey, const std::string&, CKeyAccess, RegKey* key) override {
+        if (key) *key = kNoKey;
+        return kRegAccessDenied;
+    }
     long CloseKey(RegKey key) override {
         return IsPredefinedKey(key) ? kRegSuccess : static_cast<long>(kErrorInvalidHandle);
     }

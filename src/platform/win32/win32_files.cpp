@@ -8,6 +8,7 @@
 #include "platform/win32/win32_files_in_use.h"
 #include "platform/win32/win32_handles.h"
 #include "platform/win32/win32_identity.h"
+#include "platform/win32/win32_probe.h"
 
 namespace kest {
 
@@ -86,6 +87,12 @@ class CWin32Files : public IFileSystem {
     }
 
     bool CreateNewFile(const std::string& path) override { return Win32CreateNewFile(path); }
+    bool QueryPath(const std::string& path, CPathInfo& info) override {
+        return Win32QueryPath(path, info);
+    }
+    bool ProbeAccess(const std::string& path, CAccessProbe probe) override {
+        return Win32ProbeAccess(path, probe);
+    }
 };
 
 }  // namespace

@@ -11,6 +11,8 @@ namespace kest {
 namespace {
 
 constexpr REGSAM kView = KEY_WOW64_32KEY;
+// What the stamp's key is created or opened with; a check before a run asks for the same.
+constexpr REGSAM kWriteAccess = KEY_ALL_ACCESS;
 
 // The predefined keys are 32-bit values that HKEY sign-extends on 64-bit Windows
 // (HKEY_CURRENT_USER is 0xFFFFFFFF80000001 there); both spellings name the same root.
@@ -26,11 +28,7 @@ RegKey FromHkey(HKEY key) { return reinterpret_cast<RegKey>(key); }
 class CWin32Registry : public IRegistry {
   public:
     long OpenKeyForRead(RegKey root, const std::string& subKey, RegKey* key) override {
-        if (!key) return ERROR_INVALID_PARAMETER;
-        HKEY opened = nullptr;
-        const LONG rc = RegOpenKeyExA(ToHkey(root), subKey.c_str(), 0, KEY_READ | kView, &opened);
-        *key = rc == ERROR_SUCCESS ? FromHkey(opened) : kNoKey;
-        return rc;
+        return OpenKey(root, subKey, KEY_READ, key);
     }
 
     long QueryValue(RegKey key, const std::string& name, char* data, std::uint32_t* size,
@@ -51,7 +49,7 @@ class CWin32Registry : public IRegistry {
         char noClass[] = "";
         const LONG rc =
             RegCreateKeyExA(ToHkey(root), subKey.c_str(), 0, noClass, REG_OPTION_NON_VOLATILE,
-                            KEY_ALL_ACCESS | kView, nullptr, &created, nullptr);
+                            kWriteAccess | kView, nullptr, &created, nullptr);
         *key = rc == ERROR_SUCCESS ? FromHkey(created) : kNoKey;
         return rc;
     }
@@ -63,6 +61,21 @@ class CWin32Registry : public IRegistry {
     }
 
     long CloseKey(RegKey key) override { return RegCloseKey(ToHkey(key)); }
+
+    long OpenKeyWithAccess(RegKey root, const std::string& subKey, CKeyAccess access,
+                           RegKey* key) override {
+        return OpenKey(root, subKey,
+                       access == CKeyAccess::Write ? kWriteAccess : KEY_CREATE_SUB_KEY, key);
+    }
+
+  private:
+    static long OpenKey(RegKey root, const std::string& subKey, REGSAM rights, RegKey* key) {
+        if (!key) return ERROR_INVALID_PARAMETER;
+        HKEY opened = nullptr;
+        const LONG rc = RegOpenKeyExA(ToHkey(root), subKey.c_str(), 0, rights | kView, &opened);
+        *key = rc == ERROR_SUCCESS ? FromHkey(opened) : kNoKey;
+        return rc;
+    }
 };
 
 }  // namespace

@@ -1,15 +1,16 @@
 // Plays another program that has a file open: opens it sharing reads only (as a running program
 // holds its DLL or a viewer its document), says so by creating a marker file, and lets go when a
-// release file appears or after a number of milliseconds, whichever comes first.
-//   hold_file.exe <file> <ready marker> <release file> <milliseconds>
+// release file appears or after a number of milliseconds (a minute unless given), whichever comes
+// first.
+//   hold_file.exe <file> <ready marker> <release file> [milliseconds]
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: hold_file <file> <ready marker> <release file> <ms>\n");
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: hold_file <file> <ready marker> <release file> [ms]\n");
         return 2;
     }
     HANDLE file = CreateFileA(argv[1], GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -21,7 +22,7 @@ int main(int argc, char** argv) {
     HANDLE ready = CreateFileA(argv[2], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (ready != INVALID_HANDLE_VALUE) CloseHandle(ready);
-    const DWORD limit = static_cast<DWORD>(std::strtoul(argv[4], nullptr, 10));
+    const DWORD limit = argc == 5 ? static_cast<DWORD>(std::strtoul(argv[4], nullptr, 10)) : 60000;
     const DWORD start = GetTickCount();
     while (GetTickCount() - start < limit && GetFileAttributesA(argv[3]) == INVALID_FILE_ATTRIBUTES)
         Sleep(20);

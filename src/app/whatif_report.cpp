@@ -1,0 +1,94 @@
+#include "app/whatif_report.h"
+
+#include "app/app_main.h"
+#include "run/install_run.h"
+
+namespace {
+
+// A field never breaks its line or its neighbours: TAB, CR and LF become blanks.
+std::string Field(const std::string& text) {
+    std::string field = text;
+    for (char& c : field) {
+        if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+    }
+    return field;
+}
+
+std::string Line(std::initializer_list<std::string> fields) {
+    std::string line;
+    for (const std::string& field : fields) {
+        if (!line.empty()) line += '\t';
+        line += Field(field);
+    }
+    return line + "\r\n";
+}
+
+// With a reason only when there is one.
+std::string Line(const std::string& word, const std::string& a, const std::string& b,
+                 const std::string& state, const std::string& reason) {
+    return reason.empty() ? Line({word, a, b, state}) : Line({word, a, b, state, reason});
+}
+
+const char* TargetWord(CPlannedTarget target) {
+    switch (target) {
+        case CPlannedTarget::New:
+            return "NEW";
+        case CPlannedTarget::Replace:
+            return "REPLACE";
+        case CPlannedTarget::ReadOnlyReplace:
+            return "READONLY";
+        case CPlannedTarget::InUse:
+            return "INUSE";
+        case CPlannedTarget::Blocked:
+            return "BLOCKED";
+    }
+    return "BLOCKED";
+}
+
+// A source that is not there decides the file's state before its target does.
+std::string FileLine(const CPlannedFile& file) {
+    if (file.source == CPlannedSource::Missing) {
+        return Line("FILE", file.name, "-", "MISSING", file.sourceReason);
+    }
+    if (file.source == CPlannedSource::Unreadable) {
+        return Line("FILE", file.name, "-", "UNREADABLE", file.sourceReason);
+    }
+    return Line("FILE", file.name, std::to_string(file.size), TargetWord(file.target),
+                file.targetReason);
+}
+
+std::string GroupLines(const CPlannedGroup& group) {
+    std::string text = Line({"GROUP", group.name});
+    const std::string destination = group.destination.empty() ? "-" : group.destination;
+    text += group.destinationUsable
+                ? Line({"DEST", destination, "OK"})
+                : Line({"DEST", destination, "BLOCKED", group.destinationReason});
+    for (const std::string& level : group.levels) text += Line({"CREATE", level});
+    for (const CPlannedFile& file : group.files) text += FileLine(file);
+    const CPlannedStamp& stamp = group.stamp;
+    text += Line("STAMP", stamp.key, stamp.entry, stamp.writable ? "OK" : "DENIED", stamp.reason);
+    return text;
+}
+
+}  // namespace
+
+int PlanExitCode(const CInstallPlan& plan) {
+    switch (plan.outcome) {
+        case CPlanOutcome::Success:
+            return KEST_EXIT_SUCCESS;
+        case CPlanOutcome::RestartNeeded:
+            return KEST_EXIT_RESTART_NEEDED;
+        case CPlanOutcome::Failure:
+            return KEST_EXIT_FAILURE;
+    }
+    return KEST_EXIT_FAILURE;
+}
+
+std::string FormatPlan(const CInstallPlan& plan) {
+    std::string text = plan.scriptLoaded
+                           ? Line({"SCRIPT", kScriptFileName, "OK", plan.creator})
+                           : Line({"SCRIPT", kScriptFileName, "FAILED", plan.scriptReason});
+    for (const CPlannedGroup& group : plan.groups) text += GroupLines(group);
+    text += Line({"RESULT", std::to_string(PlanExitCode(plan)), plan.why});
+    return text;
+}

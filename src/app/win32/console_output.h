@@ -1,0 +1,28 @@
+// Where a program without a console window writes text for the person who started it: its
+// standard output when that was redirected (a file or a pipe), else the console of the process
+// that started it, attached on first use. Nothing when there is neither.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+class CConsoleOutput {
+  public:
+    CConsoleOutput() = default;
+    ~CConsoleOutput();
+    CConsoleOutput(const CConsoleOutput&) = delete;
+    CConsoleOutput& operator=(const CConsoleOutput&) = delete;
+
+    // ANSI text of the active code page; a console is given it as UTF-16, so that it shows
+    // every character whatever its own code page.
+    void Write(const std::string& text);
+
+  private:
+    void Open();
+
+    bool m_opened = false;
+    HANDLE m_handle = INVALID_HANDLE_VALUE;
+    bool m_isConsole = false;
+    bool m_ownsHandle = false;  // CONOUT$ of an attached console
+};

@@ -1,0 +1,63 @@
+#include "platform/win32/win32_probe.h"
+
+#include <windows.h>
+
+#include "platform/win32/win32_handles.h"
+
+namespace kest {
+
+namespace {
+
+struct CProbeOpen {
+    DWORD access;
+    DWORD share;
+    DWORD flags;
+};
+
+CProbeOpen OpenFor(CAccessProbe probe, bool readOnly) {
+    constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    switch (probe) {
+        case CAccessProbe::ReadSource:
+            return {GENERIC_READ, FILE_SHARE_READ, FILE_ATTRIBUTE_NORMAL};
+        case CAccessProbe::ReplaceTarget: {
+            // Opening for writing, with OPEN_EXISTING and no write, leaves the file as it was;
+            // a program that holds it without sharing makes it fail with a sharing violation.
+            const DWORD access = readOnly ? DELETE : GENERIC_WRITE | DELETE;
+            return {access, kShareAll, FILE_ATTRIBUTE_NORMAL};
+        }
+        case CAccessProbe::CreateInFolder:
+            // A directory opens only with backup semantics.
+            return {FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY, kShareAll, FILE_FLAG_BACKUP_SEMANTICS};
+    }
+    return {0, kShareAll, FILE_ATTRIBUTE_NORMAL};
+}
+
+}  // namespace
+
+bool Win32QueryPath(const std::string& path, CPathInfo& info) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return false;
+    info.isDirectory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    info.isReadOnly = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+    info.size = info.isDirectory
+                    ? 0
+                    : (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return true;
+}
+
+bool Win32ProbeAccess(const std::string& path, CAccessProbe probe) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+    const bool isDirectory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (isDirectory != (probe == CAccessProbe::CreateInFolder)) {
+        // A folder where a file is expected, or the other way round: as the file calls say it.
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    const CProbeOpen open = OpenFor(probe, (attributes & FILE_ATTRIBUTE_READONLY) != 0);
+    CFileHandle file(CreateFileA(path.c_str(), open.access, open.share, nullptr, OPEN_EXISTING,
+                                 open.flags, nullptr));
+    return file.IsValid();
+}
+
+}  // namespace kest

@@ -1,0 +1,422 @@
+// The check before a run: what it reports for each file, destination and stamp, the result it
+// predicts, and that it writes nothing. Files in use and refused folders come from a file system
+// that fails chosen probes (no share modes natively); the rest is the real disk and registry.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "app/switch_decorators.h"
+#include "run/destination_resolution.h"
+#include "run/install_plan.h"
+#include "run_fixture.h"
+#include "support/recorder_window.h"
+
+using run_test::GroupSpec;
+
+namespace {
+
+constexpr std::uint32_t kAccessDenied = 5;
+constexpr std::uint32_t kSharingViolation = 32;
+
+// The real files, but chosen probes fail with a chosen error, as when another program holds a
+// file or the user may not write to a folder.
+class CProbeFaults : public kest::IFileSystem {
+  public:
+    CProbeFaults() : m_real(kest::Files()) {}
+    void Fail(const std::string& path, kest::CAccessProbe probe, std::uint32_t error) {
+        m_faults[{path, probe}] = error;
+    }
+
+    bool ProbeAccess(const std::string& path, kest::CAccessProbe probe) override {
+        auto fault = m_faults.find({path, probe});
+        if (fault == m_faults.end()) return m_real.ProbeAccess(path, probe);
+        kest::System().SetLastErrorCode(fault->second);
+        return false;
+    }
+    bool QueryPath(const std::string& path, kest::CPathInfo& info) override {
+        return m_real.QueryPath(path, info);
+    }
+    bool ReadWholeFile(const std::string& path, std::string& contents) override {
+        return m_real.ReadWholeFile(path, contents);
+    }
+    bool IsDirectory(const std::string& path) override { return m_real.IsDirectory(path); }
+    // A plan never changes anything.
+    bool SetNormalAttributes(const std::string&) override { return Written(); }
+    bool CopyOver(const std::string&, const std::string&, bool) override { return Written(); }
+    bool MoveReplace(const std::string&, const std::string&) override { return Written(); }
+    bool RemoveFile(const std::string&) override { return Written(); }
+    bool MakeDirectory(const std::string&) override { return Written(); }
+
+  private:
+    bool Written() {
+        ADD_FAILURE() << "the plan called a file function that writes";
+        return false;
+    }
+    kest::IFileSystem& m_real;
+    std::map<std::pair<std::string, kest::CAccessProbe>, std::uint32_t> m_faults;
+};
+
+// Everything below a folder: each entry's relative path, kind, read-only mark and contents.
+std::string Snapshot(const std::string& nativeRoot) {
+    namespace fs = std::filesystem;
+    std::ostringstream out;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(nativeRoot, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        const fs::path& path = it->path();
+        out << fs::relative(path, nativeRoot).generic_string();
+        if (it->is_directory()) {
+            out << " <dir>\n";
+            continue;
+        }
+        const bool readOnly =
+            (fs::status(path).permissions() & fs::perms::owner_write) == fs::perms::none;
+        std::ifstream in(path, std::ios::binary);
+        out << (readOnly ? " <ro> " : " ") << in.rdbuf() << "\n";
+    }
+    return out.str();
+}
+
+class RunPlanTest : public run_test::RunTest {
+  protected:
+    RunPlanTest() : m_scope(&files, nullptr, nullptr) {}
+
+    // The plan as an unattended run with these switches would make it.
+    CInstallPlan Plan(bool hasDir = false, const std::string& dir = "") {
+        CAnsweringDecorator answers(window, hasDir, dir, true);
+        return PlanInstall(answers);
+    }
+
+    // A group into dest\<below> with its stamp under the test's key.
+    GroupSpec Group(const std::string& name, const std::string& below,
+                    std::vector<std::string> names) {
+        GroupSpec g;
+        g.name = name;
+        g.subDir = Dest(below);
+        g.files = std::move(names);
+        g.regKey = reg.KeyPath(name);
+        return g;
+    }
+    // A group below the location that the value Path under the test's key `locKey` names.
+    GroupSpec RelativeGroup(const std::string& name, const std::string& locKey,
+                            const std::string& subDir, std::vector<std::string> names) {
+        GroupSpec g = Group(name, "", std::move(names));
+        g.relative = true;
+        g.subDir = subDir;
+        g.locRegKey = reg.KeyPath(locKey);
+        g.locRegEntry = "Path";
+        return g;
+    }
+
+    CProbeFaults files;
+    kest_test::CRecorderWindow window;
+
+  private:
+    kest::CScopedPlatform m_scope;
+};
+
+const CPlannedFile* FindFile(const CPlannedGroup& group, const std::string& name) {
+    for (const CPlannedFile& file : group.files) {
+        if (file.name == name) return &file;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+TEST_F(RunPlanTest, TellsEachFilesSourceAndTarget) {
+    const char* const names[] = {"new.dll", "old.dll",    "ro.dll",   "gone.dll",   "folder.dll",
+                                 "dir.dll", "sub\\x.dll", "busy.dll", "denied.dll", "rodenied.dll"};
+    for (const char* name : names) {
+        if (std::string(name) != "gone.dll" && std::string(name) != "folder.dll") {
+            WriteSource(name, "12345");
+        }
+    }
+    ASSERT_TRUE(tmp.MakeDirectory("setup\\folder.dll"));
+    for (const char* name : {"old.dll", "ro.dll", "busy.dll", "denied.dll", "rodenied.dll"}) {
+        ASSERT_TRUE(tmp.WriteFile(std::string("dest\\Prog\\") + name, "old"));
+    }
+    ASSERT_TRUE(tmp.SetReadOnly("dest\\Prog\\ro.dll", true));
+    ASSERT_TRUE(tmp.SetReadOnly("dest\\Prog\\rodenied.dll", true));
+    ASSERT_TRUE(tmp.MakeDirectory("dest\\Prog\\dir.dll"));
+    files.Fail(Dest("Prog\\busy.dll"), kest::CAccessProbe::ReplaceTarget, kSharingViolation);
+    files.Fail(Dest("Prog\\denied.dll"), kest::CAccessProbe::ReplaceTarget, kAccessDenied);
+    files.Fail(Dest("Prog\\rodenied.dll"), kest::CAccessProbe::ReplaceTarget, kAccessDenied);
+    WriteScript(
+        {Group("Main", "Prog", std::vector<std::string>(std::begin(names), std::end(names)))});
+
+    const CInstallPlan plan = Plan();
+    ASSERT_TRUE(plan.scriptLoaded);
+    ASSERT_EQ(plan.groups.size(), 1u);
+    const CPlannedGroup& group = plan.groups[0];
+    EXPECT_TRUE(group.destinationUsable);
+    EXPECT_EQ(group.destination, Dest("Prog\\"));
+    EXPECT_TRUE(group.levels.empty());
+
+    struct Row {
+        const char* name;
+        CPlannedSource source;
+        CPlannedTarget target;
+        const char* reasonPart;  // in the source's reason for a bad source, else the target's
+    };
+    const Row rows[] = {
+        {"new.dll", CPlannedSource::Present, CPlannedTarget::New, ""},
+        {"old.dll", CPlannedSource::Present, CPlannedTarget::Replace, ""},
+        {"ro.dll", CPlannedSource::Present, CPlannedTarget::ReadOnlyReplace, ""},
+        {"gone.dll", CPlannedSource::Missing, CPlannedTarget::New, ""},
+        {"folder.dll", CPlannedSource::Unreadable, CPlannedTarget::New, "folder"},
+        {"dir.dll", CPlannedSource::Present, CPlannedTarget::Blocked, "is a folder"},
+        {"sub\\x.dll", CPlannedSource::Present, CPlannedTarget::Blocked, "does not exist"},
+        {"busy.dll", CPlannedSource::Present, CPlannedTarget::InUse, "another program"},
+        {"denied.dll", CPlannedSource::Present, CPlannedTarget::InUse, "access is denied"},
+        {"rodenied.dll", CPlannedSource::Present, CPlannedTarget::Blocked, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const CPlannedFile* file = FindFile(group, row.name);
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(file->source, row.source);
+        if (row.source == CPlannedSource::Present) {
+            EXPECT_EQ(file->size, 5u);
+            EXPECT_EQ(file->target, row.target);
+            EXPECT_NE(file->targetReason.find(row.reasonPart), std::string::npos)
+                << file->targetReason;
+        } else {
+            EXPECT_NE(file->sourceReason.find(row.reasonPart), std::string::npos)
+                << file->sourceReason;
+            EXPECT_FALSE(file->sourceReason.empty());
+        }
+    }
+    EXPECT_EQ(plan.outcome, CPlanOutcome::Failure);
+    EXPECT_NE(plan.why.find("group Main, file gone.dll: the source is missing"), std::string::npos)
+        << plan.why;
+}
+
+// The levels the run would create, a second group's levels below the first's, and the
+// destinations that cannot be made: a file in the way, a folder that refuses new entries, a
+// drive that is not there.
+TEST_F(RunPlanTest, PlansTheLevelsOfEachDestination) {
+    ASSERT_TRUE(tmp.WriteFile("dest\\file.txt", "x"));
+    ASSERT_TRUE(tmp.MakeDirectory("dest\\Locked"));
+    files.Fail(Dest("Locked\\"), kest::CAccessProbe::CreateInFolder, kAccessDenied);
+    GroupSpec missingDrive = Group("Drive", "", {});
+    missingDrive.subDir = "Q:\\KestPlanTest\\Sub";
+    WriteScript({Group("First", "New\\Deeper", {}), Group("Second", "New\\Deeper\\Third", {}),
+                 Group("Blocked", "file.txt\\Sub", {}), Group("Locked", "Locked\\Sub", {}),
+                 missingDrive});
+
+    const CInstallPlan plan = Plan();
+    ASSERT_EQ(plan.groups.size(), 5u);
+    EXPECT_TRUE(plan.groups[0].destinationUsable);
+    EXPECT_EQ(plan.groups[0].levels,
+              (std::vector<std::string>{Dest("New\\"), Dest("New\\Deeper\\")}));
+    EXPECT_TRUE(plan.groups[1].destinationUsable);
+    EXPECT_EQ(plan.groups[1].levels, std::vector<std::string>{Dest("New\\Deeper\\Third\\")});
+    struct Row {
+        std::size_t group;
+        const char* reasonPart;
+    };
+    const Row rows[] = {{2, "is a file"}, {3, "cannot be created"}, {4, "Q:\\"}};
+    for (const Row& row : rows) {
+        const CPlannedGroup& group = plan.groups[row.group];
+        SCOPED_TRACE(group.name);
+        EXPECT_FALSE(group.destinationUsable);
+        EXPECT_TRUE(group.levels.empty());
+        EXPECT_NE(group.destinationReason.find(row.reasonPart), std::string::npos)
+            << group.destinationReason;
+    }
+    EXPECT_EQ(plan.outcome, CPlanOutcome::Failure);
+    EXPECT_EQ(plan.why.find("group Blocked: "), 0u) << plan.why;
+    EXPECT_FALSE(tmp.IsDirectory("dest\\New"));
+}
+
+// Registry-relative groups: below the location, or the run's own messages when there is none.
+TEST_F(RunPlanTest, ResolvesRegistryLocationsAsTheRunDoes) {
+    ASSERT_TRUE(tmp.MakeDirectory("dest\\App"));
+    ASSERT_TRUE(reg.SetString("App", "Path", Dest("App\\app.exe")));
+    ASSERT_TRUE(reg.SetString("Gone", "Path", Dest("Gone\\app.exe")));
+    GroupSpec noValue = RelativeGroup("NoValue", "App", "Data\\Sub", {});
+    noValue.locRegEntry = "Missing";
+    WriteScript({RelativeGroup("Found", "App", "Data\\Sub", {}), noValue,
+                 RelativeGroup("NoFolder", "Gone", "Data\\Sub", {})});
+
+    const CInstallPlan plan = Plan();
+    ASSERT_EQ(plan.groups.size(), 3u);
+    EXPECT_TRUE(plan.groups[0].destinationUsable);
+    EXPECT_EQ(plan.groups[0].destination, Dest("App\\Data\\Sub\\"));
+    EXPECT_EQ(plan.groups[0].levels,
+              (std::vector<std::string>{Dest("App\\Data\\"), Dest("App\\Data\\Sub\\")}));
+    EXPECT_FALSE(plan.groups[1].destinationUsable);
+    EXPECT_EQ(plan.groups[1].destinationReason,
+              "Error - Could not locate the required destination directory registry entry.");
+    EXPECT_FALSE(plan.groups[2].destinationUsable);
+    EXPECT_NE(plan.groups[2].destinationReason.find("is not an existing folder"),
+              std::string::npos);
+    EXPECT_EQ(reg.OpenKeyCount(), 0);
+}
+
+// A group that asks for confirmation takes /DIR, or else its proposed path, as the unattended
+// run does; a file that an earlier group installs is replaced, not new.
+TEST_F(RunPlanTest, AnswersTheDestinationQuestionAsAnUnattendedRun) {
+    WriteSource("a.dll");
+    GroupSpec asking = Group("Asking", "Proposed", {"a.dll"});
+    asking.confirm = true;
+    WriteScript({asking, Group("Again", "Chosen", {"a.dll"})});
+
+    CInstallPlan plan = Plan();
+    EXPECT_EQ(plan.groups[0].destination, Dest("Proposed\\"));
+    plan = Plan(true, Dest("Chosen"));
+    ASSERT_EQ(plan.groups.size(), 2u);
+    EXPECT_EQ(plan.groups[0].destination, Dest("Chosen\\"));
+    EXPECT_EQ(plan.groups[0].levels, std::vector<std::string>{Dest("Chosen\\")});
+    EXPECT_EQ(plan.groups[0].files[0].target, CPlannedTarget::New);
+    EXPECT_TRUE(plan.groups[1].levels.empty());
+    EXPECT_EQ(plan.groups[1].files[0].target, CPlannedTarget::Replace);
+    EXPECT_EQ(plan.groups[1].files[0].targetReason, "the run installs it before");
+    EXPECT_EQ(plan.outcome, CPlanOutcome::Success);
+}
+
+TEST_F(RunPlanTest, PredictsTheResultInTheRunsOrder) {
+    WriteSource("a.dll");
+    WriteSource("busy.dll");
+    ASSERT_TRUE(tmp.WriteFile("dest\\Prog\\busy.dll", "old"));
+    files.Fail(Dest("Prog\\busy.dll"), kest::CAccessProbe::ReplaceTarget, kSharingViolation);
+    struct Row {
+        const char* what;
+        std::vector<GroupSpec> groups;
+        CPlanOutcome outcome;
+        const char* why;
+    };
+    const Row rows[] = {
+        {"every file can be installed",
+         {Group("A", "Prog", {"a.dll"})},
+         CPlanOutcome::Success,
+         "every group would be installed"},
+        {"a file in use",
+         {Group("A", "Prog", {"a.dll", "busy.dll"})},
+         CPlanOutcome::RestartNeeded,
+         "group A, file busy.dll: in use, it would be replaced when Windows restarts"},
+        {"a file in use, then a failure",
+         {Group("A", "Prog", {"busy.dll"}), Group("B", "Prog", {"none.dll"})},
+         CPlanOutcome::Failure,
+         "group B, file none.dll: the source is missing; the run would then delete the setup "
+         "files"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        WriteScript(row.groups);
+        const CInstallPlan plan = Plan();
+        EXPECT_EQ(plan.outcome, row.outcome);
+        EXPECT_EQ(plan.why, row.why);
+    }
+}
+
+// A standard user may not ask Windows to replace a file at the next restart: the run would fail.
+TEST_F(RunPlanTest, AFileInUseIsBlockedWhereNoReplacementAtRestartMayBeRegistered) {
+    if (!reg.Memory()) GTEST_SKIP() << "needs a system key that the user may not write";
+    const std::string pendingRenames = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+    reg.Memory()->SetString(kest_test::kHkeyLocalMachine, pendingRenames, "Other", "x");
+    reg.Memory()->DenyWrite(kest_test::kHkeyLocalMachine, pendingRenames);
+    WriteSource("busy.dll");
+    ASSERT_TRUE(tmp.WriteFile("dest\\Prog\\busy.dll", "old"));
+    files.Fail(Dest("Prog\\busy.dll"), kest::CAccessProbe::ReplaceTarget, kSharingViolation);
+    WriteScript({Group("A", "Prog", {"busy.dll"})});
+
+    const CInstallPlan plan = Plan();
+    const CPlannedFile& file = plan.groups[0].files[0];
+    EXPECT_EQ(file.target, CPlannedTarget::Blocked);
+    EXPECT_NE(file.targetReason.find("another program is using it"), std::string::npos);
+    EXPECT_NE(file.targetReason.find("cannot be registered"), std::string::npos);
+    EXPECT_EQ(plan.outcome, CPlanOutcome::Failure);
+}
+
+TEST_F(RunPlanTest, TellsWhetherEachStampCanBeWritten) {
+    ASSERT_TRUE(reg.CreateKey("Existing"));
+    GroupSpec existing = Group("Existing", "Prog", {});
+    GroupSpec missing = Group("Missing", "Prog", {});
+    missing.regKey = reg.KeyPath("Missing\\Deeper");
+    GroupSpec noRoot = Group("NoRoot", "Prog", {});
+    noRoot.regKey = "HKEY_NOWHERE\\Software";
+    WriteScript({existing, missing, noRoot});
+
+    const CInstallPlan plan = Plan();
+    ASSERT_EQ(plan.groups.size(), 3u);
+    EXPECT_TRUE(plan.groups[0].stamp.writable);
+    EXPECT_EQ(plan.groups[0].stamp.reason, "the key exists");
+    EXPECT_TRUE(plan.groups[1].stamp.writable);
+    EXPECT_EQ(plan.groups[1].stamp.reason, "the key is created below " + reg.KeyPath());
+    EXPECT_FALSE(plan.groups[2].stamp.writable);
+    EXPECT_NE(plan.groups[2].stamp.reason.find("HKEY_NOWHERE"), std::string::npos);
+    // The run goes on without a stamp, so the plan does too.
+    EXPECT_EQ(plan.outcome, CPlanOutcome::Success);
+    EXPECT_FALSE(reg.KeyExists("Missing"));
+    EXPECT_EQ(reg.OpenKeyCount(), 0);
+}
+
+TEST_F(RunPlanTest, AStampKeyThatMayNotBeWrittenIsDenied) {
+    if (!reg.Memory()) GTEST_SKIP() << "needs a key the user may read but not write";
+    ASSERT_TRUE(reg.CreateKey("ReadOnly"));
+    reg.Memory()->DenyWrite(reg.Root(), reg.SubKey("ReadOnly"));
+    GroupSpec existing = Group("Existing", "Prog", {});
+    existing.regKey = reg.KeyPath("ReadOnly");
+    GroupSpec below = Group("Below", "Prog", {});
+    below.regKey = reg.KeyPath("ReadOnly\\New");
+    WriteScript({existing, below});
+
+    const CInstallPlan plan = Plan();
+    for (const CPlannedGroup& group : plan.groups) {
+        SCOPED_TRACE(group.name);
+        EXPECT_FALSE(group.stamp.writable);
+        EXPECT_FALSE(group.stamp.reason.empty());
+    }
+}
+
+TEST_F(RunPlanTest, ARefusedScriptIsTheResult) {
+    WriteSource("a.dll");
+    std::string text = run_test::ScriptText("Builder", {Group("Main", "Prog", {"a.dll"})});
+    text.replace(text.find("\tFILES\r\n"), 6, "\tFILEZ");
+    ASSERT_TRUE(tmp.WriteFile("setup\\Setup.qsx", text));
+    const CInstallPlan plan = Plan();
+    EXPECT_FALSE(plan.scriptLoaded);
+    EXPECT_TRUE(plan.groups.empty());
+    EXPECT_EQ(plan.outcome, CPlanOutcome::Failure);
+    EXPECT_EQ(plan.why, "Setup.qsx:10: expected \"FILES\"");
+}
+
+// A plan of every kind of item leaves the setup folder, the destinations and the registry as
+// they were: nothing created, written or deleted, no key created, no key left open.
+TEST_F(RunPlanTest, WritesNothing) {
+    WriteSource("a.dll");
+    WriteSource("b.dll");
+    ASSERT_TRUE(tmp.WriteFile("dest\\Prog\\b.dll", "old"));
+    ASSERT_TRUE(tmp.SetReadOnly("dest\\Prog\\b.dll", true));
+    ASSERT_TRUE(tmp.MakeDirectory("dest\\App"));
+    ASSERT_TRUE(reg.SetString("App", "Path", Dest("App\\app.exe")));
+    GroupSpec relative = RelativeGroup("Relative", "App", "Data", {"a.dll"});
+    relative.regKey = reg.KeyPath("Stamps\\Relative");
+    GroupSpec asking = Group("Asking", "Prog", {"a.dll", "b.dll", "none.dll"});
+    asking.confirm = true;
+    WriteScript({relative, asking, Group("New", "New\\Deeper", {"a.dll"})});
+    const std::string before = Snapshot(tmp.NativePath());
+    std::string location;
+    std::uint32_t type = 0;
+    ASSERT_TRUE(reg.GetValue("App", "Path", &type, &location));
+
+    const CInstallPlan plan = Plan(true, Dest("Prog"));
+    EXPECT_EQ(plan.groups.size(), 3u);
+    EXPECT_EQ(plan.outcome, CPlanOutcome::Failure);
+
+    EXPECT_EQ(Snapshot(tmp.NativePath()), before);
+    EXPECT_EQ(reg.WriteCalls(), 0);
+    EXPECT_EQ(reg.OpenKeyCount(), 0);
+    EXPECT_FALSE(reg.KeyExists("Stamps"));
+    EXPECT_FALSE(reg.KeyExists("Asking"));
+    std::string after;
+    ASSERT_TRUE(reg.GetValue("App", "Path", &type, &after));
+    EXPECT_EQ(after, location);
+    EXPECT_TRUE(window.Posts().empty());
+    EXPECT_TRUE(window.Boxes().empty());
+}

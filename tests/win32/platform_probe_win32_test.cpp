@@ -1,0 +1,108 @@
+// The probes of the check before a run against files another program holds, as only Windows
+// (and Wine) share modes make them: a probe tells a file in use, and changes nothing.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "platform/platform.h"
+#include "support/temp_dir.h"
+
+using kest_test::CTempDir;
+
+namespace {
+
+// Holds a file open as another program would, with the sharing it allows.
+class CHeldFile {
+  public:
+    CHeldFile(const std::string& path, DWORD access, DWORD share)
+        : m_handle(CreateFileA(path.c_str(), access, share, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+    ~CHeldFile() {
+        if (m_handle != INVALID_HANDLE_VALUE) CloseHandle(m_handle);
+    }
+    CHeldFile(const CHeldFile&) = delete;
+    CHeldFile& operator=(const CHeldFile&) = delete;
+    bool IsOpen() const { return m_handle != INVALID_HANDLE_VALUE; }
+
+  private:
+    HANDLE m_handle;
+};
+
+FILETIME LastWrite(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data);
+    return data.ftLastWriteTime;
+}
+
+}  // namespace
+
+TEST(Win32Probe, TellsATargetInUseByItsSharing) {
+    CTempDir dir;
+    ASSERT_TRUE(dir.WriteFile("t.dll", "old"));
+    const std::string target = dir.Win("t.dll");
+    struct Row {
+        const char* holder;
+        DWORD access;
+        DWORD share;
+        bool replaceable;
+    };
+    const Row rows[] = {
+        {"reads, shares reading only", GENERIC_READ, FILE_SHARE_READ, false},
+        {"writes, shares nothing", GENERIC_WRITE, 0, false},
+        {"reads, shares reading and writing", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+         false},
+        {"reads, shares everything", GENERIC_READ,
+         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.holder);
+        CHeldFile held(target, row.access, row.share);
+        ASSERT_TRUE(held.IsOpen());
+        SetLastError(0xdeadbeef);
+        const bool replaceable =
+            kest::Files().ProbeAccess(target, kest::CAccessProbe::ReplaceTarget);
+        EXPECT_EQ(replaceable, row.replaceable);
+        if (!row.replaceable) {
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+        }
+    }
+}
+
+TEST(Win32Probe, ASourceHeldWithoutSharingIsUnreadable) {
+    CTempDir dir;
+    ASSERT_TRUE(dir.WriteFile("s.dll", "new"));
+    const std::string source = dir.Win("s.dll");
+    {
+        CHeldFile held(source, GENERIC_READ | GENERIC_WRITE, 0);
+        ASSERT_TRUE(held.IsOpen());
+        SetLastError(0xdeadbeef);
+        EXPECT_FALSE(kest::Files().ProbeAccess(source, kest::CAccessProbe::ReadSource));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    }
+    CHeldFile reader(source, GENERIC_READ, FILE_SHARE_READ);
+    ASSERT_TRUE(reader.IsOpen());
+    EXPECT_TRUE(kest::Files().ProbeAccess(source, kest::CAccessProbe::ReadSource));
+}
+
+TEST(Win32Probe, ProbingChangesNothing) {
+    CTempDir dir;
+    ASSERT_TRUE(dir.WriteFile("t.dll", "old contents"));
+    ASSERT_TRUE(dir.WriteFile("r.dll", "read-only"));
+    ASSERT_TRUE(dir.SetReadOnly("r.dll", true));
+    const std::string target = dir.Win("t.dll");
+    const FILETIME before = LastWrite(target);
+    Sleep(20);
+    EXPECT_TRUE(kest::Files().ProbeAccess(target, kest::CAccessProbe::ReplaceTarget));
+    EXPECT_TRUE(kest::Files().ProbeAccess(dir.Win("r.dll"), kest::CAccessProbe::ReplaceTarget));
+    EXPECT_TRUE(kest::Files().ProbeAccess(dir.WinPath(), kest::CAccessProbe::CreateInFolder));
+    const FILETIME after = LastWrite(target);
+    EXPECT_EQ(CompareFileTime(&before, &after), 0);
+    std::string contents;
+    ASSERT_TRUE(dir.ReadFile("t.dll", &contents));
+    EXPECT_EQ(contents, "old contents");
+    kest::CPathInfo info;
+    ASSERT_TRUE(kest::Files().QueryPath(dir.Win("r.dll"), info));
+    EXPECT_TRUE(info.isReadOnly);
+    EXPECT_TRUE(dir.SetReadOnly("r.dll", false));
+}
