@@ -13,11 +13,21 @@ const char* const kPartialFileSuffix = ".kestpart";
 
 namespace {
 
-// Copies `source` over `target` so that the target is either the old file or the whole new one:
-// the copy goes to a temporary file beside the target, which then replaces it in one step.
-// On failure `errorText` holds the failing call's system text and the target is untouched.
+// Copies `source` to `target` so that the target is either the old file or the whole new one.
+// A missing target has nothing to protect: the copy goes straight to it, and a failed copy removes
+// what it wrote. An existing target (or one that appears meanwhile) is replaced through a
+// temporary file beside it, which then replaces it in one step. On failure `errorText` holds the
+// failing call's system text and an existing target is untouched.
 bool ReplaceFile(const std::string& source, const std::string& target, std::string& errorText) {
+    constexpr std::uint32_t kErrorFileExists = 80;      // ERROR_FILE_EXISTS
+    constexpr std::uint32_t kErrorAlreadyExists = 183;  // ERROR_ALREADY_EXISTS
     kest::IFileSystem& files = kest::Files();
+    if (files.CopyOver(source, target, true)) return true;
+    const std::uint32_t freshError = kest::System().LastError();
+    if (freshError != kErrorFileExists && freshError != kErrorAlreadyExists) {
+        errorText = GetLastErrorText();
+        return false;
+    }
     const std::string partial = target + kPartialFileSuffix;
     bool done = files.CopyOver(source, partial, false);
     if (done) {

@@ -3,8 +3,9 @@
 # deployment tool does (/VERYSILENT /SUPPRESSMSGBOXES /LOG=...), and checks the exit code, the log
 # file, the files and the registry.
 #   run_case.sh <case> <KestUnpack.exe> <exit_code_probe.exe> <work folder> <wine-run>
+#               <module_probe.exe>
 set -euo pipefail
-case_name=$1 exe=$2 probe=$3 work=$4 wine_run=$5
+case_name=$1 exe=$2 probe=$3 work=$4 wine_run=$5 module_probe=$6
 
 root=$work/$case_name
 setup=$root/setup dest=$root/dest log=$root/log.txt
@@ -194,6 +195,49 @@ log-not-creatable)
     run_kest /VERYSILENT /SUPPRESSMSGBOXES "/LOG=$(winpath "$root/no/such/folder/log.txt")"
     expect_eq "exit code" "$rc" 1603
     expect_eq "setup folder after the run" "$(ls -A "$setup")" "Setup.qsx"
+    ;;
+no-window-dlls)
+    # An unattended run shows nothing, so it loads none of the window DLLs: they cost most of a
+    # small setup's start-up.
+    source_file a.dll
+    { script_header
+      group Main "$(winpath "$dest/Prog")" abs TRUE "" "$regkey\\Main" a.dll
+    } >"$setup/Setup.qsx"
+    report=$("$wine_run" "$module_probe" "$(winpath "$setup")" "$(winpath "$exe")" \
+        "${unattended[@]}" </dev/null 2>/dev/null | tr -d '\r')
+    expect_eq "exit code" "$(head -n 1 <<<"$report")" 0
+    expect_file "$dest/Prog/a.dll" "contents of a.dll"
+    modules=$(tail -n +2 <<<"$report")
+    # The listing works: the registry's DLL is always there.
+    grep -qx advapi32.dll <<<"$modules" || fail "no module list: [$modules]"
+    for dll in comctl32.dll comdlg32.dll ole32.dll shell32.dll; do
+        ! grep -qx "$dll" <<<"$modules" || fail "$dll loaded by an unattended run"
+    done
+    ;;
+copy-fails-part-way)
+    # The program may write at most 16 KiB to any file (a full disk, as far as it can tell), so
+    # the copy of big.bin fails after its first 16 KiB, to a new target and to an existing one.
+    # Neither leaves a partial file: the new target is removed, the old one stays whole.
+    for target in new existing; do
+        rm -rf "$setup" "$dest" "$log"
+        mkdir -p "$setup" "$dest/Prog"
+        [ $target == new ] || printf 'old' >"$dest/Prog/big.bin"
+        source_file a.dll
+        head -c 100000 /dev/zero >"$setup/big.bin"
+        { script_header
+          group Main "$(winpath "$dest/Prog")" abs FALSE "" "$regkey\\Main" a.dll big.bin
+        } >"$setup/Setup.qsx"
+        (trap '' XFSZ; ulimit -f 16; run_kest "${unattended[@]}"; echo "$rc" >"$root/rc")
+        expect_eq "$target: exit code" "$(cat "$root/rc")" 1603
+        grep -q "^Error moving file big.bin : ." "$log" || fail "$target: no copy error in the log"
+        expect_file "$dest/Prog/a.dll" "contents of a.dll"
+        if [ $target == new ]; then
+            expect_eq "$target: destination" "$(ls -A "$dest/Prog" | tr '\n' ' ')" "a.dll "
+        else
+            expect_file "$dest/Prog/big.bin" "old"
+            expect_eq "$target: destination" "$(ls -A "$dest/Prog" | tr '\n' ' ')" "a.dll big.bin "
+        fi
+    done
     ;;
 *)
     echo "unknown case $case_name" >&2

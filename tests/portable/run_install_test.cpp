@@ -2,6 +2,7 @@
 // registry: every task line in order, the files, the stamps, the clean-up and the final result.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -437,6 +438,84 @@ TEST_F(RunTest, FailedReplaceKeepsTheOldTarget) {
     EXPECT_EQ(window.Boxes(), Lines{"Error " + text});
     EXPECT_EQ(DestFile("Prog\\a.dll"), "old");
     EXPECT_EQ(FilesIn("dest\\Prog"), Lines{"a.dll"});
+}
+
+// The copies and moves the run makes, by file name, on top of the real file system. It can also
+// make the target appear (as if written by someone else) just before the run's first copy to it.
+namespace {
+class CCopyRecorder : public kest::IFileSystem {
+  public:
+    CCopyRecorder() : m_real(kest::Files()) {}
+    bool SetNormalAttributes(const std::string& p) override {
+        return m_real.SetNormalAttributes(p);
+    }
+    bool CopyOver(const std::string& s, const std::string& t, bool f) override {
+        if (!appearingTarget.empty() && f) {
+            EXPECT_TRUE(m_real.CopyOver(appearingTarget, t, false));
+            appearingTarget.clear();
+        }
+        calls.push_back(std::string(f ? "copy-new " : "copy ") + Name(t));
+        return m_real.CopyOver(s, t, f);
+    }
+    bool MoveReplace(const std::string& from, const std::string& to) override {
+        calls.push_back("move " + Name(from) + " " + Name(to));
+        return m_real.MoveReplace(from, to);
+    }
+    bool RemoveFile(const std::string& p) override { return m_real.RemoveFile(p); }
+    bool IsDirectory(const std::string& p) override { return m_real.IsDirectory(p); }
+    bool MakeDirectory(const std::string& p) override { return m_real.MakeDirectory(p); }
+    bool ReadWholeFile(const std::string& p, std::string& c) override {
+        return m_real.ReadWholeFile(p, c);
+    }
+
+    std::string appearingTarget;  // a file copied to the target before the first fresh copy
+    Lines calls;
+
+  private:
+    static std::string Name(const std::string& path) { return path.substr(path.rfind('\\') + 1); }
+    kest::IFileSystem& m_real;
+};
+}  // namespace
+
+// A fresh target is copied once, straight to its name; an existing one, or one that appears
+// meanwhile, is replaced through the temporary file.
+TEST_F(RunTest, FreshTargetIsCopiedOnceAnExistingOneReplacedInOneStep) {
+    const Lines atomic = {"copy-new a.dll", "copy a.dll.kestpart", "move a.dll.kestpart a.dll"};
+    struct Row {
+        const char* what;
+        bool targetThere;
+        bool targetAppears;
+        Lines calls;
+    };
+    const Row rows[] = {
+        {"no target", false, false, {"copy-new a.dll"}},
+        {"target there", true, false, atomic},
+        {"target appears meanwhile", false, true, atomic},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(tmp.WriteFile("other", "someone else's"));
+        if (row.targetThere) {
+            ASSERT_TRUE(tmp.WriteFile("dest\\Prog\\a.dll", "old"));
+        }
+        WriteSource("a.dll", "new");
+        GroupSpec g;
+        g.subDir = Dest("Prog");
+        g.files = {"a.dll"};
+        g.regKey = reg.KeyPath("Stamp");
+        WriteScript({g});
+
+        CCopyRecorder files;
+        if (row.targetAppears) files.appearingTarget = tmp.Win("other");
+        kest::CScopedPlatform use(&files, nullptr, nullptr);
+        CRecorderWindow window;
+        EXPECT_TRUE(RunInstall(window));
+        EXPECT_EQ(window.FinishedCodes(), std::vector<int>{SETUP_RESULT_SUCCESS});
+        EXPECT_EQ(files.calls, row.calls);
+        EXPECT_EQ(DestFile("Prog\\a.dll"), "new");
+        EXPECT_EQ(FilesIn("dest\\Prog"), Lines{"a.dll"});
+        std::filesystem::remove_all(tmp.Native("dest\\Prog"));
+    }
 }
 
 TEST_F(RunTest, BannerShowsTheExecutableNameAndVersion) {

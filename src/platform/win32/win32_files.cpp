@@ -19,7 +19,23 @@ class CWin32Files : public IFileSystem {
 
     bool CopyOver(const std::string& source, const std::string& target,
                   bool failIfExists) override {
-        return CopyFileA(source.c_str(), target.c_str(), failIfExists ? TRUE : FALSE) != 0;
+        // A copy that fails part-way leaves what it wrote under the target's name. When there
+        // was no target before, that file is ours, and it goes: no half-written file stays.
+        const bool targetWasThere = GetFileAttributesA(target.c_str()) != INVALID_FILE_ATTRIBUTES;
+        if (targetWasThere && failIfExists) {
+            // What CopyFileA would answer once it had opened the source; asking costs less.
+            SetLastError(ERROR_FILE_EXISTS);
+            return false;
+        }
+        if (CopyFileA(source.c_str(), target.c_str(), failIfExists ? TRUE : FALSE)) return true;
+        const DWORD error = GetLastError();
+        if (!targetWasThere && error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+            // A read-only source has made the copy read-only too.
+            SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileA(target.c_str());
+            SetLastError(error);
+        }
+        return false;
     }
 
     bool MoveReplace(const std::string& from, const std::string& to) override {
