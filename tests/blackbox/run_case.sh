@@ -198,7 +198,7 @@ log-not-creatable)
     ;;
 no-window-dlls)
     # An unattended run shows nothing, so it loads none of the window DLLs: they cost most of a
-    # small setup's start-up.
+    # small setup's start-up. (A box or a window loads them when it is shown.)
     source_file a.dll
     { script_header
       group Main "$(winpath "$dest/Prog")" abs TRUE "" "$regkey\\Main" a.dll
@@ -210,7 +210,7 @@ no-window-dlls)
     modules=$(tail -n +2 <<<"$report")
     # The listing works: the registry's DLL is always there.
     grep -qx advapi32.dll <<<"$modules" || fail "no module list: [$modules]"
-    for dll in comctl32.dll comdlg32.dll ole32.dll shell32.dll; do
+    for dll in comctl32.dll comdlg32.dll ole32.dll shell32.dll user32.dll gdi32.dll; do
         ! grep -qx "$dll" <<<"$modules" || fail "$dll loaded by an unattended run"
     done
     ;;
