@@ -239,6 +239,35 @@ copy-fails-part-way)
         fi
     done
     ;;
+long-paths)
+    # Destinations deeper than 300 characters, absolute and below a registry location longer
+    # than 260: created level by level, copied into, an existing target replaced, stamped.
+    level=$(printf 'L%.0s' {1..60})
+    deep="$dest/$level/$level/$level/$level/$level"
+    mkdir -p "$deep/Abs" "$deep/App/Data"
+    printf 'old' >"$deep/Abs/b.dll"
+    source_file a.dll
+    source_file b.dll
+    source_file c.dll
+    location="$(winpath "$deep/App")\\app.exe"
+    [ ${#location} -gt 260 ] || fail "registry location too short: ${#location}"
+    reg_set "$regkey\\App" Path "$location"
+    { script_header
+      group Abs "$(winpath "$deep/Abs/New/Level")" abs FALSE "" "$regkey\\Abs" a.dll
+      group Rel 'Data\Viewer' rel "$regkey\\App" Path "$regkey\\Rel" c.dll
+      group Old "$(winpath "$deep/Abs")" abs FALSE "" "$regkey\\Old" b.dll
+    } >"$setup/Setup.qsx"
+    [ ${#deep} -gt 300 ] || fail "destination too short: ${#deep}"
+    run_kest "${unattended[@]}"
+    expect_eq "exit code" "$rc" 0
+    expect_file "$deep/Abs/New/Level/a.dll" "contents of a.dll"
+    expect_file "$deep/App/Data/Viewer/c.dll" "contents of c.dll"
+    expect_file "$deep/Abs/b.dll" "contents of b.dll"
+    expect_eq "replaced folder" "$(ls -A "$deep/Abs" | tr '\n' ' ')" "New b.dll "
+    for group_name in Abs Rel Old; do expect_stamp "$regkey\\$group_name" LastUpdate; done
+    tr -d '\r' <"$log" | grep -qxF "Moving files into $(winpath "$deep/App")\\Data\\Viewer\\" ||
+        fail "log: no destination below the registry location"
+    ;;
 *)
     echo "unknown case $case_name" >&2
     exit 2
