@@ -9,6 +9,7 @@
 #include "paths/dest_path_details.h"
 #include "paths/registry_location.h"
 #include "platform/platform.h"
+#include "platform/win32/win32_long_path.h"
 #include "support/temp_dir.h"
 
 using kest_test::CTempDir;
@@ -77,6 +78,31 @@ TEST(Win32Files, FailingCallsSetTheThreadsLastError) {
         EXPECT_FALSE(row.call(files, dir, contents));
         EXPECT_EQ(GetLastError(), row.error);
         EXPECT_EQ(kest::System().LastError(), row.error);
+    }
+}
+
+// The form in which the file layer hands a path to the W calls.
+TEST(Win32Files, LongPathsAreMadeFullAndPrefixed) {
+    const std::string name(250, 'n');
+    const std::wstring wideName(250, L'n');
+    struct Row {
+        std::string path;
+        std::wstring wide;
+    };
+    const Row rows[] = {
+        {"", L""},
+        {"C:\\short\\..\\x.txt", L"C:\\short\\..\\x.txt"},
+        {"C:\\a\\" + name, L"\\\\?\\C:\\a\\" + wideName},
+        {"C:\\a\\b\\..\\" + name + "\\.\\x", L"\\\\?\\C:\\a\\" + wideName + L"\\x"},
+        {"C:/a/" + name, L"\\\\?\\C:\\a\\" + wideName},
+        {"\\\\server\\share\\" + name, L"\\\\?\\UNC\\server\\share\\" + wideName},
+        {"\\\\?\\C:\\a\\..\\" + name, L"\\\\?\\C:\\a\\..\\" + wideName},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path.substr(0, 30));
+        std::wstring wide = L"stale";
+        ASSERT_TRUE(kest::ToWidePath(row.path, &wide));
+        EXPECT_TRUE(wide == row.wide);
     }
 }
 

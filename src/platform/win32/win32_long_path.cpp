@@ -4,6 +4,8 @@
 
 #include <climits>
 #include <cwchar>
+#include <new>
+#include <stdexcept>
 
 namespace kest {
 
@@ -30,9 +32,8 @@ bool FullPath(const std::wstring& path, std::wstring* full) {
     return false;
 }
 
-}  // namespace
-
-bool ToWidePath(const std::string& path, std::wstring* wide) {
+// Throws only when memory runs out.
+bool ToWidePathOrThrow(const std::string& path, std::wstring* wide) {
     wide->clear();
     if (path.empty()) return true;
     if (path.size() > INT_MAX) {
@@ -64,6 +65,19 @@ bool ToWidePath(const std::string& path, std::wstring* wide) {
         *wide = L"\\\\?\\" + full;
     }
     return true;
+}
+
+}  // namespace
+
+bool ToWidePath(const std::string& path, std::wstring* wide) {
+    try {
+        return ToWidePathOrThrow(path, wide);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    wide->clear();
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
 }
 
 }  // namespace kest
