@@ -100,8 +100,11 @@ install_bench() {
         silent vs/loop s/loop vs/part load
     for n in "${sizes[@]}"; do
         make_template "$n"
+        # A small setup's runs are short and swing with the load: three times the rounds.
+        local rounds=$repeat
+        [ "$n" -ge 100 ] || rounds=$((repeat * 3))
         local figures
-        mapfile -t figures < <(measure_turns "$work/template" "$(loop_command)" \
+        mapfile -t figures < <(REPEAT=$rounds measure_turns "$work/template" "$(loop_command)" \
             "$(loop_command --partial)" "$(kest_command /VERYSILENT)" "$(kest_command /SILENT)")
         local loop=${figures[0]} part=${figures[1]} vs=${figures[2]} s=${figures[3]}
         printf '%-7s %9s %9s %11s %9s %8s %8s %8s %5s\n' "$n" "$loop" "$part" "$vs" "$s" \
