@@ -1,6 +1,7 @@
 #include "paths/registry_location.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "paths/dest_path_details.h"
 #include "paths/registry_key.h"
@@ -21,9 +22,13 @@ const RootName kRootNames[] = {
     {"HKEY_USERS", 0x80000003u},
 };
 
-// The value is read into 256 bytes, of which 255 are offered to the query.
-constexpr std::uint32_t kValueBufferSize = 256;
-constexpr std::uint32_t kValueQuerySize = 255;
+// The value is read whole, whatever its length: the first query offers this many bytes, and a
+// longer value is asked for again with the size the registry names (a few times, in case the
+// value grows between two queries).
+constexpr std::uint32_t kFirstQuerySize = 256;
+constexpr int kQueryAttempts = 4;
+// A longer value cannot hold a path (at most 32,767 characters of two bytes each).
+constexpr std::uint32_t kLongestValue = 64 * 1024;
 
 }  // namespace
 
@@ -57,18 +62,24 @@ std::string LookupRegistryLocation(const std::string& keyPath, const std::string
     kest::IRegistry& registry = kest::Registry();
     CRegistryKey key(registry);
     if (registry.OpenKeyForRead(root, subKey, key.Out()) != kest::kRegSuccess) return PATH_ERROR;
-    char buffer[kValueBufferSize] = {};
-    std::uint32_t size = kValueQuerySize;
+    std::vector<char> buffer(kFirstQuerySize);
     std::uint32_t type = 0;
-    const long result = registry.QueryValue(key.Get(), valueName, buffer, &size, &type);
+    std::uint32_t size = 0;
+    long result = kest::kRegMoreData;
+    for (int attempt = 0; attempt < kQueryAttempts && result == kest::kRegMoreData; ++attempt) {
+        if (size > kLongestValue) return PATH_ERROR;
+        if (size > buffer.size()) buffer.resize(size);
+        size = static_cast<std::uint32_t>(buffer.size());
+        result = registry.QueryValue(key.Get(), valueName, buffer.data(), &size, &type);
+    }
     key.Close();
     if (result != kest::kRegSuccess) return PATH_ERROR;
     // Only text names a file: a number or binary data read as text could name any folder.
     if (type != kest::kRegTypeSz && type != kest::kRegTypeExpandSz) return PATH_ERROR;
 
     // Exactly the bytes returned, up to the first zero among them.
-    if (size > kValueQuerySize) size = kValueQuerySize;
-    std::string text(buffer, size);
+    if (size > buffer.size()) size = static_cast<std::uint32_t>(buffer.size());
+    std::string text(buffer.data(), size);
     const std::string::size_type zero = text.find('\0');
     if (zero != std::string::npos) text.resize(zero);
     if (type == kest::kRegTypeExpandSz) {

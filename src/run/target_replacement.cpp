@@ -9,6 +9,9 @@ const unsigned kInUseRetryPausesMs[5] = {100, 200, 300, 500, 900};
 
 namespace {
 
+constexpr std::uint32_t kErrorFileExists = 80;      // ERROR_FILE_EXISTS
+constexpr std::uint32_t kErrorAlreadyExists = 183;  // ERROR_ALREADY_EXISTS
+
 // Removes the partial file after a failure; a read-only source makes it read-only too.
 void RemovePartial(const std::string& partial) {
     kest::IFileSystem& files = kest::Files();
@@ -33,6 +36,16 @@ CReplaceResult ReplaceTargetFile(IInstallWindow& window, const std::string& sour
                                  const std::string& target, std::string& errorText) {
     kest::IFileSystem& files = kest::Files();
     kest::ISystem& system = kest::System();
+    // A missing target has nothing to protect: the copy goes straight to it (a copy that fails
+    // part-way removes what it wrote). Only an existing target, or one that has appeared
+    // meanwhile, takes the way through a partial file.
+    if (files.CopyOver(source, target, true)) return CReplaceResult::Replaced;
+    const std::uint32_t freshError = system.LastError();
+    if (freshError != kErrorFileExists && freshError != kErrorAlreadyExists) {
+        errorText = system.ErrorText(freshError);
+        return CReplaceResult::Failed;
+    }
+
     const std::string partial = target + kPartialFileSuffix;
     // A partial file left by an interrupted run may be read-only: it must not block this one.
     files.SetNormalAttributes(partial);

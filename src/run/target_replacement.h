@@ -26,8 +26,9 @@ enum class CReplaceResult {
     Failed,             // `errorText` holds the failing call's system text; target untouched
 };
 
-// Copies `source` over `target`. The copy goes to a partial file beside the target, which then
-// replaces it in one step. A read-only target is replaced all the same. When the target is in
+// Copies `source` over `target`. A missing target is copied to directly. An existing one is
+// replaced through a partial file beside it, which then replaces it in one step; a read-only
+// target is replaced all the same. When the target is in
 // use, the window is asked what to do (the answer "at restart" reports the scheduled replacement
 // as a task of its own).
 CReplaceResult ReplaceTargetFile(IInstallWindow& window, const std::string& source,

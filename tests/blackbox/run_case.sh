@@ -2,9 +2,10 @@
 # One black-box case: lays out a setup folder, runs KestUnpack.exe in it under Wine the way a
 # deployment tool does (/VERYSILENT /SUPPRESSMSGBOXES /LOG=...), and checks the exit code, the log
 # file, the files and the registry.
-#   run_case.sh <case> <KestUnpack.exe> <exit_code_probe.exe> <work folder> <wine-run> <hold_file.exe>
+#   run_case.sh <case> <KestUnpack.exe> <exit_code_probe.exe> <work folder> <wine-run>
+#               <hold_file.exe> <module_probe.exe>
 set -euo pipefail
-case_name=$1 exe=$2 probe=$3 work=$4 wine_run=$5 holder=$6
+case_name=$1 exe=$2 probe=$3 work=$4 wine_run=$5 holder=$6 module_probe=$7
 
 root=$work/$case_name
 setup=$root/setup dest=$root/dest log=$root/log.txt
@@ -576,6 +577,78 @@ whatif-bad-switch)
     expect_eq "exit code" "$rc" 1639
     [[ "$console" == *"/NOSUCHSWITCH"* ]] || fail "console: got [$console]"
     expect_eq "setup folder after the run" "$(ls -A "$setup")" "Setup.qsx"
+    ;;
+no-window-dlls)
+    # An unattended run shows nothing, so it loads none of the window DLLs: they cost most of a
+    # small setup's start-up. (A box or a window loads them when it is shown.)
+    source_file a.dll
+    { script_header
+      group Main "$(winpath "$dest/Prog")" abs TRUE "" "$regkey\\Main" a.dll
+    } >"$setup/Setup.qsx"
+    report=$("$wine_run" "$module_probe" "$(winpath "$setup")" "$(winpath "$exe")" \
+        "${unattended[@]}" </dev/null 2>/dev/null | tr -d '\r')
+    expect_eq "exit code" "$(head -n 1 <<<"$report")" 0
+    expect_file "$dest/Prog/a.dll" "contents of a.dll"
+    modules=$(tail -n +2 <<<"$report")
+    # The listing works: the registry's DLL is always there.
+    grep -qx advapi32.dll <<<"$modules" || fail "no module list: [$modules]"
+    for dll in comctl32.dll comdlg32.dll ole32.dll shell32.dll user32.dll gdi32.dll; do
+        ! grep -qx "$dll" <<<"$modules" || fail "$dll loaded by an unattended run"
+    done
+    ;;
+copy-fails-part-way)
+    # The program may write at most 16 KiB to any file (a full disk, as far as it can tell), so
+    # the copy of big.bin fails after its first 16 KiB, to a new target and to an existing one.
+    # Neither leaves a partial file: the new target is removed, the old one stays whole.
+    for target in new existing; do
+        rm -rf "$setup" "$dest" "$log"
+        mkdir -p "$setup" "$dest/Prog"
+        [ $target == new ] || printf 'old' >"$dest/Prog/big.bin"
+        source_file a.dll
+        head -c 100000 /dev/zero >"$setup/big.bin"
+        { script_header
+          group Main "$(winpath "$dest/Prog")" abs FALSE "" "$regkey\\Main" a.dll big.bin
+        } >"$setup/Setup.qsx"
+        (trap '' XFSZ; ulimit -f 16; run_kest "${unattended[@]}"; echo "$rc" >"$root/rc")
+        expect_eq "$target: exit code" "$(cat "$root/rc")" 1603
+        grep -q "^Error moving file big.bin : ." "$log" || fail "$target: no copy error in the log"
+        expect_file "$dest/Prog/a.dll" "contents of a.dll"
+        if [ $target == new ]; then
+            expect_eq "$target: destination" "$(ls -A "$dest/Prog" | tr '\n' ' ')" "a.dll "
+        else
+            expect_file "$dest/Prog/big.bin" "old"
+            expect_eq "$target: destination" "$(ls -A "$dest/Prog" | tr '\n' ' ')" "a.dll big.bin "
+        fi
+    done
+    ;;
+long-paths)
+    # Destinations deeper than 300 characters, absolute and below a registry location longer
+    # than 260: created level by level, copied into, an existing target replaced, stamped.
+    level=$(printf 'L%.0s' {1..60})
+    deep="$dest/$level/$level/$level/$level/$level"
+    mkdir -p "$deep/Abs" "$deep/App/Data"
+    printf 'old' >"$deep/Abs/b.dll"
+    source_file a.dll
+    source_file b.dll
+    source_file c.dll
+    location="$(winpath "$deep/App")\\app.exe"
+    [ ${#location} -gt 260 ] || fail "registry location too short: ${#location}"
+    reg_set "$regkey\\App" Path "$location"
+    { script_header
+      group Abs "$(winpath "$deep/Abs/New/Level")" abs FALSE "" "$regkey\\Abs" a.dll
+      group Rel 'Data\Viewer' rel "$regkey\\App" Path "$regkey\\Rel" c.dll
+      group Old "$(winpath "$deep/Abs")" abs FALSE "" "$regkey\\Old" b.dll
+    } >"$setup/Setup.qsx"
+    [ ${#deep} -gt 300 ] || fail "destination too short: ${#deep}"
+    run_kest "${unattended[@]}"
+    expect_eq "exit code" "$rc" 0
+    expect_file "$deep/Abs/New/Level/a.dll" "contents of a.dll"
+    expect_file "$deep/App/Data/Viewer/c.dll" "contents of c.dll"
+    expect_file "$deep/Abs/b.dll" "contents of b.dll"
+    expect_eq "replaced folder" "$(ls -A "$deep/Abs" | tr '\n' ' ')" "New b.dll "
+    for group_name in Abs Rel Old; do expect_stamp "$regkey\\$group_name" LastUpdate; done
+    tr -d '\r' <"$log" | grep -qxF "Moving files into $(winpath "$deep/App")\\Data\\Viewer\\" ||
+        fail "log: no destination below the registry location"
     ;;
 *)
     echo "unknown case $case_name" >&2

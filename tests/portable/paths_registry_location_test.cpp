@@ -148,16 +148,17 @@ TEST_F(LookupRegistryLocationTest, EveryFailureIsPathErrorAndClosesTheKey) {
     EXPECT_EQ(m_reg.KeysOpenedTotal(), 1);
 }
 
-TEST_F(LookupRegistryLocationTest, ReadsUpTo255BytesAndRefusesLonger) {
-    // 254 characters and the terminating zero fill the 255 bytes offered.
-    const std::string dir = "D:\\" + std::string(240, 'd');
-    std::string value = dir + "\\" + std::string(254 - dir.size() - 1, 'f');
-    ASSERT_EQ(value.size(), 254u);
-    ASSERT_TRUE(m_reg.SetString("App", "Fits", value));
-    EXPECT_EQ(Lookup(m_reg.KeyPath("App"), "Fits"), dir + "\\");
-
-    ASSERT_TRUE(m_reg.SetString("App", "TooLong", value + "f"));
-    EXPECT_EQ(Lookup(m_reg.KeyPath("App"), "TooLong"), PATH_ERROR);
+TEST_F(LookupRegistryLocationTest, ReadsValuesOfAnyLength) {
+    // With its terminating zero, 255 characters fill the first query's 256 bytes; a longer value
+    // takes a second query.
+    for (const std::size_t length : {254u, 255u, 256u, 300u, 5000u}) {
+        SCOPED_TRACE(length);
+        const std::string dir = "D:\\" + std::string(length - 11, 'd');
+        const std::string value = dir + "\\app.exe";
+        ASSERT_EQ(value.size(), length);
+        ASSERT_TRUE(m_reg.SetString("App", "Path", value));
+        EXPECT_EQ(Lookup(m_reg.KeyPath("App"), "Path"), dir + "\\");
+    }
 }
 
 TEST_F(LookupRegistryLocationTest, OnlyTextValuesNameALocation) {
@@ -248,6 +249,6 @@ TEST(LookupRegistryLocation, ReadsNoFurtherThanTheBytesReturned) {
     CShortAnswerRegistry registry;
     kest::CScopedPlatform use(nullptr, &registry, nullptr);
     EXPECT_EQ(LookupRegistryLocation("HKEY_USERS\\x", "v"), "D:\\a\\");
-    EXPECT_EQ(registry.m_offered, 255u);
+    EXPECT_EQ(registry.m_offered, 256u);
     EXPECT_EQ(registry.m_open, 0);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "support/forwarding_files.h"
 #include "support/script_text.h"
 #include "support/temp_dir.h"
 #include "support/test_registry.h"
@@ -102,15 +103,8 @@ class RunTest : public ::testing::Test {
 // A target that another program holds open: the replacement fails with the given error for as
 // many tries as the program holds it; its replacement at the next restart is recorded (and may
 // be refused).
-class CBusyTargetFiles : public kest::IFileSystem {
+class CBusyTargetFiles : public kest_test::CForwardingFiles {
   public:
-    CBusyTargetFiles() : m_real(kest::Files()) {}
-    bool SetNormalAttributes(const std::string& p) override {
-        return m_real.SetNormalAttributes(p);
-    }
-    bool CopyOver(const std::string& s, const std::string& t, bool f) override {
-        return m_real.CopyOver(s, t, f);
-    }
     bool MoveReplace(const std::string& from, const std::string& to) override {
         ++moveTries;
         if (busyTries < 0 || moveTries <= busyTries) {
@@ -119,36 +113,18 @@ class CBusyTargetFiles : public kest::IFileSystem {
         }
         return m_real.MoveReplace(from, to);
     }
-    bool RemoveFile(const std::string& p) override { return m_real.RemoveFile(p); }
-    bool IsDirectory(const std::string& p) override { return m_real.IsDirectory(p); }
-    bool MakeDirectory(const std::string& p) override { return m_real.MakeDirectory(p); }
-    bool ReadWholeFile(const std::string& p, std::string& c) override {
-        return m_real.ReadWholeFile(p, c);
-    }
     bool ReplaceAtRestart(const std::string& from, const std::string& to) override {
         scheduled.push_back(from + " -> " + to);
         if (refuseRestart) kest::System().SetLastErrorCode(kest::kFileAccessDenied);
         return !refuseRestart;
     }
     std::string ProgramUsing(const std::string&) override { return "Viewer"; }
-    bool GetFileIdentity(const std::string& p, kest::CFileIdentity& id) override {
-        return m_real.GetFileIdentity(p, id);
-    }
-    bool QueryPath(const std::string& p, kest::CPathInfo& i) override {
-        return m_real.QueryPath(p, i);
-    }
-    bool ProbeAccess(const std::string& p, kest::CAccessProbe a) override {
-        return m_real.ProbeAccess(p, a);
-    }
 
     int busyTries = -1;  // -1: held for the whole run
     std::uint32_t busyError = 32;
     bool refuseRestart = false;
     int moveTries = 0;
     std::vector<std::string> scheduled;
-
-  private:
-    kest::IFileSystem& m_real;
 };
 
 }  // namespace run_test

@@ -2,6 +2,7 @@
 // registry: every task line in order, the files, the stamps, the clean-up and the final result.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "run/install_run.h"
 #include "run/setup_messages.h"
 #include "run_fixture.h"
+#include "support/forwarding_files.h"
 #include "support/recorder_window.h"
 
 using kest_test::CRecorderWindow;
@@ -440,15 +442,8 @@ TEST_F(RunTest, StampThatCannotBeWrittenIsNotedOnly) {
 // Replacement through a temporary file: when the last step fails, the old target stays whole,
 // no temporary file is left, and the failing call's text is reported.
 namespace {
-class CFailingMoveFiles : public kest::IFileSystem {
+class CFailingMoveFiles : public kest_test::CForwardingFiles {
   public:
-    CFailingMoveFiles() : m_real(kest::Files()) {}
-    bool SetNormalAttributes(const std::string& p) override {
-        return m_real.SetNormalAttributes(p);
-    }
-    bool CopyOver(const std::string& s, const std::string& t, bool f) override {
-        return m_real.CopyOver(s, t, f);
-    }
     bool MoveReplace(const std::string&, const std::string&) override {
         kest::System().SetLastErrorCode(kErrorAccessDenied);
         return false;
@@ -457,20 +452,6 @@ class CFailingMoveFiles : public kest::IFileSystem {
         kest::System().SetLastErrorCode(kErrorFileNotFound);  // clean-up must not change the text
         return m_real.RemoveFile(p);
     }
-    bool IsDirectory(const std::string& p) override { return m_real.IsDirectory(p); }
-    bool MakeDirectory(const std::string& p) override { return m_real.MakeDirectory(p); }
-    bool ReadWholeFile(const std::string& p, std::string& c) override {
-        return m_real.ReadWholeFile(p, c);
-    }
-    bool QueryPath(const std::string& p, kest::CPathInfo& i) override {
-        return m_real.QueryPath(p, i);
-    }
-    bool ProbeAccess(const std::string& p, kest::CAccessProbe a) override {
-        return m_real.ProbeAccess(p, a);
-    }
-
-  private:
-    kest::IFileSystem& m_real;
 };
 }  // namespace
 
@@ -491,6 +472,73 @@ TEST_F(RunTest, FailedReplaceKeepsTheOldTarget) {
     EXPECT_EQ(window.Boxes(), Lines{"Error " + text});
     EXPECT_EQ(DestFile("Prog\\a.dll"), "old");
     EXPECT_EQ(FilesIn("dest\\Prog"), Lines{"a.dll"});
+}
+
+// The copies and moves the run makes, by file name, on top of the real file system. It can also
+// make the target appear (as if written by someone else) just before the run's first copy to it.
+namespace {
+class CCopyRecorder : public kest_test::CForwardingFiles {
+  public:
+    bool CopyOver(const std::string& s, const std::string& t, bool f) override {
+        if (!appearingTarget.empty() && f) {
+            EXPECT_TRUE(m_real.CopyOver(appearingTarget, t, false));
+            appearingTarget.clear();
+        }
+        calls.push_back(std::string(f ? "copy-new " : "copy ") + Name(t));
+        return m_real.CopyOver(s, t, f);
+    }
+    bool MoveReplace(const std::string& from, const std::string& to) override {
+        calls.push_back("move " + Name(from) + " " + Name(to));
+        return m_real.MoveReplace(from, to);
+    }
+
+    std::string appearingTarget;  // a file copied to the target before the first fresh copy
+    Lines calls;
+
+  private:
+    static std::string Name(const std::string& path) { return path.substr(path.rfind('\\') + 1); }
+};
+}  // namespace
+
+// A fresh target is copied once, straight to its name; an existing one, or one that appears
+// meanwhile, is replaced through the temporary file.
+TEST_F(RunTest, FreshTargetIsCopiedOnceAnExistingOneReplacedInOneStep) {
+    const Lines atomic = {"copy-new a.dll", "copy a.dll.kestpart", "move a.dll.kestpart a.dll"};
+    struct Row {
+        const char* what;
+        bool targetThere;
+        bool targetAppears;
+        Lines calls;
+    };
+    const Row rows[] = {
+        {"no target", false, false, {"copy-new a.dll"}},
+        {"target there", true, false, atomic},
+        {"target appears meanwhile", false, true, atomic},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(tmp.WriteFile("other", "someone else's"));
+        if (row.targetThere) {
+            ASSERT_TRUE(tmp.WriteFile("dest\\Prog\\a.dll", "old"));
+        }
+        WriteSource("a.dll", "new");
+        GroupSpec g;
+        g.subDir = Dest("Prog");
+        g.files = {"a.dll"};
+        g.regKey = reg.KeyPath("Stamp");
+        WriteScript({g});
+
+        CCopyRecorder files;
+        if (row.targetAppears) files.appearingTarget = tmp.Win("other");
+        kest::CScopedPlatform use(&files, nullptr, nullptr);
+        CRecorderWindow window;
+        EXPECT_TRUE(RunInstall(window));
+        EXPECT_EQ(window.FinishedCodes(), std::vector<int>{SETUP_RESULT_SUCCESS});
+        EXPECT_EQ(files.calls, row.calls);
+        EXPECT_EQ(DestFile("Prog\\a.dll"), "new");
+        EXPECT_EQ(FilesIn("dest\\Prog"), Lines{"a.dll"});
+        std::filesystem::remove_all(tmp.Native("dest\\Prog"));
+    }
 }
 
 TEST_F(RunTest, BannerShowsTheExecutableNameAndVersion) {

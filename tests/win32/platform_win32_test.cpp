@@ -4,10 +4,12 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "paths/dest_path_details.h"
 #include "paths/registry_location.h"
 #include "platform/platform.h"
+#include "platform/win32/win32_long_path.h"
 #include "support/temp_dir.h"
 
 using kest_test::CTempDir;
@@ -76,6 +78,82 @@ TEST(Win32Files, FailingCallsSetTheThreadsLastError) {
         EXPECT_FALSE(row.call(files, dir, contents));
         EXPECT_EQ(GetLastError(), row.error);
         EXPECT_EQ(kest::System().LastError(), row.error);
+    }
+}
+
+// The form in which the file layer hands a path to the W calls.
+TEST(Win32Files, LongPathsAreMadeFullAndPrefixed) {
+    const std::string name(250, 'n');
+    const std::wstring wideName(250, L'n');
+    struct Row {
+        std::string path;
+        std::wstring wide;
+    };
+    const Row rows[] = {
+        {"", L""},
+        {"C:\\short\\..\\x.txt", L"C:\\short\\..\\x.txt"},
+        {"C:\\a\\" + name, L"\\\\?\\C:\\a\\" + wideName},
+        {"C:\\a\\b\\..\\" + name + "\\.\\x", L"\\\\?\\C:\\a\\" + wideName + L"\\x"},
+        {"C:/a/" + name, L"\\\\?\\C:\\a\\" + wideName},
+        {"\\\\server\\share\\" + name, L"\\\\?\\UNC\\server\\share\\" + wideName},
+        {"\\\\?\\C:\\a\\..\\" + name, L"\\\\?\\C:\\a\\..\\" + wideName},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path.substr(0, 30));
+        std::wstring wide = L"stale";
+        ASSERT_TRUE(kest::ToWidePath(row.path, &wide));
+        EXPECT_TRUE(wide == row.wide);
+    }
+}
+
+// Paths past MAX_PATH, which the A calls refuse, work through every file call of the platform,
+// with the A calls' error codes.
+TEST(Win32Files, PathsLongerThanMaxPathWork) {
+    CTempDir dir;
+    kest::IFileSystem& files = kest::Files();
+    std::vector<std::string> levels;
+    std::string path = dir.WinPath();
+    while (path.size() <= 320) {
+        path += "\\" + std::string(60, 'L');
+        levels.push_back(path);
+    }
+    for (const std::string& level : levels) ASSERT_TRUE(files.MakeDirectory(level)) << level;
+    EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);  // too long for them
+    EXPECT_TRUE(files.IsDirectory(path + "\\"));
+    ASSERT_TRUE(dir.WriteFile("src", "new"));
+    const std::string target = path + "\\target.bin";
+    const std::string partial = target + ".kestpart";
+
+    EXPECT_TRUE(files.CopyOver(dir.Win("src"), target, true));
+    SetLastError(0xdeadbeef);
+    EXPECT_FALSE(files.CopyOver(dir.Win("src"), target, true));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
+    ASSERT_TRUE(dir.WriteFile("src", "newer"));
+    EXPECT_TRUE(files.CopyOver(dir.Win("src"), partial, false));
+    EXPECT_TRUE(files.SetNormalAttributes(target));
+    EXPECT_TRUE(files.MoveReplace(partial, target));
+    std::string contents;
+    EXPECT_TRUE(files.ReadWholeFile(target, contents));
+    EXPECT_EQ(contents, "newer");
+    // Made full before the prefix, which would otherwise keep ".." as a name.
+    const std::string dotted = path + "\\..\\" + std::string(60, 'L') + "\\target.bin";
+    EXPECT_TRUE(files.ReadWholeFile(dotted, contents));
+
+    SetLastError(0xdeadbeef);
+    EXPECT_FALSE(files.MakeDirectory(path + "\\none\\x"));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    SetLastError(0xdeadbeef);
+    EXPECT_FALSE(files.MakeDirectory(path));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    EXPECT_TRUE(files.RemoveFile(target));
+    SetLastError(0xdeadbeef);
+    EXPECT_FALSE(files.RemoveFile(target));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_FALSE(files.IsDirectory(path + "\\none"));
+    // The temporary folder's own clean-up cannot take such paths.
+    for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
+        EXPECT_TRUE(
+            RemoveDirectoryW((L"\\\\?\\" + std::wstring(level->begin(), level->end())).c_str()));
     }
 }
 

@@ -1,17 +1,12 @@
 #include "kest_unpack_app.h"
 
-#include <commctrl.h>
-
 #include "app/app_main.h"
-#include "com_apartment.h"
 #include "win32_app_shell.h"
 
 int CKestUnpackApp::Run() {
     try {
-        INITCOMMONCONTROLSEX controls = {sizeof(controls),
-                                         ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
-        InitCommonControlsEx(&controls);
-        CComApartment com;  // the taskbar button's progress
+        // Common controls and COM are set up by the progress window when it is shown: an
+        // unattended run loads none of the window DLLs.
         CWin32AppShell shell;
         return KestUnpackMain(GetCommandLineA(), shell);
     } catch (...) {

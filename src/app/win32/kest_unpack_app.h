@@ -1,4 +1,4 @@
-// The application: prepares the process for its windows and runs the program's entry logic.
+// The application: runs the program's entry logic with the Win32 user interface.
 #pragma once
 
 #include <windows.h>

@@ -1,7 +1,10 @@
 #include "win32_app_shell.h"
 
 #include <windows.h>
+// (needs the types of windows.h)
+#include <commctrl.h>
 
+#include "com_apartment.h"
 #include "dlg_kest_unpack.h"
 #include "platform/platform.h"
 #include "run/install_run.h"
@@ -13,6 +16,10 @@ void CWin32AppShell::ShowMessage(const std::string& text, bool error) {
 
 bool CWin32AppShell::RunProgressWindow(const std::function<void(IInstallWindow&)>& run,
                                        bool autoClose, std::string& error) {
+    // The window DLLs load here, on first use, and not in a run without a window.
+    INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    CComApartment com;  // the taskbar button's progress
     CDlgKestUnpack window(run, autoClose);
     const INT_PTR result = window.DoModal(nullptr);
     const DWORD lastError = GetLastError();

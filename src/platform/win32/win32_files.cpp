@@ -1,4 +1,7 @@
-// Files and directories through the Win32 A functions.
+// Files and directories through the Win32 W functions: each ANSI path is converted as the A
+// functions would convert it, and one too long for them is made full and prefixed `\\?\` (see
+// win32_long_path.h). The calls, their results and their error codes are those of the A
+// functions for every path the A functions take.
 #include <windows.h>
 
 #include <new>
@@ -8,6 +11,7 @@
 #include "platform/win32/win32_files_in_use.h"
 #include "platform/win32/win32_handles.h"
 #include "platform/win32/win32_identity.h"
+#include "platform/win32/win32_long_path.h"
 #include "platform/win32/win32_probe.h"
 
 namespace kest {
@@ -17,29 +21,58 @@ namespace {
 class CWin32Files : public IFileSystem {
   public:
     bool SetNormalAttributes(const std::string& path) override {
-        return SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL) != 0;
+        std::wstring wide;
+        return ToWidePath(path, &wide) && SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
     }
 
     bool CopyOver(const std::string& source, const std::string& target,
                   bool failIfExists) override {
-        return CopyFileA(source.c_str(), target.c_str(), failIfExists ? TRUE : FALSE) != 0;
+        std::wstring from;
+        std::wstring to;
+        if (!ToWidePath(source, &from) || !ToWidePath(target, &to)) return false;
+        // A copy that fails part-way leaves what it wrote under the target's name. When there
+        // was no target before, that file is ours, and it goes: no half-written file stays.
+        const bool targetWasThere = GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES;
+        if (targetWasThere && failIfExists) {
+            // What CopyFile would answer once it had opened the source; asking costs less.
+            SetLastError(ERROR_FILE_EXISTS);
+            return false;
+        }
+        if (CopyFileW(from.c_str(), to.c_str(), failIfExists ? TRUE : FALSE)) return true;
+        const DWORD error = GetLastError();
+        if (!targetWasThere && error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+            // A read-only source has made the copy read-only too.
+            SetFileAttributesW(to.c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileW(to.c_str());
+            SetLastError(error);
+        }
+        return false;
     }
 
     bool MoveReplace(const std::string& from, const std::string& to) override {
-        return MoveFileExA(from.c_str(), to.c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+        std::wstring wideFrom;
+        std::wstring wideTo;
+        return ToWidePath(from, &wideFrom) && ToWidePath(to, &wideTo) &&
+               MoveFileExW(wideFrom.c_str(), wideTo.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     }
 
-    bool RemoveFile(const std::string& path) override { return DeleteFileA(path.c_str()) != 0; }
+    bool RemoveFile(const std::string& path) override {
+        std::wstring wide;
+        return ToWidePath(path, &wide) && DeleteFileW(wide.c_str());
+    }
 
     bool IsDirectory(const std::string& path) override {
-        const DWORD attributes = GetFileAttributesA(path.c_str());
+        std::wstring wide;
+        if (!ToWidePath(path, &wide)) return false;
+        const DWORD attributes = GetFileAttributesW(wide.c_str());
         return attributes != INVALID_FILE_ATTRIBUTES &&
                (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     }
 
     bool MakeDirectory(const std::string& path) override {
-        return CreateDirectoryA(path.c_str(), nullptr) != 0;
+        std::wstring wide;
+        return ToWidePath(path, &wide) && CreateDirectoryW(wide.c_str(), nullptr);
     }
 
     bool ReplaceAtRestart(const std::string& from, const std::string& to) override {
@@ -50,7 +83,9 @@ class CWin32Files : public IFileSystem {
 
     bool ReadWholeFile(const std::string& path, std::string& contents) override {
         contents.clear();
-        CFileHandle file(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+        std::wstring wide;
+        if (!ToWidePath(path, &wide)) return false;
+        CFileHandle file(CreateFileW(wide.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                      FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file.IsValid()) return false;
         LARGE_INTEGER size;

@@ -8,33 +8,7 @@
 #include <cstdio>
 #include <string>
 
-namespace {
-
-// Quotes one argument so that the C runtime's splitting gives it back unchanged.
-std::string Quote(const std::string& arg) {
-    if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return arg;
-    std::string out = "\"";
-    for (std::size_t i = 0;; ++i) {
-        std::size_t backslashes = 0;
-        while (i < arg.size() && arg[i] == '\\') {
-            ++backslashes;
-            ++i;
-        }
-        if (i == arg.size()) {
-            out.append(backslashes * 2, '\\');
-            break;
-        }
-        if (arg[i] == '"') {
-            out.append(backslashes * 2 + 1, '\\');
-        } else {
-            out.append(backslashes, '\\');
-        }
-        out += arg[i];
-    }
-    return out + "\"";
-}
-
-}  // namespace
+#include "quote_argument.h"
 
 int main(int argc, char** argv) {
     if (argc < 3) {

@@ -1,0 +1,48 @@
+// A file system for tests that passes every call to the one in place when it was made; a test
+// derives from it and overrides only the calls it plays with.
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+
+namespace kest_test {
+
+class CForwardingFiles : public kest::IFileSystem {
+  public:
+    CForwardingFiles() : m_real(kest::Files()) {}
+    bool SetNormalAttributes(const std::string& p) override {
+        return m_real.SetNormalAttributes(p);
+    }
+    bool CopyOver(const std::string& s, const std::string& t, bool f) override {
+        return m_real.CopyOver(s, t, f);
+    }
+    bool MoveReplace(const std::string& from, const std::string& to) override {
+        return m_real.MoveReplace(from, to);
+    }
+    bool RemoveFile(const std::string& p) override { return m_real.RemoveFile(p); }
+    bool IsDirectory(const std::string& p) override { return m_real.IsDirectory(p); }
+    bool MakeDirectory(const std::string& p) override { return m_real.MakeDirectory(p); }
+    bool ReadWholeFile(const std::string& p, std::string& c) override {
+        return m_real.ReadWholeFile(p, c);
+    }
+    bool ReplaceAtRestart(const std::string& from, const std::string& to) override {
+        return m_real.ReplaceAtRestart(from, to);
+    }
+    std::string ProgramUsing(const std::string& p) override { return m_real.ProgramUsing(p); }
+    bool GetFileIdentity(const std::string& p, kest::CFileIdentity& id) override {
+        return m_real.GetFileIdentity(p, id);
+    }
+    bool CreateNewFile(const std::string& p) override { return m_real.CreateNewFile(p); }
+    bool QueryPath(const std::string& p, kest::CPathInfo& i) override {
+        return m_real.QueryPath(p, i);
+    }
+    bool ProbeAccess(const std::string& p, kest::CAccessProbe a) override {
+        return m_real.ProbeAccess(p, a);
+    }
+
+  protected:
+    kest::IFileSystem& m_real;
+};
+
+}  // namespace kest_test
