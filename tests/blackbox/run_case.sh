@@ -640,6 +640,15 @@ long-paths)
       group Old "$(winpath "$deep/Abs")" abs FALSE "" "$regkey\\Old" b.dll
     } >"$setup/Setup.qsx"
     [ ${#deep} -gt 300 ] || fail "destination too short: ${#deep}"
+    # The check first: every long destination found, nothing in the way, nothing written.
+    before=$(snapshot)
+    run_kest_console /WHATIF
+    expect_eq "check's exit code" "$rc" 0
+    for line in "DEST	$(winpath "$deep/Abs/New/Level")\\	OK" \
+        "DEST	$(winpath "$deep/App")\\Data\\Viewer\\	OK" "FILE	b.dll	17	REPLACE"; do
+        grep -qxF "$line" <<<"$console" || fail "check: no line [$line] in [$console]"
+    done
+    expect_unchanged "$before"
     run_kest "${unattended[@]}"
     expect_eq "exit code" "$rc" 0
     expect_file "$deep/Abs/New/Level/a.dll" "contents of a.dll"

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/win32_long_path.h"
+
 namespace kest {
 
 namespace {
@@ -75,7 +77,10 @@ class CLibrary {
 }  // namespace
 
 bool Win32ReplaceAtRestart(const std::string& from, const std::string& to) {
-    return MoveFileExA(from.c_str(), to.c_str(),
+    std::wstring wideFrom;
+    std::wstring wideTo;
+    if (!ToWidePath(from, &wideFrom) || !ToWidePath(to, &wideTo)) return false;
+    return MoveFileExW(wideFrom.c_str(), wideTo.c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
 }
 

@@ -3,11 +3,14 @@
 #include <windows.h>
 
 #include "platform/win32/win32_handles.h"
+#include "platform/win32/win32_long_path.h"
 
 namespace kest {
 
 bool Win32FileIdentity(const std::string& path, CFileIdentity& id) {
-    CFileHandle file(CreateFileA(path.c_str(), 0,
+    std::wstring wide;
+    if (!ToWidePath(path, &wide)) return false;
+    CFileHandle file(CreateFileW(wide.c_str(), 0,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!file.IsValid()) return false;
@@ -19,7 +22,9 @@ bool Win32FileIdentity(const std::string& path, CFileIdentity& id) {
 }
 
 bool Win32CreateNewFile(const std::string& path) {
-    CFileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+    std::wstring wide;
+    if (!ToWidePath(path, &wide)) return false;
+    CFileHandle file(CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_NORMAL, nullptr));
     return file.IsValid();
 }

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/win32/win32_handles.h"
+#include "platform/win32/win32_long_path.h"
 
 namespace kest {
 
@@ -35,8 +36,10 @@ CProbeOpen OpenFor(CAccessProbe probe, bool readOnly) {
 }  // namespace
 
 bool Win32QueryPath(const std::string& path, CPathInfo& info) {
+    std::wstring wide;
+    if (!ToWidePath(path, &wide)) return false;
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return false;
+    if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) return false;
     info.isDirectory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     info.isReadOnly = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
     info.size = info.isDirectory
@@ -46,7 +49,9 @@ bool Win32QueryPath(const std::string& path, CPathInfo& info) {
 }
 
 bool Win32ProbeAccess(const std::string& path, CAccessProbe probe) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    std::wstring wide;
+    if (!ToWidePath(path, &wide)) return false;
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return false;
     const bool isDirectory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     if (isDirectory != (probe == CAccessProbe::CreateInFolder)) {
@@ -55,7 +60,7 @@ bool Win32ProbeAccess(const std::string& path, CAccessProbe probe) {
         return false;
     }
     const CProbeOpen open = OpenFor(probe, (attributes & FILE_ATTRIBUTE_READONLY) != 0);
-    CFileHandle file(CreateFileA(path.c_str(), open.access, open.share, nullptr, OPEN_EXISTING,
+    CFileHandle file(CreateFileW(wide.c_str(), open.access, open.share, nullptr, OPEN_EXISTING,
                                  open.flags, nullptr));
     return file.IsValid();
 }
