@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -71,6 +72,15 @@ class RunTest : public ::testing::Test {
     void WriteSource(const std::string& name, const std::string& contents = "") {
         ASSERT_TRUE(
             tmp.WriteFile("setup\\" + name, contents.empty() ? "data of " + name : contents));
+    }
+    // One absolute group "Main" of `files` into `subDir`, stamped under `regKey`.
+    static GroupSpec OneGroup(const std::string& subDir, std::vector<std::string> files,
+                              const std::string& regKey) {
+        GroupSpec g;
+        g.subDir = subDir;
+        g.files = std::move(files);
+        g.regKey = regKey;
+        return g;
     }
     std::string Dest(const std::string& below) const { return tmp.Win("dest\\" + below); }
     // Contents of a file below "dest", or "<missing>".

@@ -45,11 +45,7 @@ void ExpectStamp(kest_test::CTestRegistry& reg, const std::string& below, const 
 TEST_F(RunTest, SuccessfulRunLogsEveryTaskAndCleansUp) {
     WriteSource("a.dll");
     WriteSource("b.dll");
-    GroupSpec g;
-    g.subDir = Dest("Prog");
-    g.files = {"a.dll", "b.dll"};
-    g.regKey = reg.KeyPath("Main");
-    WriteScript({g});
+    WriteScript({OneGroup(Dest("Prog"), {"a.dll", "b.dll"}, reg.KeyPath("Main"))});
 
     CRecorderWindow window;
     EXPECT_EQ(InstallThreadProc(&window), 1u);
@@ -202,11 +198,7 @@ TEST_F(RunTest, DestinationFailuresAreReportedOnce) {
 TEST_F(RunTest, MissingSourceStopsTheGroupAfterTheEarlierFiles) {
     WriteSource("a.dll");
     WriteSource("c.dll");
-    GroupSpec g;
-    g.subDir = Dest("Prog");
-    g.files = {"a.dll", "missing.dll", "c.dll"};
-    g.regKey = reg.KeyPath("Stamp");
-    WriteScript({g});
+    WriteScript({OneGroup(Dest("Prog"), {"a.dll", "missing.dll", "c.dll"}, reg.KeyPath("Stamp"))});
 
     CRecorderWindow window;
     EXPECT_TRUE(RunInstall(window));
@@ -245,11 +237,7 @@ TEST_F(RunTest, ReadOnlyFilesInTheWayAreReplaced) {
             ASSERT_TRUE(tmp.SetReadOnly("dest\\Prog\\a.dll.kestpart", true));
         }
         WriteSource("a.dll", "new");
-        GroupSpec g;
-        g.subDir = Dest("Prog");
-        g.files = {"a.dll"};
-        g.regKey = reg.KeyPath("Stamp");
-        WriteScript({g});
+        WriteScript({OneGroup(Dest("Prog"), {"a.dll"}, reg.KeyPath("Stamp"))});
 
         CRecorderWindow window;
         EXPECT_TRUE(RunInstall(window));
@@ -341,11 +329,7 @@ TEST_F(RunTest, FailedFirstGroupSkipsTheSecondButDeletesAllSources) {
 
 TEST_F(RunTest, UnknownRootNameWritesNoStampAndSucceeds) {
     WriteSource("a.dll");
-    GroupSpec g;
-    g.subDir = Dest("Prog");
-    g.files = {"a.dll"};
-    g.regKey = "hkey_current_user\\" + reg.SubKey("Stamp");
-    WriteScript({g});
+    WriteScript({OneGroup(Dest("Prog"), {"a.dll"}, "hkey_current_user\\" + reg.SubKey("Stamp"))});
 
     CRecorderWindow window;
     EXPECT_TRUE(RunInstall(window));
@@ -378,11 +362,7 @@ TEST_F(RunTest, StopRequestEndsTheRunBetweenFilesAsACancel) {
     WriteSource("a.dll");
     WriteSource("b.dll");
     WriteSource("c.dll");
-    GroupSpec g;
-    g.subDir = Dest("Prog");
-    g.files = {"a.dll", "b.dll", "c.dll"};
-    g.regKey = reg.KeyPath("Stamp");
-    WriteScript({g});
+    WriteScript({OneGroup(Dest("Prog"), {"a.dll", "b.dll", "c.dll"}, reg.KeyPath("Stamp"))});
 
     CRecorderWindow window;
     window.StopAfterFiles(1);
@@ -424,11 +404,7 @@ TEST_F(RunTest, StopAfterAGroupsLastFileEndsTheRunBeforeTheNextGroup) {
 // A stamp that cannot be written leaves the group's result alone and tells the log file why.
 TEST_F(RunTest, StampThatCannotBeWrittenIsNotedOnly) {
     WriteSource("a.dll");
-    GroupSpec g;
-    g.subDir = Dest("Prog");
-    g.files = {"a.dll"};
-    g.regKey = "HKEY_NOWHERE\\Vendor";
-    WriteScript({g});
+    WriteScript({OneGroup(Dest("Prog"), {"a.dll"}, "HKEY_NOWHERE\\Vendor")});
 
     CRecorderWindow window;
     EXPECT_TRUE(RunInstall(window));
@@ -458,11 +434,7 @@ class CFailingMoveFiles : public kest_test::CForwardingFiles {
 TEST_F(RunTest, FailedReplaceKeepsTheOldTarget) {
     ASSERT_TRUE(tmp.WriteFile("dest\\Prog\\a.dll", "old"));
     WriteSource("a.dll", "new");
-    GroupSpec g;
-    g.subDir = Dest("Prog");
-    g.files = {"a.dll"};
-    g.regKey = reg.KeyPath("Stamp");
-    WriteScript({g});
+    WriteScript({OneGroup(Dest("Prog"), {"a.dll"}, reg.KeyPath("Stamp"))});
 
     CFailingMoveFiles files;
     kest::CScopedPlatform use(&files, nullptr, nullptr);
@@ -522,11 +494,7 @@ TEST_F(RunTest, FreshTargetIsCopiedOnceAnExistingOneReplacedInOneStep) {
             ASSERT_TRUE(tmp.WriteFile("dest\\Prog\\a.dll", "old"));
         }
         WriteSource("a.dll", "new");
-        GroupSpec g;
-        g.subDir = Dest("Prog");
-        g.files = {"a.dll"};
-        g.regKey = reg.KeyPath("Stamp");
-        WriteScript({g});
+        WriteScript({OneGroup(Dest("Prog"), {"a.dll"}, reg.KeyPath("Stamp"))});
 
         CCopyRecorder files;
         if (row.targetAppears) files.appearingTarget = tmp.Win("other");
@@ -650,11 +618,7 @@ TEST_F(RunTest, TargetInUseIsRetriedAskedAboutOrReplacedAtRestart) {
         const std::string stampKey = "Stamp" + std::to_string(index++);
         ASSERT_TRUE(tmp.WriteFile("dest\\Prog\\a.dll", "old"));
         WriteSource("a.dll", "new");
-        GroupSpec g;
-        g.subDir = Dest("Prog");
-        g.files = {"a.dll"};
-        g.regKey = reg.KeyPath(stampKey);
-        WriteScript({g});
+        WriteScript({OneGroup(Dest("Prog"), {"a.dll"}, reg.KeyPath(stampKey))});
         m_system.pauses.clear();
 
         CBusyTargetFiles files;
@@ -708,11 +672,7 @@ TEST_F(RunTest, TargetInUseIsRetriedAskedAboutOrReplacedAtRestart) {
 TEST_F(RunTest, TargetInUseIsRetriedForAboutTwoSeconds) {
     ASSERT_TRUE(tmp.WriteFile("dest\\Prog\\a.dll", "old"));
     WriteSource("a.dll", "new");
-    GroupSpec g;
-    g.subDir = Dest("Prog");
-    g.files = {"a.dll"};
-    g.regKey = reg.KeyPath("Stamp");
-    WriteScript({g});
+    WriteScript({OneGroup(Dest("Prog"), {"a.dll"}, reg.KeyPath("Stamp"))});
     CBusyTargetFiles files;
     kest::CScopedPlatform use(&files, nullptr, nullptr);
     CRecorderWindow window;
@@ -760,11 +720,7 @@ TEST_F(RunTest, DestinationInTheSetupFolderKeepsEveryInstalledFile) {
             std::filesystem::remove_all(entry.path());
         tmp.MakeDirectory("setup\\sub");
         for (const std::string& name : row.files) WriteSource(name);
-        GroupSpec g;
-        g.subDir = row.destination;
-        g.files = row.files;
-        g.regKey = reg.KeyPath("Stamp");
-        WriteScript({g});
+        WriteScript({OneGroup(row.destination, row.files, reg.KeyPath("Stamp"))});
 
         CRecorderWindow window;
         EXPECT_TRUE(RunInstall(window));
