@@ -28,8 +28,6 @@ class CItemList {
     PIDLIST_ABSOLUTE m_list;
 };
 
-bool SystemBeforeExplorer() { return LOBYTE(LOWORD(GetVersion())) < 4; }
-
 BOOL ChooseWithShellBrowser(std::string& path, HWND parent, const std::string& title) {
     CComApartment com;
     char displayName[MAX_PATH] = {};
@@ -58,7 +56,9 @@ thread_local COldFileDirDialog* t_oldDialog = nullptr;
 BOOL CChooseDirDlg::ChooseDirectory(std::string& path, HWND parent, BOOL forceOldStyle,
                                     const std::string& title) {
     try {
-        if (SystemBeforeExplorer() || forceOldStyle) {
+        // Every system the program runs on has the shell's browser; the old-style picker stays
+        // for callers that ask for it.
+        if (forceOldStyle) {
             COldFileDirDialog dialog(parent, path, title);
             std::string directory;
             if (!dialog.DoModal(directory)) return FALSE;

@@ -1,5 +1,5 @@
 // The folder chooser: the shell's folder browser, or an old-style (pre-Explorer) save dialog
-// reduced to a directory picker where the system is too old for the browser or the caller asks.
+// reduced to a directory picker where the caller asks for it.
 #pragma once
 
 #include <windows.h>
