@@ -4,16 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "paths/folder_identity.h"
 #include "platform/platform.h"
 #include "text/mbcs_search.h"
 
 namespace {
 
-constexpr std::uint32_t kErrorFileExists = 80;      // ERROR_FILE_EXISTS
-constexpr std::uint32_t kErrorAlreadyExists = 183;  // ERROR_ALREADY_EXISTS
 constexpr int kMaxLogNumber = 999;
-// How far up from the log's folder the setup folder is looked for.
-constexpr int kMaxFolderLevels = 128;
 
 // The system's text for `code`, without its line break; empty when there is none.
 std::string SystemText(std::uint32_t code) {
@@ -60,7 +57,7 @@ bool CLogFile::CreateInTemp(std::string& path, std::string& error) {
         path = NumberedLogName(folder, date, number);
         if (kest::Files().CreateNewFile(path)) return Open(path, error);
         const std::uint32_t code = system.LastError();
-        if (code == kErrorFileExists || code == kErrorAlreadyExists) continue;
+        if (kest::IsNameTaken(code)) continue;
         error = "The log file \"" + path + "\" could not be created";
         const std::string reason = SystemText(code);
         if (!reason.empty()) error += ": " + reason;
@@ -113,20 +110,9 @@ std::string NumberedLogName(const std::string& folder, const std::string& date, 
 }
 
 bool IsInSetupFolder(const std::string& path) {
-    kest::IFileSystem& files = kest::Files();
     kest::CFileIdentity setup;
-    if (!files.GetFileIdentity(".", setup)) return false;
-    std::string folder = FolderOfFile(path);
-    kest::CFileIdentity below;
-    for (int level = 0; level < kMaxFolderLevels; ++level) {
-        kest::CFileIdentity id;
-        if (!files.GetFileIdentity(folder, id)) return false;
-        if (id == setup) return true;
-        if (level > 0 && id == below) return false;  // a root is its own parent
-        below = id;
-        folder += "\\..";
-    }
-    return false;
+    if (!kest::Files().GetFileIdentity(".", setup)) return false;
+    return HoldsIdentity(FolderAndAbove(FolderOfFile(path)), setup);
 }
 
 CLogOpening OpenRequestedLog(const CCommandLine& options, CLogFile& log, std::string& error) {

@@ -10,16 +10,13 @@ IRegistry* g_registry = nullptr;
 ISystem* g_system = nullptr;
 }  // namespace
 
-// What the stand-ins of calls that a test's partial service lacks report.
-constexpr std::uint32_t kErrorNotSupported = kFileNotSupported;
-
 bool IFileSystem::GetFileIdentity(const std::string&, CFileIdentity&) {
-    System().SetLastErrorCode(kErrorNotSupported);
+    System().SetLastErrorCode(kFileNotSupported);
     return false;
 }
 
 bool IFileSystem::CreateNewFile(const std::string&) {
-    System().SetLastErrorCode(kErrorNotSupported);
+    System().SetLastErrorCode(kFileNotSupported);
     return false;
 }
 
@@ -38,7 +35,7 @@ CLockResult ISystem::TakeNamedLock(const std::string&, std::uintptr_t& lock) {
 void ISystem::ReleaseNamedLock(std::uintptr_t) {}
 
 bool IFileSystem::ReplaceAtRestart(const std::string&, const std::string&) {
-    System().SetLastErrorCode(kErrorNotSupported);
+    System().SetLastErrorCode(kFileNotSupported);
     return false;
 }
 

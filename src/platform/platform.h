@@ -32,10 +32,19 @@ constexpr long kRegAccessDenied = 5;  // ERROR_ACCESS_DENIED
 constexpr long kRegMoreData = 234;    // ERROR_MORE_DATA
 
 // File errors that the logic tells apart (the Win32 values).
+constexpr std::uint32_t kFileNotFound = 2;           // ERROR_FILE_NOT_FOUND
+constexpr std::uint32_t kFilePathNotFound = 3;       // ERROR_PATH_NOT_FOUND
 constexpr std::uint32_t kFileAccessDenied = 5;       // ERROR_ACCESS_DENIED
 constexpr std::uint32_t kFileSharingViolation = 32;  // ERROR_SHARING_VIOLATION
 constexpr std::uint32_t kFileLockViolation = 33;     // ERROR_LOCK_VIOLATION
 constexpr std::uint32_t kFileNotSupported = 50;      // ERROR_NOT_SUPPORTED
+constexpr std::uint32_t kFileExists = 80;            // ERROR_FILE_EXISTS
+constexpr std::uint32_t kFileAlreadyExists = 183;    // ERROR_ALREADY_EXISTS
+
+// A creation that failed because the name is taken (CREATE_NEW, CopyFile's fail-if-exists).
+constexpr bool IsNameTaken(std::uint32_t error) {
+    return error == kFileExists || error == kFileAlreadyExists;
+}
 
 // Registry value types that the logic tells apart (the Win32 REG_* values).
 constexpr std::uint32_t kRegTypeSz = 1;        // REG_SZ

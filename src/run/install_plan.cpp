@@ -16,11 +16,6 @@
 
 namespace {
 
-// The file errors that the plan tells apart (the Win32 values).
-constexpr std::uint32_t kErrorFileNotFound = 2;
-constexpr std::uint32_t kErrorPathNotFound = 3;
-constexpr std::uint32_t kErrorAccessDenied = 5;
-
 // Where Windows keeps the renames it carries out at the next restart (below HKEY_LOCAL_MACHINE).
 const char* const kPendingRenamesKey = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
 
@@ -154,7 +149,7 @@ class CPlanner {
                 continue;
             }
             const std::uint32_t error = kest::System().LastError();
-            if (error != kErrorFileNotFound && error != kErrorPathNotFound) {
+            if (error != kest::kFileNotFound && error != kest::kFilePathNotFound) {
                 group.destinationReason = level + ": " + SystemText(error);
                 return;
             }
@@ -192,7 +187,7 @@ class CPlanner {
         kest::CPathInfo info;
         if (!m_files.QueryPath(file.name, info)) {
             const std::uint32_t error = kest::System().LastError();
-            const bool missing = error == kErrorFileNotFound || error == kErrorPathNotFound;
+            const bool missing = error == kest::kFileNotFound || error == kest::kFilePathNotFound;
             file.source = missing ? CPlannedSource::Missing : CPlannedSource::Unreadable;
             file.sourceReason = SystemText(error);
         } else if (info.isDirectory) {
@@ -228,7 +223,7 @@ class CPlanner {
         kest::CPathInfo info;
         if (!m_files.QueryPath(target, info)) {
             const std::uint32_t error = kest::System().LastError();
-            if (error != kErrorFileNotFound) Block(file, SystemText(error));
+            if (error != kest::kFileNotFound) Block(file, SystemText(error));
             return;
         }
         if (info.isDirectory) return Block(file, target + " is a folder");
@@ -240,7 +235,7 @@ class CPlanner {
         const std::uint32_t error = kest::System().LastError();
         if (!IsTargetInUse(error, !info.isReadOnly)) return Block(file, SystemText(error));
         file.targetReason =
-            error == kErrorAccessDenied
+            error == kest::kFileAccessDenied
                 ? "access is denied, which the run takes for a file in use: " + SystemText(error)
                 : "another program is using it: " + SystemText(error);
         // The run then has Windows replace it at the next restart, which only a user who may

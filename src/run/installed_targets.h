@@ -28,8 +28,6 @@ class CInstalledTargets {
 
   private:
     // The identities of the setup folder and of each folder above it, nearest first.
-    bool SetupFolderAndAbove(std::vector<kest::CFileIdentity>& ids);
-
     std::vector<kest::CFileIdentity> m_setupLevels;
     bool m_groupOverlaps = false;
     bool m_anyOverlaps = false;

@@ -9,9 +9,6 @@ const unsigned kInUseRetryPausesMs[5] = {100, 200, 300, 500, 900};
 
 namespace {
 
-constexpr std::uint32_t kErrorFileExists = 80;      // ERROR_FILE_EXISTS
-constexpr std::uint32_t kErrorAlreadyExists = 183;  // ERROR_ALREADY_EXISTS
-
 // Removes the partial file after a failure; a read-only source makes it read-only too.
 void RemovePartial(const std::string& partial) {
     kest::IFileSystem& files = kest::Files();
@@ -41,7 +38,7 @@ CReplaceResult ReplaceTargetFile(IInstallWindow& window, const std::string& sour
     // meanwhile, takes the way through a partial file.
     if (files.CopyOver(source, target, true)) return CReplaceResult::Replaced;
     const std::uint32_t freshError = system.LastError();
-    if (freshError != kErrorFileExists && freshError != kErrorAlreadyExists) {
+    if (!kest::IsNameTaken(freshError)) {
         errorText = system.ErrorText(freshError);
         return CReplaceResult::Failed;
     }

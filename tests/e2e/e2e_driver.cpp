@@ -136,6 +136,13 @@ class CRun {
         if (!WaitUntil([&] { return condition(Log()); }, kRunTimeout))
             throw CAbort("the log never showed " + what + "; it reads:\n" + Log());
     }
+    // Waits for the success box, checks its text, closes it, and waits for its log line.
+    void AcceptSuccessBox(DWORD timeoutMs = kWindowTimeout) {
+        HWND box = Box(timeoutMs);
+        ExpectEqual(MessageBoxText(box), kSuccessText, "success box");
+        Click(box, IDOK);
+        WaitForLogEnd(kSuccessText);
+    }
     void WaitForLogEnd(const std::string& line) {
         WaitForLog([&](const std::string& log) { return EndsWith(log, line + "\r\n"); },
                    "the last line \"" + line + "\"");
@@ -298,10 +305,7 @@ void ConfirmEditedPath(CRun& run) {
     run.Shot(dialog, "destination_dialog");
     SetItemText(dialog, kDestPath, chosen);  // no trailing backslash: the dialog adds it
     Click(dialog, IDOK);
-    HWND box = run.Box();
-    run.ExpectEqual(MessageBoxText(box), kSuccessText, "success box");
-    Click(box, IDOK);
-    run.WaitForLogEnd(kSuccessText);
+    run.AcceptSuccessBox();
     run.Expect(run.Log().find("Moving files into " + chosen + "\\\r\n") != std::string::npos,
                "log does not move into the chosen path: " + run.Log());
     run.CloseAfterRun();
@@ -417,10 +421,7 @@ void TargetInUse(CRun& run, bool tryAgain) {
     held.Release();
     if (tryAgain) {
         Click(question, IDRETRY);
-        HWND box = run.Box();
-        run.ExpectEqual(MessageBoxText(box), kSuccessText, "success box");
-        Click(box, IDOK);
-        run.WaitForLogEnd(kSuccessText);
+        run.AcceptSuccessBox();
         run.CloseAfterRun();
         run.ExpectExit(kExitSuccess);
         run.ExpectInstalled(dest, "a.dll", 64);
@@ -508,10 +509,7 @@ void CloseDuringRunNo(CRun& run) {
     run.Shot(question, "stop_question_box");
     Click(question, IDNO);
     run.WaitBoxGone(question);
-    HWND box = run.Box(kRunTimeout);  // at the end of the run
-    run.ExpectEqual(MessageBoxText(box), kSuccessText, "success box");
-    Click(box, IDOK);
-    run.WaitForLogEnd(kSuccessText);
+    run.AcceptSuccessBox(kRunTimeout);  // at the end of the run
     // Under a flood of messages the window appends in batches: every line still comes once,
     // in order.
     std::vector<std::string> files;
@@ -625,10 +623,7 @@ void DialogRefusesAPathThatIsNotFull(CRun& run) {
     }
     SetItemText(dialog, kDestPath, chosen);
     Click(dialog, IDOK);
-    HWND box = run.Box();
-    run.ExpectEqual(MessageBoxText(box), kSuccessText, "success box");
-    Click(box, IDOK);
-    run.WaitForLogEnd(kSuccessText);
+    run.AcceptSuccessBox();
     run.CloseAfterRun();
     run.ExpectExit(kExitSuccess);
     run.ExpectInstalled(chosen, "c.dat", 10);
@@ -664,10 +659,7 @@ void SecondRunInTheFolder(CRun& run) {
     run.Expect(IsWindow(dialog) && IsWindowVisible(dialog), "the first run's dialog went away");
 
     Click(dialog, IDOK);
-    HWND box = run.Box();
-    run.ExpectEqual(MessageBoxText(box), kSuccessText, "the first run's success box");
-    Click(box, IDOK);
-    run.WaitForLogEnd(kSuccessText);
+    run.AcceptSuccessBox();
     run.CloseAfterRun();
     run.ExpectExit(kExitSuccess);
     run.ExpectInstalled(dest, "c.dat", 10);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/win32_handles.h"
 #include "platform/win32/win32_long_path.h"
 
 namespace kest {
@@ -42,15 +43,6 @@ Fn Function(HMODULE module, const char* name) {
     return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
 }
 
-std::wstring Wide(const std::string& text) {
-    const int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-    if (length <= 0) return std::wstring();
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], length);
-    wide.resize(static_cast<size_t>(length - 1));
-    return wide;
-}
-
 std::string Ansi(const WCHAR* text) {
     const int length = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
     if (length <= 0) return std::string();
@@ -59,20 +51,6 @@ std::string Ansi(const WCHAR* text) {
     ansi.resize(static_cast<size_t>(length - 1));
     return ansi;
 }
-
-class CLibrary {
-  public:
-    explicit CLibrary(HMODULE module) : m_module(module) {}
-    ~CLibrary() {
-        if (m_module) FreeLibrary(m_module);
-    }
-    CLibrary(const CLibrary&) = delete;
-    CLibrary& operator=(const CLibrary&) = delete;
-    HMODULE Get() const { return m_module; }
-
-  private:
-    HMODULE m_module;
-};
 
 }  // namespace
 
@@ -88,7 +66,7 @@ std::string Win32ProgramUsing(const std::string& path) {
     // Whatever happens here, the caller's last error (the failed replacement's) stays.
     const DWORD savedError = GetLastError();
     std::string name;
-    CLibrary library(LoadLibraryExA("rstrtmgr.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
+    CModuleHandle library(LoadLibraryExA("rstrtmgr.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
     const auto start = Function<RmStartSessionFn>(library.Get(), "RmStartSession");
     const auto end = Function<RmEndSessionFn>(library.Get(), "RmEndSession");
     const auto registerResources =
@@ -98,7 +76,8 @@ std::string Win32ProgramUsing(const std::string& path) {
     WCHAR key[kSessionKeyLength + 1] = {};
     if (library.Get() && start && end && registerResources && getList &&
         start(&session, 0, key) == ERROR_SUCCESS) {
-        const std::wstring wide = Wide(path);
+        std::wstring wide;
+        if (!ToWidePath(path, &wide)) wide.clear();
         LPCWSTR files[] = {wide.c_str()};
         UINT needed = 0;
         UINT count = 0;

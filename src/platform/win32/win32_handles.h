@@ -20,6 +20,21 @@ class CFileHandle {
     HANDLE m_handle;
 };
 
+// A DLL loaded with LoadLibraryExA, freed again.
+class CModuleHandle {
+  public:
+    explicit CModuleHandle(HMODULE module) : m_module(module) {}
+    ~CModuleHandle() {
+        if (m_module) FreeLibrary(m_module);
+    }
+    CModuleHandle(const CModuleHandle&) = delete;
+    CModuleHandle& operator=(const CModuleHandle&) = delete;
+    HMODULE Get() const { return m_module; }
+
+  private:
+    HMODULE m_module;
+};
+
 // A buffer that FormatMessageA allocated (FORMAT_MESSAGE_ALLOCATE_BUFFER).
 class CLocalBuffer {
   public:
