@@ -1,6 +1,7 @@
 // Decorators around the run's window that give the unattended switches their effect, so that
 // the same run serves the progress window and the headless runner:
-//   CLoggingDecorator    /LOG: every log line, box text and note into the log file, in order;
+//   CLoggingDecorator    /LOG: every log line, box text and note into the log file, in order,
+//                        with the numbers of the system errors they quote;
 //   CAnsweringDecorator  /DIR, /SILENT, /VERYSILENT: destination questions answered without a
 //                        dialog;
 //   CBoxSuppressor       /SUPPRESSMSGBOXES: error boxes dropped;
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "app/log_file.h"
+#include "app/system_error_recorder.h"
 #include "run/install_window.h"
 
 class CForwardingDecorator : public IInstallWindow {
@@ -40,8 +42,10 @@ class CForwardingDecorator : public IInstallWindow {
 
 class CLoggingDecorator : public CForwardingDecorator {
   public:
-    CLoggingDecorator(IInstallWindow& inner, CLogFile& log)
-        : CForwardingDecorator(inner), m_log(log) {}
+    // With `errors`, a failure line, box text or note that quotes a system error's text is
+    // followed by a "! System error N: text." line.
+    CLoggingDecorator(IInstallWindow& inner, CLogFile& log, CSystemErrorRecorder* errors = nullptr)
+        : CForwardingDecorator(inner), m_log(log), m_errors(errors) {}
     void TaskBegun(const std::string& line) override;
     void TaskEnded(const std::string& line) override;
     void TaskFailed(const std::string& line) override;
@@ -51,7 +55,10 @@ class CLoggingDecorator : public CForwardingDecorator {
     void Note(const std::string& text) override;
 
   private:
+    void WriteSystemErrorsIn(const std::string& text);
+
     CLogFile& m_log;
+    CSystemErrorRecorder* m_errors;
 };
 
 class CAnsweringDecorator : public CForwardingDecorator {

@@ -34,6 +34,24 @@ CLockResult ISystem::TakeNamedLock(const std::string&, std::uintptr_t& lock) {
 
 void ISystem::ReleaseNamedLock(std::uintptr_t) {}
 
+std::string ISystem::AccountName() { return std::string(); }
+
+std::string ISystem::OperatingSystemVersion() { return std::string(); }
+
+std::string ISystem::CurrentDirectory() { return std::string(); }
+
+bool ISystem::ChangeCurrentDirectory(const std::string&) {
+    SetLastErrorCode(kFileNotSupported);
+    return false;
+}
+
+bool ISystem::HasInteractiveDesktop() { return true; }
+
+bool ISystem::ReportApplicationEvent(const std::string&, CEventType, std::uint32_t,
+                                     const std::string&) {
+    return false;
+}
+
 bool IFileSystem::ReplaceAtRestart(const std::string&, const std::string&) {
     System().SetLastErrorCode(kFileNotSupported);
     return false;

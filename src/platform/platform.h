@@ -68,6 +68,13 @@ enum class CLockResult {
     Failed,         // it could not be made; the last error says why
 };
 
+// The kind of an event-log entry (the EVENTLOG_*_TYPE values).
+enum class CEventType : std::uint16_t {
+    Error = 0x0001,
+    Warning = 0x0002,
+    Information = 0x0004,
+};
+
 // What a path names, as GetFileAttributesExA tells it.
 struct CPathInfo {
     bool isDirectory = false;
@@ -199,6 +206,26 @@ class ISystem {
     // HeldElsewhere. `lock` receives what ReleaseNamedLock needs. Stand-in: Taken.
     virtual CLockResult TakeNamedLock(const std::string& name, std::uintptr_t& lock);
     virtual void ReleaseNamedLock(std::uintptr_t lock);
+
+    // Facts for the head of a log. The account the process runs as ("DOMAIN\user"). Stand-in:
+    // empty.
+    virtual std::string AccountName();
+    // The version of the operating system as it really is ("Windows 10.0.19045"), not as it is
+    // shown to programs without a compatibility entry. Stand-in: empty.
+    virtual std::string OperatingSystemVersion();
+    // GetCurrentDirectoryA, ending in a backslash; empty when it cannot be had. Stand-in: empty.
+    virtual std::string CurrentDirectory();
+    // SetCurrentDirectoryA(path). Stand-in: false with ERROR_NOT_SUPPORTED.
+    virtual bool ChangeCurrentDirectory(const std::string& path);
+    // False when nobody can see this process's windows or answer its boxes: a process of
+    // session 0 (services, deployment agents under the System account) or one on a window
+    // station that is not visible. Stand-in: true.
+    virtual bool HasInteractiveDesktop();
+    // Writes one entry to the Application event log under `source`, whether or not the source
+    // is registered (RegisterEventSourceA, ReportEventA). False when it could not be written.
+    // Stand-in: false.
+    virtual bool ReportApplicationEvent(const std::string& source, CEventType type,
+                                        std::uint32_t eventId, const std::string& text);
 };
 
 // The services in use. By default the real ones of this build; tests may put others in place.

@@ -7,8 +7,10 @@
 
 #include "platform/platform_default.h"
 #include "platform/time_format.h"
+#include "platform/win32/win32_event_log.h"
 #include "platform/win32/win32_handles.h"
 #include "platform/win32/win32_session.h"
+#include "platform/win32/win32_session_facts.h"
 
 namespace kest {
 
@@ -111,6 +113,23 @@ class CWin32System : public ISystem {
     }
 
     void ReleaseNamedLock(std::uintptr_t lock) override { Win32ReleaseNamedLock(lock); }
+
+    std::string AccountName() override { return Win32AccountName(); }
+
+    std::string OperatingSystemVersion() override { return Win32OperatingSystemVersion(); }
+
+    std::string CurrentDirectory() override { return Win32CurrentDirectory(); }
+
+    bool ChangeCurrentDirectory(const std::string& path) override {
+        return Win32ChangeCurrentDirectory(path);
+    }
+
+    bool HasInteractiveDesktop() override { return Win32HasInteractiveDesktop(); }
+
+    bool ReportApplicationEvent(const std::string& source, CEventType type, std::uint32_t eventId,
+                                const std::string& text) override {
+        return Win32ReportApplicationEvent(source, type, eventId, text);
+    }
 };
 
 }  // namespace
