@@ -37,6 +37,8 @@ const char* TargetWord(CPlannedTarget target) {
             return "REPLACE";
         case CPlannedTarget::ReadOnlyReplace:
             return "READONLY";
+        case CPlannedTarget::InPlace:
+            return "INPLACE";
         case CPlannedTarget::InUse:
             return "INUSE";
         case CPlannedTarget::Blocked:
@@ -63,6 +65,9 @@ std::string GroupLines(const CPlannedGroup& group) {
     text += group.destinationUsable
                 ? Line({"DEST", destination, "OK"})
                 : Line({"DEST", destination, "BLOCKED", group.destinationReason});
+    for (const CLeftover& leftover : group.leftovers) {
+        text += Line({"RECOVER", leftover.folder, DescribeLeftover(leftover)});
+    }
     for (const std::string& level : group.levels) text += Line({"CREATE", level});
     for (const CPlannedFile& file : group.files) text += FileLine(file);
     const CPlannedStamp& stamp = group.stamp;

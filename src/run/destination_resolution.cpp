@@ -63,13 +63,5 @@ std::string ResolveDestination(IInstallWindow& window, CKestFilesRecord& record)
     PostTaskMessage(window, WM_SETUP_TASK_END, taskText);
 
     if (!ConfirmDestination(window, record, path)) return CANCEL_INSTALL;
-
-    const std::string validateText = "validating destination path";
-    PostTaskMessage(window, WM_SETUP_TASK_BEGIN, validateText);
-    if (details->ValidatePath()) {
-        PostTaskMessage(window, WM_SETUP_TASK_END, validateText);
-        return path;
-    }
-    ReportError(window, validateText, kDestinationErrorMessage);
-    return PATH_ERROR;
+    return path;
 }

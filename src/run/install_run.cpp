@@ -1,6 +1,10 @@
 #include "run/install_run.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <vector>
 #include <memory>
 
 #include "platform/platform.h"
@@ -9,6 +13,7 @@
 #include "run/status_messages.h"
 #include "script/client_kest_script.h"
 #include "script/script_diagnostic.h"
+#include "text/mbcs_search.h"
 #include "text/path_text.h"
 
 const char* const kScriptFileName = "Setup.qsx";
@@ -29,22 +34,98 @@ std::string BannerText() {
     return banner + " - " + kRunTaskName;
 }
 
-// Deletes every listed source and the script, but never a file that a group has installed
-// (a destination in the setup folder makes its targets sources too).
-void DeleteSetupFiles(const CKestFilesRecordList& records, const CInstalledTargets& installed) {
+// Written into the setup folder before the clean-up begins and removed when it has ended: a run
+// killed in between is finished by the next start, which then ends with this run's result.
+const char* const kCleanUpMarker = "~kstclean";
+
+// Deletes a setup file, read-only or not. A file that stays is named in the log file.
+void DeleteSetupFile(IInstallWindow& window, const std::string& name) {
     kest::IFileSystem& files = kest::Files();
+    files.SetNormalAttributes(name);
+    if (files.RemoveFile(name)) return;
+    const std::uint32_t error = kest::System().LastError();
+    if (error == kest::kFileNotFound || error == kest::kFilePathNotFound) return;
+    window.Note("The setup file " + name + " could not be deleted: " +
+                kest::SystemErrorText(error));
+}
+
+// The folders of the setup folder that the script's names pass through ("res\" of
+// "res\a.ico"), deepest first.
+std::vector<std::string> SetupSubFolders(const CKestFilesRecordList& records) {
+    std::set<std::string> folders;
+    const CMbcsSearch search = CMbcsSearch::Active();
     for (const auto& record : records) {
         for (const std::string& name : record->GetFiles()) {
-            if (!installed.Contains(name)) files.RemoveFile(name);
+            std::size_t backslash = search.FindLast(name, '\\');
+            while (backslash != CMbcsSearch::npos && backslash > 0) {
+                const std::string folder = name.substr(0, backslash);
+                folders.insert(folder);
+                backslash = search.FindLast(folder, '\\');
+            }
         }
     }
-    if (!installed.Contains(kScriptFileName)) files.RemoveFile(kScriptFileName);
+    std::vector<std::string> deepestFirst(folders.begin(), folders.end());
+    std::sort(deepestFirst.begin(), deepestFirst.end(),
+              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    return deepestFirst;
+}
+
+// Deletes every listed source and the script, but never a file that a group has installed
+// (a destination in the setup folder makes its targets sources too), and then the sub-folders
+// that the names have emptied.
+void DeleteSetupFiles(IInstallWindow& window, const CKestFilesRecordList& records,
+                      const CInstalledTargets& installed) {
+    for (const auto& record : records) {
+        for (const std::string& name : record->GetFiles()) {
+            if (!installed.Contains(name)) DeleteSetupFile(window, name);
+        }
+    }
+    for (const std::string& folder : SetupSubFolders(records)) {
+        kest::Files().RemoveEmptyDirectory(folder);
+    }
+    if (!installed.Contains(kScriptFileName)) DeleteSetupFile(window, kScriptFileName);
+}
+
+std::string MarkerText(int result, bool restartNeeded) {
+    return std::to_string(result) + (restartNeeded ? " restart" : "");
+}
+
+// Finishes the clean-up of a run that was killed during it; false when there is none to finish.
+bool FinishEarlierCleanUp(IInstallWindow& window) {
+    kest::IFileSystem& files = kest::Files();
+    std::string marker;
+    if (!files.ReadWholeFile(kCleanUpMarker, marker)) return false;
+    const int result = std::atoi(marker.c_str());
+    const bool restartNeeded = marker.find("restart") != std::string::npos;
+    const std::string text = "finishing the clean-up of an earlier run";
+    PostTaskMessage(window, WM_SETUP_TASK_BEGIN, text);
+    CClientKestScript script;
+    std::string creator;
+    std::unique_ptr<CKestFilesRecordList> records;
+    if (script.LoadScript(kScriptFileName, creator, records) && records) {
+        DeleteSetupFiles(window, *records, CInstalledTargets());
+    } else {
+        DeleteSetupFile(window, kScriptFileName);
+    }
+    files.RemoveFile(kCleanUpMarker);
+    PostTaskMessage(window, WM_SETUP_TASK_END, text);
+    window.Finished(result, result == SETUP_RESULT_SUCCESS && restartNeeded);
+    return true;
+}
+
+// Marks the clean-up as begun, so that a run killed during it is finished by the next start.
+void BeginCleanUp(int result, bool restartNeeded) {
+    kest::IFileSystem& files = kest::Files();
+    files.RemoveFile(kCleanUpMarker);
+    std::unique_ptr<kest::IHeldFile> marker = files.CreateHeldFile(kCleanUpMarker);
+    if (marker) marker->Append(MarkerText(result, restartNeeded));
 }
 
 }  // namespace
 
 bool RunInstall(IInstallWindow& window) {
     PostTaskMessage(window, WM_SETUP_TASK_BEGIN, BannerText());
+    if (FinishEarlierCleanUp(window)) return true;
 
     CClientKestScript script;
     CScriptDiagnostic diagnostic;
@@ -73,8 +154,11 @@ bool RunInstall(IInstallWindow& window) {
         if (result != SETUP_RESULT_SUCCESS) break;
     }
 
-    DeleteSetupFiles(*records, state.installed);
-    window.Finished(result, result == SETUP_RESULT_SUCCESS && state.restartNeeded);
+    const bool restartNeeded = result == SETUP_RESULT_SUCCESS && state.restartNeeded;
+    BeginCleanUp(result, restartNeeded);
+    DeleteSetupFiles(window, *records, state.installed);
+    kest::Files().RemoveFile(kCleanUpMarker);
+    window.Finished(result, restartNeeded);
     return true;
 }
 
