@@ -110,7 +110,8 @@ TEST_F(AppMainTest, VerySilentRunWritesTheLogAndSucceeds) {
     EXPECT_TRUE(FilesIn("setup").empty());
 }
 
-// Every box, shown or not, lands in the log after the lines before it, each line marked "! ".
+// Every box, shown or not, lands in the log after the lines before it, each line marked "! ";
+// the failed group's note that its files were put back follows.
 TEST_F(AppMainTest, LogHoldsBoxTextsAfterTheirLines) {
     WriteOneGroup(false, "missing.dll");
     EXPECT_EQ(Run("/VERYSILENT /LOG=\"" + LogPath() + "\""), KEST_EXIT_FAILURE);
@@ -123,7 +124,8 @@ TEST_F(AppMainTest, LogHoldsBoxTextsAfterTheirLines) {
     std::string firstLine = systemText.substr(0, systemText.find_first_of("\r\n"));
     const std::string log = LogFile();
     const std::string expectedTail =
-        errorText + "\r\n! Error moving file missing.dll : " + firstLine + "\r\n";
+        errorText + "\r\n! Error moving file missing.dll : " + firstLine + "\r\n" +
+        "! The files of group Main were put back as they were.\r\n";
     ASSERT_GE(log.size(), expectedTail.size());
     EXPECT_EQ(log.substr(log.size() - expectedTail.size()), expectedTail) << log;
 }
