@@ -222,9 +222,10 @@ missing-source)
         "Processing Main" "Getting destination path " "Finished getting destination path " \
         "Validating destination path" "Finished validating destination path" \
         "Moving files into $prog" "Moving file a.dll" "Finished moving file a.dll" \
-        "Moving file missing.dll" "$error" "" "! $error"
-    expect_file "$dest/Prog/a.dll" "contents of a.dll"
-    expect_eq "destination after the run" "$(ls -A "$dest/Prog")" "a.dll"
+        "Moving file missing.dll" "$error" "" "! $error" \
+        "! The files of group Main were put back as they were."
+    # The group is all or nothing: the folder it made and the file before the failing one go.
+    expect_eq "destination after the run" "$(ls -A "$dest")" ""
     expect_no_stamp "$regkey\\Main" LastUpdate
     expect_eq "setup folder after the run" "$(ls -A "$setup")" ""
     ;;
@@ -299,7 +300,8 @@ in-use-at-restart)
         "All tasks completed successfully" \
         "Windows must be restarted to complete the installation."
     expect_file "$dest/Prog/a.dll" "old"
-    expect_file "$dest/Prog/a.dll.kestpart" "contents of a.dll"
+    # The new file waits in the run's own folder, which Windows removes at the restart.
+    expect_file "$(echo "$dest"/Prog/~kst*/t1)" "contents of a.dll"
     expect_file "$dest/Prog/b.dll" "contents of b.dll"
     expect_eq "pending renames" "$(pending_renames)" 1
     expect_stamp "$regkey\\Main" LastUpdate
@@ -612,12 +614,12 @@ copy-fails-part-way)
         (trap '' XFSZ; ulimit -f 16; run_kest "${unattended[@]}"; echo "$rc" >"$root/rc")
         expect_eq "$target: exit code" "$(cat "$root/rc")" 1603
         grep -q "^Error moving file big.bin : ." "$log" || fail "$target: no copy error in the log"
-        expect_file "$dest/Prog/a.dll" "contents of a.dll"
+        # The group is undone: a.dll, installed before, goes again.
         if [ $target == new ]; then
-            expect_eq "$target: destination" "$(ls -A "$dest/Prog" | tr '\n' ' ')" "a.dll "
+            expect_eq "$target: destination" "$(ls -A "$dest/Prog" | tr '\n' ' ')" ""
         else
             expect_file "$dest/Prog/big.bin" "old"
-            expect_eq "$target: destination" "$(ls -A "$dest/Prog" | tr '\n' ' ')" "a.dll big.bin "
+            expect_eq "$target: destination" "$(ls -A "$dest/Prog" | tr '\n' ' ')" "big.bin "
         fi
     done
     ;;
