@@ -23,9 +23,8 @@ constexpr std::uint32_t kSharingViolation = 32;
 
 // The real files, but chosen probes fail with a chosen error, as when another program holds a
 // file or the user may not write to a folder.
-class CProbeFaults : public kest::IFileSystem {
+class CProbeFaults : public kest_test::CForwardingFiles {
   public:
-    CProbeFaults() : m_real(kest::Files()) {}
     void Fail(const std::string& path, kest::CAccessProbe probe, std::uint32_t error) {
         m_faults[{path, probe}] = error;
     }
@@ -36,26 +35,27 @@ class CProbeFaults : public kest::IFileSystem {
         kest::System().SetLastErrorCode(fault->second);
         return false;
     }
-    bool QueryPath(const std::string& path, kest::CPathInfo& info) override {
-        return m_real.QueryPath(path, info);
-    }
-    bool ReadWholeFile(const std::string& path, std::string& contents) override {
-        return m_real.ReadWholeFile(path, contents);
-    }
-    bool IsDirectory(const std::string& path) override { return m_real.IsDirectory(path); }
     // A plan never changes anything.
     bool SetNormalAttributes(const std::string&) override { return Written(); }
     bool CopyOver(const std::string&, const std::string&, bool) override { return Written(); }
     bool MoveReplace(const std::string&, const std::string&) override { return Written(); }
     bool RemoveFile(const std::string&) override { return Written(); }
     bool MakeDirectory(const std::string&) override { return Written(); }
+    bool ReplaceAtRestart(const std::string&, const std::string&) override { return Written(); }
+    bool CreateNewFile(const std::string&) override { return Written(); }
+    bool MoveNoReplace(const std::string&, const std::string&) override { return Written(); }
+    bool MakeHardLink(const std::string&, const std::string&) override { return Written(); }
+    bool RemoveEmptyDirectory(const std::string&) override { return Written(); }
+    std::unique_ptr<kest::IHeldFile> CreateHeldFile(const std::string&) override {
+        Written();
+        return nullptr;
+    }
 
   private:
     bool Written() {
         ADD_FAILURE() << "the plan called a file function that writes";
         return false;
     }
-    kest::IFileSystem& m_real;
     std::map<std::pair<std::string, kest::CAccessProbe>, std::uint32_t> m_faults;
 };
 
@@ -154,7 +154,8 @@ TEST_F(RunPlanTest, TellsEachFilesSourceAndTarget) {
     const CPlannedGroup& group = plan.groups[0];
     EXPECT_TRUE(group.destinationUsable);
     EXPECT_EQ(group.destination, Dest("Prog\\"));
-    EXPECT_TRUE(group.levels.empty());
+    // The folder of a name with a sub-folder is made as the destination is.
+    EXPECT_EQ(group.levels, std::vector<std::string>{Dest("Prog\\sub\\")});
 
     struct Row {
         const char* name;
@@ -169,9 +170,10 @@ TEST_F(RunPlanTest, TellsEachFilesSourceAndTarget) {
         {"gone.dll", CPlannedSource::Missing, CPlannedTarget::New, ""},
         {"folder.dll", CPlannedSource::Unreadable, CPlannedTarget::New, "folder"},
         {"dir.dll", CPlannedSource::Present, CPlannedTarget::Blocked, "is a folder"},
-        {"sub\\x.dll", CPlannedSource::Present, CPlannedTarget::Blocked, "does not exist"},
+        {"sub\\x.dll", CPlannedSource::Present, CPlannedTarget::New, ""},
         {"busy.dll", CPlannedSource::Present, CPlannedTarget::InUse, "another program"},
-        {"denied.dll", CPlannedSource::Present, CPlannedTarget::InUse, "access is denied"},
+        // Only sharing and lock violations are "in use"; a refused replacement is not.
+        {"denied.dll", CPlannedSource::Present, CPlannedTarget::Blocked, "denied"},
         {"rodenied.dll", CPlannedSource::Present, CPlannedTarget::Blocked, ""},
     };
     for (const Row& row : rows) {
