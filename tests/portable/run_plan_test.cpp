@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -421,4 +422,76 @@ TEST_F(RunPlanTest, WritesNothing) {
     EXPECT_EQ(after, location);
     EXPECT_TRUE(window.Posts().empty());
     EXPECT_TRUE(window.Boxes().empty());
+}
+
+// The plan as data: for each setup (one group of one file), the destination as the run resolves
+// it, the target's state with the error that the run would report, and the stamp.
+TEST_F(RunPlanTest, PlansEachSetupAsData) {
+    const std::string longName(256, 'n');
+    struct Row {
+        const char* what;
+        std::string subDir;  // the group's destination
+        std::string name;    // its one file
+        std::function<void()> arrange;
+        bool destinationUsable;
+        std::string destination;  // as resolved ("" where the destination is unusable)
+        CPlannedTarget target;
+        std::uint32_t error;
+        std::string regKey;  // "" for the test's own key
+        std::string regEntry;
+        bool stampWritable;
+    };
+    const std::string entry = "LastUpdate";
+    const Row rows[] = {
+        {"new", Dest("New"), "a.dll", [] {}, true, Dest("New\\"), CPlannedTarget::New, 0, "",
+         entry, true},
+        {"replace", Dest("Old"), "a.dll",
+         [&] { ASSERT_TRUE(tmp.WriteFile("dest\\Old\\a.dll", "old")); }, true, Dest("Old\\"),
+         CPlannedTarget::Replace, 0, "", entry, true},
+        {"read-only replace", Dest("Ro"), "a.dll",
+         [&] {
+             ASSERT_TRUE(tmp.WriteFile("dest\\Ro\\a.dll", "old"));
+             ASSERT_TRUE(tmp.SetReadOnly("dest\\Ro\\a.dll", true));
+         },
+         true, Dest("Ro\\"), CPlannedTarget::ReadOnlyReplace, 0, "", entry, true},
+        {"the setup folder", tmp.Win("setup"), "a.dll", [] {}, true, tmp.Win("setup\\"),
+         CPlannedTarget::InPlace, 0, "", entry, true},
+        {"a folder at the target", Dest("Dir"), "a.dll",
+         [&] { ASSERT_TRUE(tmp.MakeDirectory("dest\\Dir\\a.dll")); }, true, Dest("Dir\\"),
+         CPlannedTarget::Blocked, kAccessDenied, "", entry, true},
+        {"a device name as a level", Dest("NUL\\Prog"), "a.dll", [] {}, false, "",
+         CPlannedTarget::Blocked, 0, "", entry, true},
+        {"a .. level", Dest("Up\\Gone\\..\\Prog"), "a.dll", [] {}, true, Dest("Up\\Prog\\"),
+         CPlannedTarget::New, 0, "", entry, true},
+        {"a name longer than 255", Dest("Long"), longName, [] {}, true, Dest("Long\\"),
+         CPlannedTarget::Blocked, kest::kFileNameTooLong, "", entry, true},
+        {"a doubled backslash in the key", Dest("Key"), "a.dll", [] {}, true, Dest("Key\\"),
+         CPlannedTarget::New, 0, reg.KeyPath("A\\\\B"), entry, false},
+        {"a value name of 20,000 characters", Dest("Entry"), "a.dll", [] {}, true,
+         Dest("Entry\\"), CPlannedTarget::New, 0, "", std::string(20000, 'e'), false},
+    };
+    WriteSource("a.dll");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        row.arrange();
+        GroupSpec group = Group("G", "", {row.name});
+        group.subDir = row.subDir;
+        if (!row.regKey.empty()) group.regKey = row.regKey;
+        group.regEntry = row.regEntry;
+        WriteScript({group});
+
+        const CInstallPlan plan = Plan();
+        ASSERT_EQ(plan.groups.size(), 1u);
+        const CPlannedGroup& planned = plan.groups[0];
+        EXPECT_EQ(planned.destinationUsable, row.destinationUsable) << planned.destinationReason;
+        if (row.destinationUsable) {
+            EXPECT_EQ(planned.destination, row.destination);
+        }
+        ASSERT_EQ(planned.files.size(), 1u);
+        EXPECT_EQ(planned.files[0].target, row.target) << planned.files[0].targetReason;
+        EXPECT_EQ(planned.files[0].error, row.error) << planned.files[0].targetReason;
+        EXPECT_EQ(planned.stamp.writable, row.stampWritable) << planned.stamp.reason;
+        const bool fails = !row.destinationUsable || row.target == CPlannedTarget::Blocked;
+        EXPECT_EQ(plan.outcome, fails ? CPlanOutcome::Failure : CPlanOutcome::Success) << plan.why;
+    }
 }
