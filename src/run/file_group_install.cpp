@@ -105,7 +105,7 @@ class CGroupInstaller {
     // cancelled in the file-in-use box.
     bool InstallFile(const CPlannedFile& file, std::uint32_t& error) {
         if (file.target == CPlannedTarget::InPlace) {
-            m_state.installed.Add(file.targetPath);
+            m_state.installed.AddInPlace(file.targetPath);
             return true;
         }
         if (file.source != CPlannedSource::Present || file.target == CPlannedTarget::Blocked) {

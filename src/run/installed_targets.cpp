@@ -57,6 +57,13 @@ void CInstalledTargets::Add(const std::string& target) {
     if (Identity(target, id)) m_targets.push_back(id);
 }
 
+void CInstalledTargets::AddInPlace(const std::string& target) {
+    kest::CFileIdentity id;
+    if (!Identity(target, id)) return;
+    m_targets.push_back(id);
+    m_anyOverlaps = true;
+}
+
 bool CInstalledTargets::Contains(const std::string& path) const {
     if (!m_anyOverlaps || m_targets.empty()) return false;
     kest::CFileIdentity id;

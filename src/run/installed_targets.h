@@ -24,6 +24,9 @@ class CInstalledTargets {
     bool IsSameFile(const std::string& source, const std::string& target) const;
     // Records an installed target of the current group.
     void Add(const std::string& target);
+    // Records a target that is its own source (left in place): always, however the folders on
+    // its way are linked.
+    void AddInPlace(const std::string& target);
     // True when `path` is an installed target of some group.
     bool Contains(const std::string& path) const;
 

@@ -202,11 +202,21 @@ bool CPendingRenames::Overtake(const std::string& target, const std::set<std::st
         },
         error);
     // The overtaken files waited in their runs' own folders; nothing else will ever use them.
+    // A folder that they leave empty goes too, with its removal at the restart.
     kest::IFileSystem& files = kest::Files();
+    std::set<std::string> folders;
     for (const std::string& path : stale) {
         files.SetNormalAttributes(path);
         files.RemoveFile(path);
+        const std::size_t backslash = path.rfind('\\');
+        if (backslash != std::string::npos) folders.insert(path.substr(0, backslash));
     }
+    std::set<std::string> removed;
+    for (const std::string& folder : folders) {
+        if (files.RemoveEmptyDirectory(folder)) removed.insert(folder);
+    }
+    std::uint32_t ignored = 0;
+    Withdraw(removed, ignored);
     return edited;
 }
 
