@@ -25,6 +25,28 @@ bool IsLeftOut(const std::string& name) {
     return lower == "setup.qsx" || lower == "kestunpack.exe";
 }
 
+// The folder part of a path as written, without its trailing separators ("." for none).
+std::string FolderText(const std::string& path, std::string* baseName) {
+    std::size_t cut = CMbcsSearch::Active().FindLast(path, '\\');
+    const std::size_t slash = path.rfind('/');
+    if (cut == CMbcsSearch::npos || (slash != std::string::npos && slash > cut)) cut = slash;
+    if (baseName) *baseName = cut == std::string::npos ? path : path.substr(cut + 1);
+    std::string folder = cut == std::string::npos ? std::string(".") : path.substr(0, cut);
+    while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+    return folder.empty() ? std::string(".") : folder;
+}
+
+// The name of the script being written, when it lies in the listed folder (as written): an
+// earlier version of it is no file of the group.
+std::string OwnScriptName(const CKestScriptArgs& args) {
+    const std::string target = args.output.empty() ? args.appendTo : args.output;
+    if (target.empty() || target == "-") return std::string();
+    std::string baseName;
+    std::string listed = args.file;
+    while (listed.size() > 1 && (listed.back() == '/' || listed.back() == '\\')) listed.pop_back();
+    return FolderText(target, &baseName) == listed ? baseName : std::string();
+}
+
 // Why `value` cannot stand between a value line's brackets, or empty.
 std::string ValueProblem(const std::string& value) {
     const CMbcsSearch search = CMbcsSearch::Active();
@@ -81,9 +103,9 @@ bool CheckGroupOptions(const CKestScriptArgs& args, std::ostream& err) {
 }
 
 // The folder's files in byte order; false (told to `err`) when it cannot be listed or a name
-// cannot be a setup file.
-bool ListGroupFiles(const std::string& folder, std::vector<std::string>& files, std::ostream& err,
-                    int& exitCode) {
+// cannot be a setup file. `ownScript` is left out too.
+bool ListGroupFiles(const std::string& folder, const std::string& ownScript,
+                    std::vector<std::string>& files, std::ostream& err, int& exitCode) {
     std::vector<CFolderEntry> entries;
     std::string reason;
     if (!ListFolder(folder, entries, reason)) {
@@ -100,7 +122,7 @@ bool ListGroupFiles(const std::string& folder, std::vector<std::string>& files, 
                 << "\" is left out: a group lists the files of the setup folder itself\n";
             continue;
         }
-        if (IsLeftOut(entry.name)) continue;
+        if (IsLeftOut(entry.name) || entry.name == ownScript) continue;
         const std::string problem = SetupFileNameProblem(entry.name);
         if (!problem.empty()) {
             err << "kestscript: error: the file \"" << entry.name
@@ -153,7 +175,7 @@ int RunNew(const CKestScriptArgs& args, std::ostream& out, std::ostream& err) {
     if (!CheckGroupOptions(args, err)) return kExitUnreadable;
     int exitCode = kExitAccepted;
     std::vector<std::string> files;
-    if (!ListGroupFiles(args.file, files, err, exitCode)) return exitCode;
+    if (!ListGroupFiles(args.file, OwnScriptName(args), files, err, exitCode)) return exitCode;
     if (files.empty()) {
         err << "kestscript: warning: the folder \"" << args.file
             << "\" has no files: the group lists none\n";
