@@ -123,9 +123,9 @@ TEST_F(AppMainTest, LogHoldsBoxTextsAfterTheirLines) {
 
     std::string firstLine = systemText.substr(0, systemText.find_first_of("\r\n"));
     const std::string log = LogFile();
-    const std::string expectedTail =
-        errorText + "\r\n! Error moving file missing.dll : " + firstLine + "\r\n" +
-        "! The files of group Main were put back as they were.\r\n";
+    const std::string expectedTail = errorText +
+                                     "\r\n! Error moving file missing.dll : " + firstLine + "\r\n" +
+                                     "! The files of group Main were put back as they were.\r\n";
     ASSERT_GE(log.size(), expectedTail.size());
     EXPECT_EQ(log.substr(log.size() - expectedTail.size()), expectedTail) << log;
 }

@@ -588,7 +588,7 @@ TEST_F(RunTest, TargetInUseIsRetriedAskedAboutOrReplacedAtRestart) {
         bool restartNeeded;
         std::size_t questions;
         const char* target;  // the target's contents afterwards
-        Lines destFiles;  // a private folder of the run as "~kst"
+        Lines destFiles;     // a private folder of the run as "~kst"
     };
     const Row rows[] = {
         {"released during the retries",

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -443,8 +443,8 @@ TEST_F(RunPlanTest, PlansEachSetupAsData) {
     };
     const std::string entry = "LastUpdate";
     const Row rows[] = {
-        {"new", Dest("New"), "a.dll", [] {}, true, Dest("New\\"), CPlannedTarget::New, 0, "",
-         entry, true},
+        {"new", Dest("New"), "a.dll", [] {}, true, Dest("New\\"), CPlannedTarget::New, 0, "", entry,
+         true},
         {"replace", Dest("Old"), "a.dll",
          [&] { ASSERT_TRUE(tmp.WriteFile("dest\\Old\\a.dll", "old")); }, true, Dest("Old\\"),
          CPlannedTarget::Replace, 0, "", entry, true},
@@ -467,8 +467,8 @@ TEST_F(RunPlanTest, PlansEachSetupAsData) {
          CPlannedTarget::Blocked, kest::kFileNameTooLong, "", entry, true},
         {"a doubled backslash in the key", Dest("Key"), "a.dll", [] {}, true, Dest("Key\\"),
          CPlannedTarget::New, 0, reg.KeyPath("A\\\\B"), entry, false},
-        {"a value name of 20,000 characters", Dest("Entry"), "a.dll", [] {}, true,
-         Dest("Entry\\"), CPlannedTarget::New, 0, "", std::string(20000, 'e'), false},
+        {"a value name of 20,000 characters", Dest("Entry"), "a.dll", [] {}, true, Dest("Entry\\"),
+         CPlannedTarget::New, 0, "", std::string(20000, 'e'), false},
     };
     WriteSource("a.dll");
     for (const Row& row : rows) {
