@@ -75,7 +75,6 @@ class CGroupInstaller {
             PostTaskMessage(m_window, WM_SETUP_TASK_BEGIN, fileText);
             std::uint32_t error = 0;
             if (!InstallFile(file, error)) {
-                if (error == 0) return Undo(SETUP_RESULT_CANCELLED);
                 const std::string text = fileText + " : " + kest::System().ErrorText(error);
                 ReportError(m_window, text, "Error " + text);
                 return Undo(SETUP_RESULT_GROUP_FAILED);
@@ -101,8 +100,8 @@ class CGroupInstaller {
     }
 
   private:
-    // False with `error` set when the file fails the group; false with no error when the user
-    // cancelled in the file-in-use box.
+    // False with `error` set when the file fails the group (also when the user cancelled in the
+    // file-in-use box: the error is then the target's sharing violation).
     bool InstallFile(const CPlannedFile& file, std::uint32_t& error) {
         if (file.target == CPlannedTarget::InPlace) {
             m_state.installed.AddInPlace(file.targetPath);
@@ -126,10 +125,8 @@ class CGroupInstaller {
         while (placed == CPlaceResult::InUse) {
             const std::string program = kest::Files().ProgramUsing(file.targetPath);
             const CFileInUseAnswer answer = m_window.AskFileInUse(file.targetPath, program);
-            if (answer == CFileInUseAnswer::Cancel) {
-                error = 0;
-                return false;
-            }
+            // The group then fails as for any file that cannot be replaced.
+            if (answer == CFileInUseAnswer::Cancel) return false;
             if (answer == CFileInUseAnswer::ReplaceAtRestart) {
                 if (!m_transaction.PlaceAtRestart(temp, file.targetPath, error)) return false;
                 const std::string text =

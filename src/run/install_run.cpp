@@ -70,43 +70,64 @@ std::vector<std::string> SetupSubFolders(const CKestFilesRecordList& records) {
     return deepestFirst;
 }
 
-// Deletes every listed source and the script, but never a file that a group has installed
-// (a destination in the setup folder makes its targets sources too), and then the sub-folders
-// that the names have emptied.
-void DeleteSetupFiles(IInstallWindow& window, const CKestFilesRecordList& records,
-                      const CInstalledTargets& installed) {
+// The setup files to delete: every listed source and the script, but never a file that a group
+// has installed (a destination in the setup folder makes its targets sources too).
+std::vector<std::string> SetupFilesToDelete(const CKestFilesRecordList& records,
+                                            const CInstalledTargets& installed) {
+    std::vector<std::string> names;
     for (const auto& record : records) {
         for (const std::string& name : record->GetFiles()) {
-            if (!installed.Contains(name)) DeleteSetupFile(window, name);
+            if (!installed.Contains(name)) names.push_back(name);
         }
     }
-    for (const std::string& folder : SetupSubFolders(records)) {
-        kest::Files().RemoveEmptyDirectory(folder);
+    if (!installed.Contains(kScriptFileName)) names.push_back(kScriptFileName);
+    return names;
+}
+
+// Deletes `names` (the script last), then the sub-folders that the script's names have emptied.
+void DeleteSetupFiles(IInstallWindow& window, const std::vector<std::string>& names,
+                      const std::vector<std::string>& subFolders) {
+    for (const std::string& name : names) {
+        if (name != kScriptFileName) DeleteSetupFile(window, name);
     }
-    if (!installed.Contains(kScriptFileName)) DeleteSetupFile(window, kScriptFileName);
+    for (const std::string& folder : subFolders) kest::Files().RemoveEmptyDirectory(folder);
+    for (const std::string& name : names) {
+        if (name == kScriptFileName) DeleteSetupFile(window, name);
+    }
 }
 
-std::string MarkerText(int result, bool restartNeeded) {
-    return std::to_string(result) + (restartNeeded ? " restart" : "");
+// The marker holds the run's result and every name that its clean-up deletes, one per line.
+std::string MarkerText(int result, bool restartNeeded, const std::vector<std::string>& names,
+                       const std::vector<std::string>& subFolders) {
+    std::string text = std::to_string(result) + (restartNeeded ? " restart" : "") + "\r\n";
+    for (const std::string& name : names) text += "F\t" + name + "\r\n";
+    for (const std::string& folder : subFolders) text += "D\t" + folder + "\r\n";
+    return text;
 }
 
-// Finishes the clean-up of a run that was killed during it; false when there is none to finish.
+// Finishes the clean-up of a run that was killed during it, with the names that run chose;
+// false when there is none to finish.
 bool FinishEarlierCleanUp(IInstallWindow& window) {
     kest::IFileSystem& files = kest::Files();
     std::string marker;
     if (!files.ReadWholeFile(kCleanUpMarker, marker)) return false;
     const int result = std::atoi(marker.c_str());
-    const bool restartNeeded = marker.find("restart") != std::string::npos;
+    const std::string firstLine = marker.substr(0, marker.find("\r\n"));
+    const bool restartNeeded = firstLine.find("restart") != std::string::npos;
+    std::vector<std::string> names;
+    std::vector<std::string> subFolders;
+    std::size_t from = marker.find("\r\n");
+    while (from != std::string::npos && from + 2 < marker.size()) {
+        const std::size_t end = marker.find("\r\n", from + 2);
+        if (end == std::string::npos) break;  // a line cut short by the kill
+        const std::string line = marker.substr(from + 2, end - from - 2);
+        if (line.compare(0, 2, "F\t") == 0) names.push_back(line.substr(2));
+        if (line.compare(0, 2, "D\t") == 0) subFolders.push_back(line.substr(2));
+        from = end;
+    }
     const std::string text = "finishing the clean-up of an earlier run";
     PostTaskMessage(window, WM_SETUP_TASK_BEGIN, text);
-    CClientKestScript script;
-    std::string creator;
-    std::unique_ptr<CKestFilesRecordList> records;
-    if (script.LoadScript(kScriptFileName, creator, records) && records) {
-        DeleteSetupFiles(window, *records, CInstalledTargets());
-    } else {
-        DeleteSetupFile(window, kScriptFileName);
-    }
+    DeleteSetupFiles(window, names, subFolders);
     files.RemoveFile(kCleanUpMarker);
     PostTaskMessage(window, WM_SETUP_TASK_END, text);
     window.Finished(result, result == SETUP_RESULT_SUCCESS && restartNeeded);
@@ -114,11 +135,11 @@ bool FinishEarlierCleanUp(IInstallWindow& window) {
 }
 
 // Marks the clean-up as begun, so that a run killed during it is finished by the next start.
-void BeginCleanUp(int result, bool restartNeeded) {
+void BeginCleanUp(const std::string& text) {
     kest::IFileSystem& files = kest::Files();
     files.RemoveFile(kCleanUpMarker);
     std::unique_ptr<kest::IHeldFile> marker = files.CreateHeldFile(kCleanUpMarker);
-    if (marker) marker->Append(MarkerText(result, restartNeeded));
+    if (marker) marker->Append(text);
 }
 
 }  // namespace
@@ -155,8 +176,10 @@ bool RunInstall(IInstallWindow& window) {
     }
 
     const bool restartNeeded = result == SETUP_RESULT_SUCCESS && state.restartNeeded;
-    BeginCleanUp(result, restartNeeded);
-    DeleteSetupFiles(window, *records, state.installed);
+    const std::vector<std::string> names = SetupFilesToDelete(*records, state.installed);
+    const std::vector<std::string> subFolders = SetupSubFolders(*records);
+    BeginCleanUp(MarkerText(result, restartNeeded, names, subFolders));
+    DeleteSetupFiles(window, names, subFolders);
     kest::Files().RemoveFile(kCleanUpMarker);
     window.Finished(result, restartNeeded);
     return true;

@@ -700,8 +700,12 @@ killed-runs)
         run_kest "${unattended[@]}" &
         runner=$!
         sleep "0.$((RANDOM % 9 + 1))$((k % 10))"
-        pid=$(pgrep -f 'KestUnpack.exe' | head -n 1 || true)
-        [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null || true
+        # The Windows process itself: not this script, nor the probe that started it.
+        for pid in $(pgrep -f 'KestUnpack.exe' || true); do
+            cmd=$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null || true)
+            [[ "$cmd" == *run_case* || "$cmd" == *exit_code_probe* || "$cmd" == *ctest* ]] && continue
+            kill -9 "$pid" 2>/dev/null || true
+        done
         wait $runner || true
         check_whole "kill $k"
     done
@@ -720,7 +724,8 @@ killed-clean-up)
     { script_header
       group Main "$(winpath "$dest/Prog")" abs FALSE "" "$regkey\\Main" a.dll b.dll
     } >"$setup/Setup.qsx"
-    printf '0 restart' >"$setup/~kstclean"  # the run's own result: success, with a restart
+    # The run's own result (success, with a restart) and the files its clean-up deletes.
+    printf '0 restart\r\nF\ta.dll\r\nF\tb.dll\r\nF\tSetup.qsx\r\n' >"$setup/~kstclean"
     run_kest "${unattended[@]}"
     expect_eq "exit code" "$rc" 3010
     expect_eq "setup folder after the run" "$(ls -A "$setup")" ""
