@@ -4,12 +4,10 @@
 #include "paths/registry_key.h"
 #include "paths/registry_location.h"
 #include "run/path_rules.h"
+#include "run/pending_renames.h"
 #include "text/mbcs_search.h"
 
 namespace {
-
-// Where Windows keeps the renames it carries out at the next restart (below HKEY_LOCAL_MACHINE).
-const char* const kPendingRenamesKey = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
 
 // A file takes whole clusters; this much is counted for each at least, so that a plan does not
 // promise space that the copies then miss.
@@ -311,20 +309,6 @@ bool IsTargetInUse(std::uint32_t error) {
            error == kest::kFileUserMapped;
 }
 
-std::string PathKey(const std::string& path) {
-    // Only single-byte letters: a trail byte of a double-byte character is never changed.
-    const CMbcsSearch search = CMbcsSearch::Active();
-    std::string key = path;
-    for (std::size_t i = 0; i < key.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(key[i]);
-        if (search.IsLeadByte(c)) {
-            ++i;
-        } else if (c >= 'a' && c <= 'z') {
-            key[i] = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return key;
-}
 
 CPlannedGroup PlanGroup(CKestFilesRecord& record, const std::string& destination,
                         CPlanContext& context) {

@@ -81,9 +81,6 @@ class CPlanContext {
 // violation, or a file mapped into a process.
 bool IsTargetInUse(std::uint32_t error);
 
-// Windows compares paths without regard to case; the same spelling twice is what matters here.
-std::string PathKey(const std::string& path);
-
 // The plan of `record`'s group with `destination` (as resolved and confirmed; PATH_ERROR when
 // there is none). Nothing is written.
 CPlannedGroup PlanGroup(CKestFilesRecord& record, const std::string& destination,

@@ -7,17 +7,10 @@
 
 namespace {
 
-std::string Upper(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
-}
-
 // CON, PRN, AUX, NUL, COM1-9 and LPT1-9 name devices in every folder, with any extension and
 // with trailing blanks.
 bool IsDeviceName(const std::string& level) {
-    std::string base = Upper(level.substr(0, level.find('.')));
+    std::string base = PathKey(level.substr(0, level.find('.')));
     while (!base.empty() && base.back() == ' ') base.pop_back();
     if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
     return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
@@ -63,6 +56,21 @@ CPathProblem LevelProblem(const std::string& level) {
 }
 
 }  // namespace
+
+std::string PathKey(const std::string& path) {
+    // Only single-byte letters: a trail byte of a double-byte character is never changed.
+    const CMbcsSearch search = CMbcsSearch::Active();
+    std::string key = path;
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(key[i]);
+        if (search.IsLeadByte(c)) {
+            ++i;
+        } else if (c >= 'a' && c <= 'z') {
+            key[i] = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return key;
+}
 
 std::string ResolveDirectory(const std::string& directory, CPathProblem& problem) {
     problem = CPathProblem();

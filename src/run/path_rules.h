@@ -12,6 +12,10 @@ constexpr std::size_t kMaxNameLength = 255;
 // The longest value name the registry takes.
 constexpr std::size_t kMaxRegistryValueName = 16383;
 
+// A path as Windows compares it, without regard to case: single-byte letters upper-cased, the
+// bytes of double-byte characters left as they are.
+std::string PathKey(const std::string& path);
+
 struct CPathProblem {
     std::uint32_t error = 0;  // the system error the path would meet (0: none)
     std::string reason;       // what is wrong, for the check before a run

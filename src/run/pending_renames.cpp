@@ -5,20 +5,15 @@
 #include "paths/registry_key.h"
 #include "paths/registry_location.h"
 #include "platform/platform.h"
+#include "run/path_rules.h"
+
+const char* const kPendingRenamesKey = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
 
 namespace {
 
-const char* const kSessionManagerKey = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
 const char* const kPendingValue = "PendingFileRenameOperations";
 const char* const kListLockName = "Global\\KestUnpackPendingRenames";
 const char* const kNtPrefix = "\\??\\";
-
-std::string Upper(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
-}
 
 // Holds the lock that serialises the edits of the list between runs; waits up to ten seconds
 // for a run that is editing it.
@@ -52,7 +47,7 @@ long ReadList(std::vector<CPendingRename>& renames) {
     kest::IRegistry& registry = kest::Registry();
     CRegistryKey key(registry);
     const kest::RegKey root = RootKeyFromName("HKEY_LOCAL_MACHINE");
-    long rc = registry.OpenKeyForRead(root, kSessionManagerKey, key.Out());
+    long rc = registry.OpenKeyForRead(root, kPendingRenamesKey, key.Out());
     if (rc != kest::kRegSuccess) return rc == kest::kRegFileNotFound ? kest::kRegSuccess : rc;
     std::uint32_t size = 0;
     std::uint32_t type = 0;
@@ -70,7 +65,7 @@ long ReadList(std::vector<CPendingRename>& renames) {
 long WriteList(const std::vector<CPendingRename>& renames) {
     kest::IRegistry& registry = kest::Registry();
     CRegistryKey key(registry);
-    long rc = registry.CreateKey(RootKeyFromName("HKEY_LOCAL_MACHINE"), kSessionManagerKey,
+    long rc = registry.CreateKey(RootKeyFromName("HKEY_LOCAL_MACHINE"), kPendingRenamesKey,
                                  key.Out());
     if (rc != kest::kRegSuccess) return rc;
     if (renames.empty()) {
@@ -138,7 +133,7 @@ std::string PendingPath(const std::string& entryPath) {
 }
 
 bool SamePendingPath(const std::string& a, const std::string& b) {
-    return Upper(PendingPath(a)) == Upper(PendingPath(b));
+    return PathKey(PendingPath(a)) == PathKey(PendingPath(b));
 }
 
 bool CPendingRenames::ScheduleReplace(const std::string& from, const std::string& to,

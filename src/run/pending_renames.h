@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+// The key below HKEY_LOCAL_MACHINE that holds the list.
+extern const char* const kPendingRenamesKey;
+
 // One entry: `from` replaces `to` at the restart (an empty `to` deletes `from`).
 struct CPendingRename {
     std::string from;
