@@ -84,8 +84,13 @@ class CGroupPlanner {
         } else {
             PlanTarget(file);
         }
-        // The copy meets a source that is not there before anything else.
-        if (file.source != CPlannedSource::Present && file.target != CPlannedTarget::InPlace) {
+        // The copy meets a source that is not there before anything else, except a name that
+        // no file can have.
+        const bool nameRefused = file.target == CPlannedTarget::Blocked &&
+                                 (file.error == kest::kFileNameTooLong ||
+                                  file.error == kest::kFileInvalidName);
+        if (file.source != CPlannedSource::Present && file.target != CPlannedTarget::InPlace &&
+            !nameRefused) {
             file.error = m_sourceError;
         }
         return file;

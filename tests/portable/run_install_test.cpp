@@ -714,8 +714,12 @@ TEST_F(RunTest, TargetInUseIsRetriedAskedAboutOrReplacedAtRestart) {
         const bool succeeded = row.finished.back() == SETUP_RESULT_SUCCESS;
         EXPECT_EQ(reg.KeyExists(stampKey), succeeded);
         if (row.restartNeeded) {
+            // The copy waits as t1 in the run's own folder (which a fake restart list does not
+            // keep: the folder is then gone after the group).
+            ASSERT_EQ(files.scheduled.size(), 1u);
+            EXPECT_NE(files.scheduled[0].find("\\~kst"), std::string::npos);
+            EXPECT_NE(files.scheduled[0].find("\\t1 -> " + target), std::string::npos);
             const std::string waiting = "Prog\\" + privateFolder + "\\t1";
-            EXPECT_EQ(files.scheduled, Lines{Dest(waiting) + " -> " + target});
             if (files.listInRegistry) {
                 EXPECT_EQ(DestFile(waiting), "new");
             }

@@ -52,8 +52,9 @@ TEST(Win32Probe, TellsATargetInUseByItsSharing) {
         {"writes, shares nothing", GENERIC_WRITE, 0, false},
         {"reads, shares reading and writing", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
          false},
+        // A replacement needs the file to itself: a holder that shares everything still holds it.
         {"reads, shares everything", GENERIC_READ,
-         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, true},
+         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.holder);
