@@ -31,8 +31,8 @@ void CClientKestScript::WriteGroup(const CKestFilesRecord* record, std::string& 
     WriteValueLine(kNoIndent, KEY_FILE_GROUP, record->GetGroupName(), text);
     AppendLine(kNoIndent, OPEN_BRACE, text);
     WriteValueLine(kOneTab, KEY_SUB_DIR, details->GetSubDir(), text);
-    if (auto* absolute = dynamic_cast<CAbsolutePathDetails*>(details)) {
-        WriteAbsolutePath(absolute, kOneTab, text);
+    if (details->Kind() == CDestKind::Absolute) {
+        WriteAbsolutePath(static_cast<CAbsolutePathDetails*>(details), kOneTab, text);
     } else {
         WriteRelativePath(static_cast<CRelativePathDetails*>(details), kOneTab, text);
     }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dialog.h"
+#include "platform/win32/win32_handles.h"
 
 struct CDestPathArgs {
     std::string groupName;
@@ -22,7 +23,6 @@ CDestPathResult RunDestPathDialog(HWND owner, const CDestPathArgs& args);
 class CDlgDestPath : public CDialog {
   public:
     CDlgDestPath(std::string groupName, std::string destPath);
-    ~CDlgDestPath() override;
 
     std::string GetChosenPath() const { return m_destPath; }
 
@@ -38,5 +38,6 @@ class CDlgDestPath : public CDialog {
 
     std::string m_groupName;
     std::string m_destPath;
-    HBITMAP m_folderBitmap = nullptr;  // the browse button's picture; the button does not own it
+    // The browse button's picture; the button does not own it.
+    kest::CGdiObject<HBITMAP> m_folderBitmap;
 };
