@@ -74,7 +74,7 @@ void BM_SplitLines(benchmark::State& state) {
 BENCHMARK(BM_SplitLines)->Unit(benchmark::kMillisecond);
 
 // The same split, each line copied into a string of its own, as a line-by-line reader that
-// keeps its lines does (ReadLine gives such copies).
+// keeps its lines does (as a reader that copies its lines would).
 void BM_SplitLinesToStrings(benchmark::State& state) {
     const std::string& text = Script();
     const CMbcsSearch search(1252);

@@ -354,7 +354,7 @@ class CCountingScript : public CClientKestScript {
                                                       int& cursor) override {
         auto record = std::make_unique<CCountedRecord>(groupName);
         if (!ReadGroupBody(text, cursor, *record)) return nullptr;
-        ReadLine(text, cursor);
+        script_scan::NextLine(text, cursor, CMbcsSearch::Active());
         if (cursor == -1) return nullptr;
         return record;
     }
