@@ -32,10 +32,12 @@ std::string MakeScript() {
         std::snprintf(name, sizeof name, "Group%05d", g);
         auto record = std::make_unique<CKestFilesRecord>(name);
         if (g % 2 == 0) {
-            record->AttachDetails(std::make_unique<CRelativePathDetails>("HKEY_LOCAL_MACHINE\\SOFTWARE\\Example\\Main",
-                                         "InstallPath", std::string(name) + "\\"));
+            record->AttachDetails(std::make_unique<CRelativePathDetails>(
+                "HKEY_LOCAL_MACHINE\\SOFTWARE\\Example\\Main", "InstallPath",
+                std::string(name) + "\\"));
         } else {
-            record->AttachDetails(std::make_unique<CAbsolutePathDetails>(g % 4 == 1, "D:\\Shared\\" + std::string(name) + "\\"));
+            record->AttachDetails(std::make_unique<CAbsolutePathDetails>(
+                g % 4 == 1, "D:\\Shared\\" + std::string(name) + "\\"));
         }
         for (int f = 0; f < kFilesPerGroup; ++f) {
             char file[32];

@@ -18,7 +18,8 @@ class CUniqueResource : private Traits {
     using Handle = typename Traits::Handle;
 
     CUniqueResource() : m_handle(Traits::Invalid()) {}
-    explicit CUniqueResource(Traits traits) : Traits(std::move(traits)), m_handle(Traits::Invalid()) {}
+    explicit CUniqueResource(Traits traits)
+        : Traits(std::move(traits)), m_handle(Traits::Invalid()) {}
     explicit CUniqueResource(Handle handle, Traits traits = Traits())
         : Traits(std::move(traits)), m_handle(handle) {}
     ~CUniqueResource() { Reset(); }

@@ -1,7 +1,7 @@
 // Writing one file group back as script text, in the layout the reader accepts.
 #include "script/client_kest_script.h"
-#include "text/mbcs_search.h"
 #include "script/script_keywords.h"
+#include "text/mbcs_search.h"
 
 namespace {
 

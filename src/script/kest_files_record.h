@@ -18,7 +18,9 @@ class CKestFilesRecord {
     std::string GetGroupName() const { return m_groupName; }
     CDestPathDetails* GetDetails() const { return m_details.get(); }
     // The reader attaches them exactly once per record.
-    void AttachDetails(std::unique_ptr<CDestPathDetails> details) { m_details = std::move(details); }
+    void AttachDetails(std::unique_ptr<CDestPathDetails> details) {
+        m_details = std::move(details);
+    }
     std::string GetRegEntry() const { return m_regEntry; }
     std::string GetRegKey() const { return m_regKey; }
     std::vector<std::string>& GetFiles() { return m_files; }

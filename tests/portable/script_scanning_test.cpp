@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "text/mbcs_search.h"
 #include "script_test_texts.h"
+#include "text/mbcs_search.h"
 
 using script_test::CScopedCodePage;
 
@@ -49,11 +49,9 @@ TEST(ScriptScanning, NextUnindentedLineDropsLeadingTabsOnly) {
         int next;
     };
     const Row rows[] = {
-        {"\t\tx\r\n", 0, "x", 5},
-        {"\t \tx\r\n", 0, " \tx", 6},
-        {"\t\t\r\n", 0, "", 4},
-        {" x\t\r\n", 0, " x\t", 5},
-        {"ab\r\ncd", 4, "", -1},  // an unterminated last line is never seen
+        {"\t\tx\r\n", 0, "x", 5},   {"\t \tx\r\n", 0, " \tx", 6}, {"\t\t\r\n", 0, "", 4},
+        {" x\t\r\n", 0, " x\t", 5}, {"ab\r\ncd", 4, "", -1},  // an unterminated last line is never
+                                                              // seen
         {"ab\r\n", 4, "", -1},
     };
     for (const Row& row : rows) {

@@ -15,7 +15,6 @@
 
 using kest_test::CTempDir;
 
-
 TEST(Win32Files, FailingCallsSetTheThreadsLastError) {
     CTempDir dir;
     ASSERT_TRUE(dir.WriteFile("f", "x"));

@@ -7,14 +7,10 @@
 #include "resource.h"
 #include "run/install_run.h"
 
-CDestPathResult RunDestPathDialog(HWND owner, const CDestPathArgs& args) {
+std::optional<std::string> RunDestPathDialog(HWND owner, const CDestPathArgs& args) {
     CDlgDestPath dialog(args.groupName, args.proposedPath);
-    CDestPathResult result;
-    if (dialog.DoModal(owner) == IDOK) {
-        result.accepted = true;
-        result.chosenPath = dialog.GetChosenPath();
-    }
-    return result;
+    if (dialog.DoModal(owner) != IDOK) return std::nullopt;
+    return dialog.GetChosenPath();
 }
 
 CDlgDestPath::CDlgDestPath(std::string groupName, std::string destPath)

@@ -2,6 +2,7 @@
 // destination, and lets the user accept it, type another or pick one with the folder chooser.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "dialog.h"
@@ -12,13 +13,9 @@ struct CDestPathArgs {
     std::string proposedPath;
 };
 
-struct CDestPathResult {
-    bool accepted = false;   // OK; false for Cancel, Escape or the close box
-    std::string chosenPath;  // on OK: the path, ending in a backslash
-};
-
-// Runs the dialog modally, owned by `owner` (disabled while it is open).
-CDestPathResult RunDestPathDialog(HWND owner, const CDestPathArgs& args);
+// Runs the dialog modally, owned by `owner` (disabled while it is open). On OK the chosen path,
+// ending in a backslash; nothing for Cancel, Escape or the close box.
+std::optional<std::string> RunDestPathDialog(HWND owner, const CDestPathArgs& args);
 
 class CDlgDestPath : public CDialog {
   public:

@@ -16,7 +16,6 @@ HKEY AsHkey(kest::RegKey key) {
     return reinterpret_cast<HKEY>(key);
 }
 
-
 }  // namespace
 
 bool RealRegDeleteTree(kest::RegKey root, const std::string& subKey) {
