@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "resource.h"
+#include "run/install_run.h"
 #include "run/setup_messages.h"
 
 namespace {

@@ -72,7 +72,7 @@ std::string Win32ProgramUsing(const std::string& path) {
             count = needed;
             if (getList(session, &needed, &count, processes.data(), &reasons) == ERROR_SUCCESS &&
                 count > 0)
-                name = Ansi(processes[0].appName);
+                name = Ansi(processes[0].strAppName);
         }
         end(session);
     }
