@@ -1,6 +1,6 @@
 #include "app/whatif_report.h"
 
-#include "app/app_main.h"
+#include "app/exit_codes.h"
 #include "run/install_run.h"
 
 namespace {

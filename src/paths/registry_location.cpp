@@ -72,7 +72,7 @@ std::string LookupRegistryLocation(const std::string& keyPath, const std::string
         size = static_cast<std::uint32_t>(buffer.size());
         result = registry.QueryValue(key.Get(), valueName, buffer.data(), &size, &type);
     }
-    key.Close();
+    key.Reset();
     if (result != kest::kRegSuccess) return PATH_ERROR;
     // Only text names a file: a number or binary data read as text could name any folder.
     if (type != kest::kRegTypeSz && type != kest::kRegTypeExpandSz) return PATH_ERROR;

@@ -55,12 +55,11 @@ bool ISystem::ExpandEnvironment(const std::string& text, std::string& expanded) 
 
 std::string ISystem::TempDirectory() { return std::string(); }
 
-CLockResult ISystem::TakeNamedLock(const std::string&, std::uintptr_t& lock) {
-    lock = 0;
-    return CLockResult::Taken;
+CLockAttempt ISystem::TakeNamedLock(const std::string&) {
+    CLockAttempt attempt;
+    attempt.result = CLockResult::Taken;
+    return attempt;
 }
-
-void ISystem::ReleaseNamedLock(std::uintptr_t) {}
 
 bool IFileSystem::ReplaceAtRestart(const std::string&, const std::string&) {
     System().SetLastErrorCode(kFileNotSupported);

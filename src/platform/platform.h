@@ -76,6 +76,19 @@ enum class CLockResult {
     Failed,         // it could not be made; the last error says why
 };
 
+// A named lock that this process holds: it is released when the object goes, which must be on
+// the thread that took it (a Win32 mutex belongs to its thread).
+class INamedLock {
+  public:
+    virtual ~INamedLock() = default;
+};
+
+// What taking a named lock gave: the result and, when Taken, the lock to hold.
+struct CLockAttempt {
+    CLockResult result = CLockResult::Failed;
+    std::unique_ptr<INamedLock> lock;
+};
+
 // What a path names, as GetFileAttributesExA tells it.
 struct CPathInfo {
     bool isDirectory = false;
@@ -240,10 +253,9 @@ class ISystem {
     // path, ending in "/"); empty when there is none. Stand-in: empty.
     virtual std::string TempDirectory();
     // Creates the named mutex `name` (CreateMutexA) and takes it without waiting. While this
-    // process holds it (until ReleaseNamedLock or the process ends), any other process gets
-    // HeldElsewhere. `lock` receives what ReleaseNamedLock needs. Stand-in: Taken.
-    virtual CLockResult TakeNamedLock(const std::string& name, std::uintptr_t& lock);
-    virtual void ReleaseNamedLock(std::uintptr_t lock);
+    // process holds it (until the attempt's lock goes or the process ends), any other process
+    // gets HeldElsewhere. Stand-in: Taken, with no lock to hold.
+    virtual CLockAttempt TakeNamedLock(const std::string& name);
 };
 
 // The system's text for `code` on one line, without its line end; "error N" when the system has

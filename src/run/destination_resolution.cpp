@@ -1,6 +1,5 @@
 #include "run/destination_resolution.h"
 
-#include <typeinfo>
 
 #include "paths/dest_path_details.h"
 #include "run/setup_messages.h"
@@ -23,10 +22,9 @@ const char* const kRegistryErrorMessage =
 
 namespace {
 
-// Only the registry-relative kind itself counts, not a kind derived from it.
 bool IsRegistryKind(const CKestFilesRecord& record) {
     const CDestPathDetails* details = record.GetDetails();
-    return details && typeid(*details) == typeid(CRelativePathDetails);
+    return details && details->Kind() == CDestKind::Relative;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "run/pending_renames.h"
 
 #include <functional>
+#include <memory>
+#include <utility>
 
 #include "paths/registry_key.h"
 #include "paths/registry_location.h"
@@ -22,24 +24,17 @@ class CListLock {
     CListLock() {
         kest::ISystem& system = kest::System();
         for (int tries = 0; tries < 200; ++tries) {
-            const kest::CLockResult result = system.TakeNamedLock(kListLockName, m_lock);
-            if (result == kest::CLockResult::Taken) {
-                m_taken = true;
+            kest::CLockAttempt attempt = system.TakeNamedLock(kListLockName);
+            if (attempt.result == kest::CLockResult::Taken) {
+                m_lock = std::move(attempt.lock);
                 return;
             }
-            if (result == kest::CLockResult::Failed) return;  // edit unguarded rather than not
+            if (attempt.result == kest::CLockResult::Failed) return;  // edit unguarded rather than not
             system.Pause(50);
         }
     }
-    ~CListLock() {
-        if (m_taken) kest::System().ReleaseNamedLock(m_lock);
-    }
-    CListLock(const CListLock&) = delete;
-    CListLock& operator=(const CListLock&) = delete;
-
   private:
-    std::uintptr_t m_lock = 0;
-    bool m_taken = false;
+    std::unique_ptr<kest::INamedLock> m_lock;  // released when the list lock goes
 };
 
 long ReadList(std::vector<CPendingRename>& renames) {

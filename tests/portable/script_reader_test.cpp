@@ -64,8 +64,8 @@ TEST(ScriptReader, ReadsTheTwoGroupExample) {
 
     const CKestFilesRecord& viewer = *(*result.records)[0];
     EXPECT_EQ(viewer.GetGroupName(), "Viewer");
-    auto* relative = dynamic_cast<CRelativePathDetails*>(viewer.GetDetails());
-    ASSERT_NE(relative, nullptr);
+    ASSERT_EQ(viewer.GetDetails()->Kind(), CDestKind::Relative);
+    auto* relative = static_cast<CRelativePathDetails*>(viewer.GetDetails());
     EXPECT_EQ(relative->GetSubDir(), "Viewer\\");
     EXPECT_EQ(relative->GetLocRegKey(), "HKEY_LOCAL_MACHINE\\SOFTWARE\\Example\\Main");
     EXPECT_EQ(relative->GetLocRegEntry(), "InstallPath");
@@ -75,8 +75,8 @@ TEST(ScriptReader, ReadsTheTwoGroupExample) {
 
     const CKestFilesRecord& shared = *(*result.records)[1];
     EXPECT_EQ(shared.GetGroupName(), "Shared");
-    auto* absolute = dynamic_cast<CAbsolutePathDetails*>(shared.GetDetails());
-    ASSERT_NE(absolute, nullptr);
+    ASSERT_EQ(shared.GetDetails()->Kind(), CDestKind::Absolute);
+    auto* absolute = static_cast<CAbsolutePathDetails*>(shared.GetDetails());
     EXPECT_EQ(absolute->GetSubDir(), "D:\\Shared\\");
     EXPECT_TRUE(absolute->ConfirmPath());
     EXPECT_EQ(Files(shared), (std::vector<std::string>{"common.dll"}));
@@ -407,7 +407,7 @@ class CCountingScript : public CClientKestScript {
                                                       int& cursor) override {
         auto record = std::make_unique<CCountedRecord>(groupName);
         if (!ReadGroupBody(text, cursor, *record)) return nullptr;
-        ReadLine(text, cursor);
+        script_scan::NextLine(text, cursor, CMbcsSearch::Active());
         if (cursor == -1) return nullptr;
         return record;
     }

@@ -139,15 +139,15 @@ bool ListGroupFiles(const std::string& folder, const std::string& ownScript,
 std::unique_ptr<CKestFilesRecord> MakeRecord(const CNewGroupOptions& group,
                                              std::vector<std::string> files) {
     auto record = std::make_unique<CKestFilesRecord>(group.name);
-    CDestPathDetails* details = nullptr;
+    std::unique_ptr<CDestPathDetails> details;
     if (group.absolute) {
-        details = new CAbsolutePathDetails(group.confirm, "");
+        details = std::make_unique<CAbsolutePathDetails>(group.confirm, "");
         details->SetSubDir(group.destination);
     } else {
-        details = new CRelativePathDetails(group.locationKey, group.locationEntry, "");
+        details = std::make_unique<CRelativePathDetails>(group.locationKey, group.locationEntry, "");
         details->SetSubDir(group.subDir);
     }
-    record->AttachDetails(details);
+    record->AttachDetails(std::move(details));
     record->GetFiles() = std::move(files);
     record->SetRegKey(group.stampKey);
     record->SetRegEntry(group.stampEntry);
