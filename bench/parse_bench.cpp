@@ -32,12 +32,12 @@ std::string MakeScript() {
         std::snprintf(name, sizeof name, "Group%05d", g);
         auto record = std::make_unique<CKestFilesRecord>(name);
         if (g % 2 == 0) {
-            record->AttachDetails(
-                new CRelativePathDetails("HKEY_LOCAL_MACHINE\\SOFTWARE\\Example\\Main",
-                                         "InstallPath", std::string(name) + "\\"));
+            record->AttachDetails(std::make_unique<CRelativePathDetails>(
+                "HKEY_LOCAL_MACHINE\\SOFTWARE\\Example\\Main", "InstallPath",
+                std::string(name) + "\\"));
         } else {
-            record->AttachDetails(
-                new CAbsolutePathDetails(g % 4 == 1, "D:\\Shared\\" + std::string(name) + "\\"));
+            record->AttachDetails(std::make_unique<CAbsolutePathDetails>(
+                g % 4 == 1, "D:\\Shared\\" + std::string(name) + "\\"));
         }
         for (int f = 0; f < kFilesPerGroup; ++f) {
             char file[32];
@@ -76,7 +76,7 @@ void BM_SplitLines(benchmark::State& state) {
 BENCHMARK(BM_SplitLines)->Unit(benchmark::kMillisecond);
 
 // The same split, each line copied into a string of its own, as a line-by-line reader that
-// keeps its lines does (ReadLine gives such copies).
+// keeps its lines does (as a reader that copies its lines would).
 void BM_SplitLinesToStrings(benchmark::State& state) {
     const std::string& text = Script();
     const CMbcsSearch search(1252);

@@ -40,7 +40,8 @@ void Limits(CClientKestScript& script, const CKestFilesRecordList& records,
             script.StripToFileName(name);
             if (name.empty() || !IsNameInsideSetupFolder(name, search)) rereadMayFail = true;
         }
-        if (auto* relative = dynamic_cast<CRelativePathDetails*>(record->GetDetails())) {
+        if (record->GetDetails()->Kind() == CDestKind::Relative) {
+            const auto* relative = static_cast<const CRelativePathDetails*>(record->GetDetails());
             const std::string key = relative->GetLocRegKey();
             if (key == "ERROR\\") rereadMayFail = true;
             if (EndsInTwoBackslashes(key, search)) rewriteMayDiffer = true;

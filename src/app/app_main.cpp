@@ -19,6 +19,10 @@
 const char* const kNoWindowMessage =
     "The installation window could not be opened, so nothing was installed: ";
 
+const char* const kAnotherRunMessage =
+    "Another KestUnpack is running in this setup folder, so nothing was checked. Run /WHATIF "
+    "again when that installation has ended.";
+
 const char* const kNoDesktopMessage =
     "Nobody can see this installation's window and questions: the program runs without an "
     "interactive desktop (as a service, or under the System account of a deployment tool), so "
@@ -64,7 +68,7 @@ class CConfiguredRun {
         std::optional<CLoggingDecorator> logging;
         if (m_log.IsOpen()) outer = &logging.emplace(*outer, m_log, &m_errors);
 
-        InstallThreadProc(outer);
+        RunInstallGuarded(*outer, m_log.IsOpen() ? m_log.Path() : std::string());
         m_exitCode =
             ExitCodeFor(tracker.LastResult(), tracker.RestartNeeded(), tracker.StopWasRequested());
     }
@@ -113,6 +117,25 @@ class CProgramRun {
         if (m_options.whatIf) m_shell.PrintToConsole(text + "\r\n");
     }
 
+    // /WHATIF says why it planned nothing, on the console and in /LOG. The run that holds the
+    // folder may be writing the very file that /LOG names here: the lines are added to it, never
+    // written over it. A name in the setup folder gets nothing, as always.
+    void ReportAnotherRun() {
+        m_shell.PrintToConsole(std::string(kAnotherRunMessage) + "\r\n");
+        if (!m_options.WantsLog()) return;
+        std::string error;
+        std::string path;
+        if (m_options.logToTemp) {
+            if (!m_log.CreateInTemp(path, error)) return;
+        } else if (IsDeviceName(m_options.logFile) || !IsInSetupFolder(m_options.logFile)) {
+            if (!m_log.Append(m_options.logFile, error)) return;
+        } else {
+            return;
+        }
+        m_log.WriteBox(LogHeaderText(m_commandLine));
+        m_log.WriteBox(kAnotherRunMessage);
+    }
+
     int RunUpToTheEnd() {
         if (m_options.exeFolder) {
             const std::string folder = ProgramFolder();
@@ -134,7 +157,10 @@ class CProgramRun {
 
         // A second run in this setup folder leaves everything, the log included, to the first.
         CSetupFolderLock folderLock;
-        if (!folderLock.Take()) return KEST_EXIT_ANOTHER_RUN;
+        if (!folderLock.Take()) {
+            if (m_options.whatIf) ReportAnotherRun();
+            return KEST_EXIT_ANOTHER_RUN;
+        }
 
         m_facts = ReadSetupScriptFacts(m_options);
         std::string error;

@@ -77,7 +77,13 @@ CLogFile::~CLogFile() {
     if (m_file) std::fclose(m_file);
 }
 
-bool CLogFile::Create(const std::string& path, std::string& error) { return Open(path, error); }
+bool CLogFile::Create(const std::string& path, std::string& error) {
+    return Open(path, "wb", error);
+}
+
+bool CLogFile::Append(const std::string& path, std::string& error) {
+    return Open(path, "ab", error);
+}
 
 bool CLogFile::CreateInTemp(std::string& path, std::string& error) {
     kest::ISystem& system = kest::System();
@@ -91,7 +97,7 @@ bool CLogFile::CreateInTemp(std::string& path, std::string& error) {
     }
     for (int number = 1; number <= kMaxLogNumber; ++number) {
         path = NumberedLogName(folder, date, number);
-        if (kest::Files().CreateNewFile(path)) return Open(path, error);
+        if (kest::Files().CreateNewFile(path)) return Open(path, "wb", error);
         const std::uint32_t code = system.LastError();
         if (kest::IsNameTaken(code)) continue;
         error = "The log file \"" + path + "\" could not be created";
@@ -105,9 +111,9 @@ bool CLogFile::CreateInTemp(std::string& path, std::string& error) {
     return false;
 }
 
-bool CLogFile::Open(const std::string& path, std::string& error) {
+bool CLogFile::Open(const std::string& path, const char* mode, std::string& error) {
     if (m_file) std::fclose(m_file);
-    m_file = std::fopen(path.c_str(), "wb");
+    m_file = std::fopen(path.c_str(), mode);
     m_path = path;
     if (m_file) return true;
     const int code = errno;

@@ -23,6 +23,9 @@ class CLogFile {
     // first number (001 to 999) that no file of the day has. The name is taken exclusively, so
     // that two runs never share a file. `path` receives it. False with `error` saying why.
     bool CreateInTemp(std::string& path, std::string& error);
+    // Opens the file to add lines at its end (creating it when it does not exist), so that what
+    // another process writes to it is kept. False with `error` saying why.
+    bool Append(const std::string& path, std::string& error);
     bool IsOpen() const { return m_file != nullptr; }
     // The name it was opened with.
     const std::string& Path() const { return m_path; }
@@ -34,7 +37,7 @@ class CLogFile {
 
   private:
     void Write(const std::string& text);
-    bool Open(const std::string& path, std::string& error);
+    bool Open(const std::string& path, const char* mode, std::string& error);
     std::FILE* m_file = nullptr;
     std::string m_path;
 };

@@ -24,7 +24,7 @@ bool CProgressWindowState::OnStopAnswered(bool stop) {
         m_phase = Phase::Stopping;
     } else {
         // A worker that ended meanwhile without a result leaves nothing to run.
-        m_phase = m_workerEnded && !m_outcomeWaiting ? Phase::RunOver : Phase::Running;
+        m_phase = m_workerEnded && !m_waitingOutcome ? Phase::RunOver : Phase::Running;
     }
     CloseIfDone();
     return stop;
@@ -34,15 +34,14 @@ void CProgressWindowState::OnRunResult(int resultCode, const CFinishedOutcome& o
     if (resultCode == SETUP_RESULT_ERROR_REPORTED || resultCode == SETUP_RESULT_GROUP_FAILED)
         m_failed = true;
     m_waitingOutcome = outcome;
-    m_outcomeWaiting = true;
 }
 
 bool CProgressWindowState::TakeOutcomeToShow(CFinishedOutcome& outcome, bool& showBox) {
     // While a box of the window's own is open, the outcome waits for it.
-    if (!m_outcomeWaiting || m_phase == Phase::AskingStop || m_phase == Phase::ShowingOutcome)
+    if (!m_waitingOutcome || m_phase == Phase::AskingStop || m_phase == Phase::ShowingOutcome)
         return false;
-    outcome = m_waitingOutcome;
-    m_outcomeWaiting = false;
+    outcome = *m_waitingOutcome;
+    m_waitingOutcome.reset();
     // No success box when the window is about to close anyway.
     const bool closing = m_autoClose || m_phase == Phase::Stopping || m_phase == Phase::Closing ||
                          m_phase == Phase::Closed;
@@ -66,14 +65,14 @@ void CProgressWindowState::OnWorkerEnded() {
     m_workerEnded = true;
     m_workerBoxOpen = false;
     // A worker that ends without a result has nothing left to stop either.
-    if (m_phase == Phase::Running && !m_outcomeWaiting) m_phase = Phase::RunOver;
+    if (m_phase == Phase::Running && !m_waitingOutcome) m_phase = Phase::RunOver;
     CloseIfDone();
 }
 
 void CProgressWindowState::CloseIfDone() {
     if (!m_workerEnded) return;
     if (m_phase == Phase::Stopping || m_phase == Phase::Closing ||
-        (m_autoClose && m_phase == Phase::RunOver && !m_outcomeWaiting))
+        (m_autoClose && m_phase == Phase::RunOver && !m_waitingOutcome))
         m_phase = Phase::Closed;
 }
 

@@ -24,6 +24,7 @@
 // taskbar shows it).
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "app/progress_log.h"
@@ -66,6 +67,5 @@ class CProgressWindowState {
     bool m_workerEnded = false;
     bool m_workerBoxOpen = false;
     bool m_failed = false;
-    bool m_outcomeWaiting = false;
-    CFinishedOutcome m_waitingOutcome;
+    std::optional<CFinishedOutcome> m_waitingOutcome;
 };

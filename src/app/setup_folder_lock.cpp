@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <utility>
 
 std::string SetupFolderLockName(const kest::CFileIdentity& folder) {
     char name[64];
@@ -10,15 +11,10 @@ std::string SetupFolderLockName(const kest::CFileIdentity& folder) {
     return name;
 }
 
-CSetupFolderLock::~CSetupFolderLock() {
-    if (m_taken) kest::System().ReleaseNamedLock(m_lock);
-}
-
 bool CSetupFolderLock::Take() {
     kest::CFileIdentity folder;
     if (!kest::Files().GetFileIdentity(".", folder)) return true;
-    const kest::CLockResult result =
-        kest::System().TakeNamedLock(SetupFolderLockName(folder), m_lock);
-    m_taken = result == kest::CLockResult::Taken;
-    return result != kest::CLockResult::HeldElsewhere;
+    kest::CLockAttempt attempt = kest::System().TakeNamedLock(SetupFolderLockName(folder));
+    m_lock = std::move(attempt.lock);
+    return attempt.result != kest::CLockResult::HeldElsewhere;
 }

@@ -3,7 +3,7 @@
 // spelling of its path) finds it held and leaves everything to the first.
 #pragma once
 
-#include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/platform.h"
@@ -16,7 +16,6 @@ std::string SetupFolderLockName(const kest::CFileIdentity& folder);
 class CSetupFolderLock {
   public:
     CSetupFolderLock() = default;
-    ~CSetupFolderLock();
     CSetupFolderLock(const CSetupFolderLock&) = delete;
     CSetupFolderLock& operator=(const CSetupFolderLock&) = delete;
 
@@ -26,6 +25,5 @@ class CSetupFolderLock {
     bool Take();
 
   private:
-    std::uintptr_t m_lock = 0;
-    bool m_taken = false;
+    std::unique_ptr<kest::INamedLock> m_lock;  // null: not taken
 };

@@ -38,10 +38,9 @@ class CSystemErrorRecorder : public kest::ISystem {
         return m_inner.ExpandEnvironment(text, expanded);
     }
     std::string TempDirectory() override { return m_inner.TempDirectory(); }
-    kest::CLockResult TakeNamedLock(const std::string& name, std::uintptr_t& lock) override {
-        return m_inner.TakeNamedLock(name, lock);
+    kest::CLockAttempt TakeNamedLock(const std::string& name) override {
+        return m_inner.TakeNamedLock(name);
     }
-    void ReleaseNamedLock(std::uintptr_t lock) override { m_inner.ReleaseNamedLock(lock); }
     std::string AccountName() override { return m_inner.AccountName(); }
     std::string OperatingSystemVersion() override { return m_inner.OperatingSystemVersion(); }
     std::string CurrentDirectory() override { return m_inner.CurrentDirectory(); }

@@ -1,6 +1,6 @@
 #include "app/whatif_report.h"
 
-#include "app/app_main.h"
+#include "app/exit_codes.h"
 #include "run/install_run.h"
 
 namespace {
@@ -37,6 +37,8 @@ const char* TargetWord(CPlannedTarget target) {
             return "REPLACE";
         case CPlannedTarget::ReadOnlyReplace:
             return "READONLY";
+        case CPlannedTarget::InPlace:
+            return "INPLACE";
         case CPlannedTarget::InUse:
             return "INUSE";
         case CPlannedTarget::Blocked:
@@ -63,6 +65,9 @@ std::string GroupLines(const CPlannedGroup& group) {
     text += group.destinationUsable
                 ? Line({"DEST", destination, "OK"})
                 : Line({"DEST", destination, "BLOCKED", group.destinationReason});
+    for (const CLeftover& leftover : group.leftovers) {
+        text += Line({"RECOVER", leftover.folder, DescribeLeftover(leftover)});
+    }
     for (const std::string& level : group.levels) text += Line({"CREATE", level});
     for (const CPlannedFile& file : group.files) text += FileLine(file);
     const CPlannedStamp& stamp = group.stamp;
@@ -89,6 +94,9 @@ std::string FormatPlan(const CInstallPlan& plan) {
                            ? Line({"SCRIPT", kScriptFileName, "OK", plan.creator})
                            : Line({"SCRIPT", kScriptFileName, "FAILED", plan.scriptReason});
     for (const CPlannedGroup& group : plan.groups) text += GroupLines(group);
+    for (const CSetupFileLeft& file : plan.setupFilesLeft) {
+        text += Line({"CLEANUP", file.name, "STAYS", file.reason});
+    }
     text += Line({"RESULT", std::to_string(PlanExitCode(plan)), plan.why});
     return text;
 }

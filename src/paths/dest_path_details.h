@@ -15,10 +15,18 @@ struct CDestinationDirectories {
     std::string path;
 };
 
+// Which of the two kinds a destination is: CAbsolutePathDetails or CRelativePathDetails.
+enum class CDestKind {
+    Absolute,  // a directory written in the script
+    Relative,  // a directory below a location that the registry keeps
+};
+
 class CDestPathDetails {
   public:
     explicit CDestPathDetails(std::string subDir);
     virtual ~CDestPathDetails();
+
+    virtual CDestKind Kind() const = 0;
 
     // Checks the location and creates the missing levels of the destination.
     virtual bool ValidatePath();
@@ -42,6 +50,8 @@ class CAbsolutePathDetails : public CDestPathDetails {
   public:
     CAbsolutePathDetails(bool confirmPath, std::string subDir);
 
+    CDestKind Kind() const override { return CDestKind::Absolute; }
+
     bool GetDirectories(CDestinationDirectories& directories) override;
     std::string GetPath() override;
     bool ConfirmPath() override { return m_confirmPath; }
@@ -54,6 +64,8 @@ class CAbsolutePathDetails : public CDestPathDetails {
 class CRelativePathDetails : public CDestPathDetails {
   public:
     CRelativePathDetails(std::string locRegKey, std::string locRegEntry, std::string subDir);
+
+    CDestKind Kind() const override { return CDestKind::Relative; }
 
     bool GetDirectories(CDestinationDirectories& directories) override;
     std::string GetPath() override;

@@ -1,28 +1,16 @@
-// Closes a registry key when it goes out of scope, through the registry that opened it.
+// A registry key that is closed when it goes out of scope, through the registry that opened it.
 #pragma once
 
 #include "platform/platform.h"
+#include "platform/unique_resource.h"
 
-class CRegistryKey {
-  public:
-    explicit CRegistryKey(kest::IRegistry& registry) : m_registry(registry) {}
-    ~CRegistryKey() { Close(); }
-    CRegistryKey(const CRegistryKey&) = delete;
-    CRegistryKey& operator=(const CRegistryKey&) = delete;
-
-    // Where an open or create call puts the new key (any key held before is closed first).
-    kest::RegKey* Out() {
-        Close();
-        return &m_key;
-    }
-    kest::RegKey Get() const { return m_key; }
-    bool IsOpen() const { return m_key != kest::kNoKey; }
-    void Close() {
-        if (m_key != kest::kNoKey) m_registry.CloseKey(m_key);
-        m_key = kest::kNoKey;
-    }
-
-  private:
-    kest::IRegistry& m_registry;
-    kest::RegKey m_key = kest::kNoKey;
+struct CRegistryKeyTraits {
+    CRegistryKeyTraits(kest::IRegistry& opener) : registry(&opener) {}
+    using Handle = kest::RegKey;
+    static Handle Invalid() { return kest::kNoKey; }
+    void Close(Handle key) const { registry->CloseKey(key); }
+    kest::IRegistry* registry;
 };
+
+// Opened by passing Out() to an open or create call of the registry it was made with.
+using CRegistryKey = kest::CUniqueResource<CRegistryKeyTraits>;

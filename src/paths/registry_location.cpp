@@ -107,7 +107,7 @@ std::string Lookup(const std::string& keyPath, const std::string& valueName, std
         size = static_cast<std::uint32_t>(buffer.size());
         result = registry.QueryValue(key.Get(), valueName, buffer.data(), &size, &type);
     }
-    key.Close();
+    key.Reset();
     if (result != kest::kRegSuccess) {
         why = (result == kest::kRegFileNotFound ? "the value is missing ("
                                                 : "the value cannot be read (") +

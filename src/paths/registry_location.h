@@ -16,7 +16,7 @@ kest::RegKey RootKeyFromName(const std::string& name);
 // text after that backslash, possibly empty.
 void SplitRegistryKeyPath(const std::string& keyPath, std::string* rootName, std::string* subKey);
 
-// Reads the value `valueName` under `keyPath` (at most 255 bytes, read as text up to the first
+// Reads the value `valueName` under `keyPath` (whole, up to 64 KB; read as text up to the first
 // zero byte; a REG_EXPAND_SZ value with its environment variables expanded) and returns what
 // stands before its last backslash, followed by one backslash: the directory of the file that
 // the value names. PATH_ERROR when the root name is unknown, the key cannot be opened, the value

@@ -20,6 +20,34 @@ bool IFileSystem::CreateNewFile(const std::string&) {
     return false;
 }
 
+namespace {
+bool NotSupported() {
+    System().SetLastErrorCode(kFileNotSupported);
+    return false;
+}
+}  // namespace
+
+bool IFileSystem::MoveNoReplace(const std::string&, const std::string&) { return NotSupported(); }
+bool IFileSystem::MakeHardLink(const std::string&, const std::string&) { return NotSupported(); }
+bool IFileSystem::RemoveEmptyDirectory(const std::string&) { return NotSupported(); }
+bool IFileSystem::ListNames(const std::string&, const std::string&,
+                            std::vector<std::string>& names) {
+    names.clear();
+    return true;
+}
+bool IFileSystem::FreeBytes(const std::string&, std::uint64_t&) { return NotSupported(); }
+std::unique_ptr<IHeldFile> IFileSystem::CreateHeldFile(const std::string&) {
+    NotSupported();
+    return nullptr;
+}
+
+long IRegistry::SetMultiStringValue(RegKey, const std::string&, const char*, std::uint32_t) {
+    return static_cast<long>(kFileNotSupported);
+}
+long IRegistry::DeleteValue(RegKey, const std::string&) {
+    return static_cast<long>(kFileNotSupported);
+}
+
 bool ISystem::ExpandEnvironment(const std::string& text, std::string& expanded) {
     expanded = text;
     return true;
@@ -27,12 +55,11 @@ bool ISystem::ExpandEnvironment(const std::string& text, std::string& expanded) 
 
 std::string ISystem::TempDirectory() { return std::string(); }
 
-CLockResult ISystem::TakeNamedLock(const std::string&, std::uintptr_t& lock) {
-    lock = 0;
-    return CLockResult::Taken;
+CLockAttempt ISystem::TakeNamedLock(const std::string&) {
+    CLockAttempt attempt;
+    attempt.result = CLockResult::Taken;
+    return attempt;
 }
-
-void ISystem::ReleaseNamedLock(std::uintptr_t) {}
 
 std::string ISystem::AccountName() { return std::string(); }
 
@@ -58,6 +85,15 @@ bool IFileSystem::ReplaceAtRestart(const std::string&, const std::string&) {
 }
 
 std::string IFileSystem::ProgramUsing(const std::string&) { return std::string(); }
+
+std::string SystemErrorText(std::uint32_t code) {
+    std::string text = System().ErrorText(code);
+    for (char& c : text) {
+        if (c == '\r' || c == '\n') c = ' ';
+    }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text.empty() ? "error " + std::to_string(code) : text;
+}
 
 IFileSystem& Files() { return g_files ? *g_files : DefaultFiles(); }
 IRegistry& Registry() { return g_registry ? *g_registry : DefaultRegistry(); }

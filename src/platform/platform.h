@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace kest {
 
@@ -40,6 +42,11 @@ constexpr std::uint32_t kFileLockViolation = 33;     // ERROR_LOCK_VIOLATION
 constexpr std::uint32_t kFileNotSupported = 50;      // ERROR_NOT_SUPPORTED
 constexpr std::uint32_t kFileExists = 80;            // ERROR_FILE_EXISTS
 constexpr std::uint32_t kFileAlreadyExists = 183;    // ERROR_ALREADY_EXISTS
+constexpr std::uint32_t kFileDiskFull = 112;         // ERROR_DISK_FULL
+constexpr std::uint32_t kFileInvalidName = 123;      // ERROR_INVALID_NAME
+constexpr std::uint32_t kFileDirNotEmpty = 145;      // ERROR_DIR_NOT_EMPTY
+constexpr std::uint32_t kFileNameTooLong = 206;      // ERROR_FILENAME_EXCED_RANGE
+constexpr std::uint32_t kFileUserMapped = 1224;      // ERROR_USER_MAPPED_FILE
 
 // A creation that failed because the name is taken (CREATE_NEW, CopyFile's fail-if-exists).
 constexpr bool IsNameTaken(std::uint32_t error) {
@@ -49,6 +56,7 @@ constexpr bool IsNameTaken(std::uint32_t error) {
 // Registry value types that the logic tells apart (the Win32 REG_* values).
 constexpr std::uint32_t kRegTypeSz = 1;        // REG_SZ
 constexpr std::uint32_t kRegTypeExpandSz = 2;  // REG_EXPAND_SZ
+constexpr std::uint32_t kRegTypeMultiSz = 7;   // REG_MULTI_SZ
 
 // What tells one file or directory from another whatever the spelling of its path (case, short
 // names, ".\" and ".." steps): the volume's serial number and the file's index on the volume.
@@ -66,6 +74,19 @@ enum class CLockResult {
     Taken,          // this process holds it now
     HeldElsewhere,  // another process holds it
     Failed,         // it could not be made; the last error says why
+};
+
+// A named lock that this process holds: it is released when the object goes, which must be on
+// the thread that took it (a Win32 mutex belongs to its thread).
+class INamedLock {
+  public:
+    virtual ~INamedLock() = default;
+};
+
+// What taking a named lock gave: the result and, when Taken, the lock to hold.
+struct CLockAttempt {
+    CLockResult result = CLockResult::Failed;
+    std::unique_ptr<INamedLock> lock;
 };
 
 // The kind of an event-log entry (the EVENTLOG_*_TYPE values).
@@ -89,6 +110,15 @@ enum class CAccessProbe {
                      // alone, since its attribute is reset first), shared with everyone
     CreateInFolder,  // a directory to create files and directories in: FILE_ADD_FILE and
                      // FILE_ADD_SUBDIRECTORY
+};
+
+// A file that this process holds open with no sharing at all: nobody else may open it until it
+// is closed (when the object goes, or the process ends). Writes go straight to the file.
+class IHeldFile {
+  public:
+    virtual ~IHeldFile() = default;
+    // Writes `bytes` at the end. False, with the last error set, when the write fails.
+    virtual bool Append(const std::string& bytes) = 0;
 };
 
 // Files and directories. Paths are ANSI strings; relative ones resolve against the current
@@ -132,6 +162,28 @@ class IFileSystem {
     // never both get it. (A stand-in that does not provide it fails with ERROR_NOT_SUPPORTED.)
     virtual bool CreateNewFile(const std::string& path);
 
+    // The calls below serve the install transaction. Their stand-ins fail with
+    // ERROR_NOT_SUPPORTED (ListNames and FreeBytes: see there).
+
+    // MoveFileExA(from, to, MOVEFILE_WRITE_THROUGH): renames without replacing anything; fails
+    // with ERROR_ALREADY_EXISTS when `to` is taken.
+    virtual bool MoveNoReplace(const std::string& from, const std::string& to);
+    // CreateHardLinkA(link, existing, NULL): a second name for the same file.
+    virtual bool MakeHardLink(const std::string& link, const std::string& existing);
+    // RemoveDirectoryA(path): an empty directory only.
+    virtual bool RemoveEmptyDirectory(const std::string& path);
+    // FindFirstFileA / FindNextFileA of `folder` + "\" + `prefix` + "*": the names (never "."
+    // or "..") that start with `prefix` (any case). An empty list when there are none.
+    // Stand-in: none.
+    virtual bool ListNames(const std::string& folder, const std::string& prefix,
+                           std::vector<std::string>& names);
+    // GetDiskFreeSpaceExA(folder): the bytes the caller may still write on its volume.
+    // Stand-in: false, so that nothing is refused for want of space.
+    virtual bool FreeBytes(const std::string& folder, std::uint64_t& bytes);
+    // CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, NULL, CREATE_NEW, WRITE_THROUGH): a new
+    // file held without sharing (see IHeldFile); null, with the last error set, when it cannot.
+    virtual std::unique_ptr<IHeldFile> CreateHeldFile(const std::string& path);
+
     // Queries that change nothing, for a check before a run.
     // GetFileAttributesExA(path): false, with the reason in the last error, when it names nothing.
     virtual bool QueryPath(const std::string& path, CPathInfo& info) = 0;
@@ -168,6 +220,12 @@ class IRegistry {
     // anything whether the key may be written or have keys created below it.
     virtual long OpenKeyWithAccess(RegKey root, const std::string& subKey, CKeyAccess access,
                                    RegKey* key) = 0;
+
+    // RegSetValueExA(key, name, 0, REG_MULTI_SZ, data, size). Stand-in: ERROR_NOT_SUPPORTED.
+    virtual long SetMultiStringValue(RegKey key, const std::string& name, const char* data,
+                                     std::uint32_t size);
+    // RegDeleteValueA(key, name). Stand-in: ERROR_NOT_SUPPORTED.
+    virtual long DeleteValue(RegKey key, const std::string& name);
 };
 
 // Process and system facts.
@@ -202,10 +260,9 @@ class ISystem {
     // path, ending in "/"); empty when there is none. Stand-in: empty.
     virtual std::string TempDirectory();
     // Creates the named mutex `name` (CreateMutexA) and takes it without waiting. While this
-    // process holds it (until ReleaseNamedLock or the process ends), any other process gets
-    // HeldElsewhere. `lock` receives what ReleaseNamedLock needs. Stand-in: Taken.
-    virtual CLockResult TakeNamedLock(const std::string& name, std::uintptr_t& lock);
-    virtual void ReleaseNamedLock(std::uintptr_t lock);
+    // process holds it (until the attempt's lock goes or the process ends), any other process
+    // gets HeldElsewhere. Stand-in: Taken, with no lock to hold.
+    virtual CLockAttempt TakeNamedLock(const std::string& name);
 
     // Facts for the head of a log. The account the process runs as ("DOMAIN\user"). Stand-in:
     // empty.
@@ -227,6 +284,10 @@ class ISystem {
     virtual bool ReportApplicationEvent(const std::string& source, CEventType type,
                                         std::uint32_t eventId, const std::string& text);
 };
+
+// The system's text for `code` on one line, without its line end; "error N" when the system has
+// none.
+std::string SystemErrorText(std::uint32_t code);
 
 // The services in use. By default the real ones of this build; tests may put others in place.
 IFileSystem& Files();

@@ -1,8 +1,7 @@
 #include "run/destination_resolution.h"
 
-#include <typeinfo>
-
 #include "paths/dest_path_details.h"
+#include "paths/registry_location.h"
 #include "run/setup_messages.h"
 #include "run/status_messages.h"
 #include "text/path_text.h"
@@ -23,10 +22,9 @@ const char* const kRegistryErrorMessage =
 
 namespace {
 
-// Only the registry-relative kind itself counts, not a kind derived from it.
 bool IsRegistryKind(const CKestFilesRecord& record) {
     const CDestPathDetails* details = record.GetDetails();
-    return details && typeid(*details) == typeid(CRelativePathDetails);
+    return details && details->Kind() == CDestKind::Relative;
 }
 
 }  // namespace
@@ -57,19 +55,18 @@ std::string ResolveDestination(IInstallWindow& window, CKestFilesRecord& record)
 
     std::string path = details ? details->GetPath() : std::string(PATH_ERROR);
     if (path == PATH_ERROR) {
+        // The box keeps its text; the log file also learns what was wrong with the location.
+        if (IsRegistryKind(record)) {
+            const auto& relative = static_cast<const CRelativePathDetails&>(*details);
+            const std::string problem =
+                RegistryLocationProblem(relative.GetLocRegKey(), relative.GetLocRegEntry());
+            if (!problem.empty()) window.Note(problem);
+        }
         ReportError(window, taskText, DestinationNotFoundMessage(record));
         return PATH_ERROR;
     }
     PostTaskMessage(window, WM_SETUP_TASK_END, taskText);
 
     if (!ConfirmDestination(window, record, path)) return CANCEL_INSTALL;
-
-    const std::string validateText = "validating destination path";
-    PostTaskMessage(window, WM_SETUP_TASK_BEGIN, validateText);
-    if (details->ValidatePath()) {
-        PostTaskMessage(window, WM_SETUP_TASK_END, validateText);
-        return path;
-    }
-    ReportError(window, validateText, kDestinationErrorMessage);
-    return PATH_ERROR;
+    return path;
 }

@@ -1,5 +1,5 @@
 // Deciding a file group's destination directory: from its details, confirmed by the user when the
-// details ask for it, then validated (and created).
+// details ask for it. The group's plan then validates it, and the run creates it.
 #pragma once
 
 #include <string>
@@ -13,8 +13,8 @@ extern const char* const CANCEL_INSTALL;
 extern const char* const kDestinationErrorMessage;
 extern const char* const kRegistryErrorMessage;
 
-// The group's destination directory (ending in a backslash), PATH_ERROR after the error has been
-// reported, or CANCEL_INSTALL.
+// The group's destination directory (ending in a backslash) as found and confirmed, PATH_ERROR
+// after the error has been reported, or CANCEL_INSTALL.
 std::string ResolveDestination(IInstallWindow& window, CKestFilesRecord& record);
 
 // The steps of ResolveDestination that a check before a run takes too:

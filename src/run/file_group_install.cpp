@@ -3,13 +3,15 @@
 #include "paths/dest_path_details.h"
 #include "paths/registry_key.h"
 #include "paths/registry_location.h"
-#include "platform/platform.h"
 #include "run/destination_resolution.h"
+#include "run/group_plan.h"
+#include "run/group_transaction.h"
+#include "run/path_rules.h"
 #include "run/setup_messages.h"
 #include "run/status_messages.h"
-#include "run/target_replacement.h"
 
 const char* const kStampFormat = "%H:%M %d-%m-%Y";
+const unsigned kInUseRetryPausesMs[5] = {100, 200, 300, 500, 900};
 
 namespace {
 
@@ -26,6 +28,11 @@ void WriteLastUpdateStamp(IInstallWindow& window, const CKestFilesRecord& record
         window.Note(what + "\"" + rootName + "\" is not a registry root key.");
         return;
     }
+    const std::string problem = StampKeyProblem(subKey, record.GetRegEntry());
+    if (!problem.empty()) {
+        window.Note(what + problem + ".");
+        return;
+    }
 
     kest::IRegistry& registry = kest::Registry();
     CRegistryKey key(registry);
@@ -36,8 +43,116 @@ void WriteLastUpdateStamp(IInstallWindow& window, const CKestFilesRecord& record
                                          static_cast<std::uint32_t>(stamp.size() + 1));
     }
     if (status != kest::kRegSuccess)
-        window.Note(what + kest::System().ErrorText(static_cast<std::uint32_t>(status)));
+        window.Note(what + kest::SystemErrorText(static_cast<std::uint32_t>(status)));
 }
+
+// Carries out one group's plan in a transaction; the file tasks are reported as they go.
+class CGroupInstaller {
+  public:
+    CGroupInstaller(IInstallWindow& window, CRunState& state, const CPlannedGroup& plan)
+        : m_window(window), m_state(state), m_plan(plan), m_transaction(state.pending) {}
+
+    // Dead runs' leftovers first, then the levels, the private folder and its journal.
+    bool Open() {
+        std::vector<std::string> problems;
+        for (const CLeftover& leftover : m_plan.leftovers) {
+            m_window.Note("Recovering " + leftover.folder + ": " + DescribeLeftover(leftover));
+            RecoverLeftover(leftover, m_state.pending, problems);
+        }
+        NoteProblems(problems);
+        std::uint32_t error = 0;
+        if (m_transaction.Open(m_plan.destination, m_plan.levels, error)) return true;
+        m_window.Note("The destination " + m_plan.destination +
+                      " could not be prepared: " + kest::SystemErrorText(error));
+        return false;
+    }
+
+    int InstallFiles() {
+        for (const CPlannedFile& file : m_plan.files) {
+            // A stop is honoured between files only, so that no file is left half done.
+            if (m_window.StopRequested()) return Undo(SETUP_RESULT_CANCELLED);
+            const std::string fileText = "moving file " + file.name;
+            PostTaskMessage(m_window, WM_SETUP_TASK_BEGIN, fileText);
+            std::uint32_t error = 0;
+            if (!InstallFile(file, error)) {
+                const std::string text = fileText + " : " + kest::System().ErrorText(error);
+                ReportError(m_window, text, "Error " + text);
+                return Undo(SETUP_RESULT_GROUP_FAILED);
+            }
+            PostTaskMessage(m_window, WM_SETUP_TASK_END, fileText);
+        }
+        return SETUP_RESULT_SUCCESS;
+    }
+
+    void Commit() {
+        std::vector<std::string> problems;
+        m_transaction.Commit(problems);
+        NoteProblems(problems);
+        if (m_restartNeeded) m_state.restartNeeded = true;
+    }
+
+    int Undo(int result) {
+        std::vector<std::string> problems;
+        m_transaction.Undo(problems);
+        m_window.Note("The files of group " + m_plan.name + " were put back as they were.");
+        NoteProblems(problems);
+        return result;
+    }
+
+  private:
+    // False with `error` set when the file fails the group (also when the user cancelled in the
+    // file-in-use box: the error is then the target's sharing violation).
+    bool InstallFile(const CPlannedFile& file, std::uint32_t& error) {
+        if (file.target == CPlannedTarget::InPlace) {
+            m_state.installed.AddInPlace(file.targetPath);
+            return true;
+        }
+        if (file.source != CPlannedSource::Present || file.target == CPlannedTarget::Blocked) {
+            error = file.error ? file.error : kest::kFileAccessDenied;
+            return false;
+        }
+        std::string temp;
+        if (!m_transaction.CopyIn(file.name, temp, error)) return false;
+        const CPlaceMode mode = file.target == CPlannedTarget::New     ? CPlaceMode::New
+                                : file.target == CPlannedTarget::InUse ? CPlaceMode::InUse
+                                                                       : CPlaceMode::Replace;
+        CPlaceResult placed = m_transaction.Place(temp, file.targetPath, mode, error);
+        for (unsigned pause : kInUseRetryPausesMs) {
+            if (placed != CPlaceResult::InUse) break;
+            kest::System().Pause(pause);
+            placed = m_transaction.Place(temp, file.targetPath, CPlaceMode::InUse, error);
+        }
+        while (placed == CPlaceResult::InUse) {
+            const std::string program = kest::Files().ProgramUsing(file.targetPath);
+            const CFileInUseAnswer answer = m_window.AskFileInUse(file.targetPath, program);
+            // The group then fails as for any file that cannot be replaced.
+            if (answer == CFileInUseAnswer::Cancel) return false;
+            if (answer == CFileInUseAnswer::ReplaceAtRestart) {
+                if (!m_transaction.PlaceAtRestart(temp, file.targetPath, error)) return false;
+                const std::string text =
+                    "scheduling " + file.targetPath + " to be replaced when Windows restarts";
+                PostTaskMessage(m_window, WM_SETUP_TASK_BEGIN, text);
+                PostTaskMessage(m_window, WM_SETUP_TASK_END, text);
+                m_restartNeeded = true;
+                break;
+            }
+            placed = m_transaction.Place(temp, file.targetPath, CPlaceMode::InUse, error);
+        }
+        if (placed == CPlaceResult::Failed) return false;
+        m_state.installed.Add(file.targetPath);
+        return true;
+    }
+
+    void NoteProblems(const std::vector<std::string>& problems) {
+        for (const std::string& problem : problems) m_window.Note(problem);
+    }
+
+    IInstallWindow& m_window;
+    CRunState& m_state;
+    const CPlannedGroup& m_plan;
+    CGroupTransaction m_transaction;
+    bool m_restartNeeded = false;
+};
 
 }  // namespace
 
@@ -45,40 +160,39 @@ int InstallFileGroup(IInstallWindow& window, CKestFilesRecord& record, CRunState
     const std::string groupText = "processing " + record.GetGroupName();
     PostTaskMessage(window, WM_SETUP_TASK_BEGIN, groupText);
 
-    const std::string destination = ResolveDestination(window, record);
-    if (destination == PATH_ERROR) return SETUP_RESULT_GROUP_FAILED;
-    if (destination == CANCEL_INSTALL) return SETUP_RESULT_CANCELLED;
-    state.installed.BeginGroup(destination);
+    const std::string resolved = ResolveDestination(window, record);
+    if (resolved == PATH_ERROR) return SETUP_RESULT_GROUP_FAILED;
+    if (resolved == CANCEL_INSTALL) return SETUP_RESULT_CANCELLED;
 
-    const std::string movingText = "moving files into " + destination;
-    PostTaskMessage(window, WM_SETUP_TASK_BEGIN, movingText);
+    // The run plans each group against the disk as it is now.
+    CPlanContext context;
+    context.hasLogFile = state.hasLogFile;
+    context.logFile = state.logFile;
+    const CPlannedGroup plan = PlanGroup(record, resolved, context);
 
-    for (const std::string& name : record.GetFiles()) {
-        // A stop is honoured between files only, so that no file is left half done.
-        if (window.StopRequested()) return SETUP_RESULT_CANCELLED;
-        const std::string fileText = "moving file " + name;
-        PostTaskMessage(window, WM_SETUP_TASK_BEGIN, fileText);
-        const std::string target = destination + name;
-        // A destination in the setup folder may name a source itself: it is in place already.
-        if (state.installed.IsSameFile(name, target)) {
-            state.installed.Add(target);
-            PostTaskMessage(window, WM_SETUP_TASK_END, fileText);
-            continue;
-        }
-        std::string errorText;
-        const CReplaceResult replaced = ReplaceTargetFile(window, name, target, errorText);
-        if (replaced == CReplaceResult::Failed) {
-            const std::string text = fileText + " : " + errorText;
-            ReportError(window, text, "Error " + text);
-            return SETUP_RESULT_GROUP_FAILED;
-        }
-        if (replaced == CReplaceResult::ReplacedAtRestart) state.restartNeeded = true;
-        state.installed.Add(target);
-        PostTaskMessage(window, WM_SETUP_TASK_END, fileText);
+    const std::string validateText = "validating destination path";
+    PostTaskMessage(window, WM_SETUP_TASK_BEGIN, validateText);
+    if (!plan.destinationUsable) {
+        window.Note("The destination " + resolved + " cannot be used: " + plan.destinationReason);
+        ReportError(window, validateText, kDestinationErrorMessage);
+        return SETUP_RESULT_GROUP_FAILED;
     }
+    CGroupInstaller installer(window, state, plan);
+    if (!installer.Open()) {
+        ReportError(window, validateText, kDestinationErrorMessage);
+        return SETUP_RESULT_GROUP_FAILED;
+    }
+    PostTaskMessage(window, WM_SETUP_TASK_END, validateText);
+    state.installed.BeginGroup(plan.destination);
 
-    if (window.StopRequested()) return SETUP_RESULT_CANCELLED;
+    const std::string movingText = "moving files into " + plan.destination;
+    PostTaskMessage(window, WM_SETUP_TASK_BEGIN, movingText);
+    const int result = installer.InstallFiles();
+    if (result != SETUP_RESULT_SUCCESS) return result;
+
+    if (window.StopRequested()) return installer.Undo(SETUP_RESULT_CANCELLED);
     WriteLastUpdateStamp(window, record);
+    installer.Commit();
 
     PostTaskMessage(window, WM_SETUP_TASK_END, movingText);
     PostTaskMessage(window, WM_SETUP_TASK_END, groupText);

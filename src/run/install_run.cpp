@@ -1,7 +1,11 @@
 #include "run/install_run.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <set>
+#include <vector>
 
 #include "platform/platform.h"
 #include "run/file_group_install.h"
@@ -9,6 +13,7 @@
 #include "run/status_messages.h"
 #include "script/client_kest_script.h"
 #include "script/script_diagnostic.h"
+#include "text/mbcs_search.h"
 #include "text/path_text.h"
 
 const char* const kScriptFileName = "Setup.qsx";
@@ -29,22 +34,117 @@ std::string BannerText() {
     return banner + " - " + kRunTaskName;
 }
 
-// Deletes every listed source and the script, but never a file that a group has installed
-// (a destination in the setup folder makes its targets sources too).
-void DeleteSetupFiles(const CKestFilesRecordList& records, const CInstalledTargets& installed) {
+// Written into the setup folder before the clean-up begins and removed when it has ended: a run
+// killed in between is finished by the next start, which then ends with this run's result.
+const char* const kCleanUpMarker = "~kstclean";
+
+// Deletes a setup file, read-only or not. A file that stays is named in the log file.
+void DeleteSetupFile(IInstallWindow& window, const std::string& name) {
     kest::IFileSystem& files = kest::Files();
+    files.SetNormalAttributes(name);
+    if (files.RemoveFile(name)) return;
+    const std::uint32_t error = kest::System().LastError();
+    if (error == kest::kFileNotFound || error == kest::kFilePathNotFound) return;
+    window.Note("The setup file " + name +
+                " could not be deleted: " + kest::SystemErrorText(error));
+}
+
+// The folders of the setup folder that the script's names pass through ("res\" of
+// "res\a.ico"), deepest first.
+std::vector<std::string> SetupSubFolders(const CKestFilesRecordList& records) {
+    std::set<std::string> folders;
+    const CMbcsSearch search = CMbcsSearch::Active();
     for (const auto& record : records) {
         for (const std::string& name : record->GetFiles()) {
-            if (!installed.Contains(name)) files.RemoveFile(name);
+            std::size_t backslash = search.FindLast(name, '\\');
+            while (backslash != CMbcsSearch::npos && backslash > 0) {
+                const std::string folder = name.substr(0, backslash);
+                folders.insert(folder);
+                backslash = search.FindLast(folder, '\\');
+            }
         }
     }
-    if (!installed.Contains(kScriptFileName)) files.RemoveFile(kScriptFileName);
+    std::vector<std::string> deepestFirst(folders.begin(), folders.end());
+    std::sort(deepestFirst.begin(), deepestFirst.end(),
+              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    return deepestFirst;
+}
+
+// Deletes `names` (the script last), then the sub-folders that the script's names have emptied.
+void DeleteSetupFiles(IInstallWindow& window, const std::vector<std::string>& names,
+                      const std::vector<std::string>& subFolders) {
+    for (const std::string& name : names) {
+        if (name != kScriptFileName) DeleteSetupFile(window, name);
+    }
+    for (const std::string& folder : subFolders) kest::Files().RemoveEmptyDirectory(folder);
+    for (const std::string& name : names) {
+        if (name == kScriptFileName) DeleteSetupFile(window, name);
+    }
+}
+
+// The marker holds the run's result and every name that its clean-up deletes, one per line.
+std::string MarkerText(int result, bool restartNeeded, const std::vector<std::string>& names,
+                       const std::vector<std::string>& subFolders) {
+    std::string text = std::to_string(result) + (restartNeeded ? " restart" : "") + "\r\n";
+    for (const std::string& name : names) text += "F\t" + name + "\r\n";
+    for (const std::string& folder : subFolders) text += "D\t" + folder + "\r\n";
+    return text;
+}
+
+// Finishes the clean-up of a run that was killed during it, with the names that run chose;
+// false when there is none to finish.
+bool FinishEarlierCleanUp(IInstallWindow& window) {
+    kest::IFileSystem& files = kest::Files();
+    std::string marker;
+    if (!files.ReadWholeFile(kCleanUpMarker, marker)) return false;
+    const int result = std::atoi(marker.c_str());
+    const std::string firstLine = marker.substr(0, marker.find("\r\n"));
+    const bool restartNeeded = firstLine.find("restart") != std::string::npos;
+    std::vector<std::string> names;
+    std::vector<std::string> subFolders;
+    std::size_t from = marker.find("\r\n");
+    while (from != std::string::npos && from + 2 < marker.size()) {
+        const std::size_t end = marker.find("\r\n", from + 2);
+        if (end == std::string::npos) break;  // a line cut short by the kill
+        const std::string line = marker.substr(from + 2, end - from - 2);
+        if (line.compare(0, 2, "F\t") == 0) names.push_back(line.substr(2));
+        if (line.compare(0, 2, "D\t") == 0) subFolders.push_back(line.substr(2));
+        from = end;
+    }
+    const std::string text = "finishing the clean-up of an earlier run";
+    PostTaskMessage(window, WM_SETUP_TASK_BEGIN, text);
+    DeleteSetupFiles(window, names, subFolders);
+    files.RemoveFile(kCleanUpMarker);
+    PostTaskMessage(window, WM_SETUP_TASK_END, text);
+    window.Finished(result, result == SETUP_RESULT_SUCCESS && restartNeeded);
+    return true;
+}
+
+// Marks the clean-up as begun, so that a run killed during it is finished by the next start.
+void BeginCleanUp(const std::string& text) {
+    kest::IFileSystem& files = kest::Files();
+    files.RemoveFile(kCleanUpMarker);
+    std::unique_ptr<kest::IHeldFile> marker = files.CreateHeldFile(kCleanUpMarker);
+    if (marker) marker->Append(text);
 }
 
 }  // namespace
 
-bool RunInstall(IInstallWindow& window) {
+std::vector<std::string> SetupFilesToDelete(const CKestFilesRecordList& records,
+                                            const CInstalledTargets& installed) {
+    std::vector<std::string> names;
+    for (const auto& record : records) {
+        for (const std::string& name : record->GetFiles()) {
+            if (!installed.Contains(name)) names.push_back(name);
+        }
+    }
+    if (!installed.Contains(kScriptFileName)) names.push_back(kScriptFileName);
+    return names;
+}
+
+bool RunInstall(IInstallWindow& window, const std::string& logFile) {
     PostTaskMessage(window, WM_SETUP_TASK_BEGIN, BannerText());
+    if (FinishEarlierCleanUp(window)) return true;
 
     CClientKestScript script;
     CScriptDiagnostic diagnostic;
@@ -63,6 +163,8 @@ bool RunInstall(IInstallWindow& window) {
 
     int result = SETUP_RESULT_SUCCESS;
     CRunState state;
+    // A device (NUL, CON) has no identity: nothing can be installed over it.
+    if (!logFile.empty()) state.hasLogFile = kest::Files().GetFileIdentity(logFile, state.logFile);
     for (const auto& record : *records) {
         // A stop asked for during the last group is honoured before the next one begins.
         if (window.StopRequested()) {
@@ -73,19 +175,28 @@ bool RunInstall(IInstallWindow& window) {
         if (result != SETUP_RESULT_SUCCESS) break;
     }
 
-    DeleteSetupFiles(*records, state.installed);
-    window.Finished(result, result == SETUP_RESULT_SUCCESS && state.restartNeeded);
+    const bool restartNeeded = result == SETUP_RESULT_SUCCESS && state.restartNeeded;
+    const std::vector<std::string> names = SetupFilesToDelete(*records, state.installed);
+    const std::vector<std::string> subFolders = SetupSubFolders(*records);
+    BeginCleanUp(MarkerText(result, restartNeeded, names, subFolders));
+    DeleteSetupFiles(window, names, subFolders);
+    kest::Files().RemoveFile(kCleanUpMarker);
+    window.Finished(result, restartNeeded);
     return true;
 }
 
 unsigned InstallThreadProc(void* param) {
     IInstallWindow* window = static_cast<IInstallWindow*>(param);
     if (!window) return 0;
+    return RunInstallGuarded(*window, std::string());
+}
+
+unsigned RunInstallGuarded(IInstallWindow& window, const std::string& logFile) {
     try {
-        return RunInstall(*window) ? 1 : 0;
+        return RunInstall(window, logFile) ? 1 : 0;
     } catch (...) {
         // Out of memory or the like: the window still learns that the run has ended.
-        window->Finished(SETUP_RESULT_GROUP_FAILED, false);
+        window.Finished(SETUP_RESULT_GROUP_FAILED, false);
         return 0;
     }
 }

@@ -1,6 +1,7 @@
 #include "run/installed_targets.h"
 
 #include "paths/folder_identity.h"
+#include "text/mbcs_search.h"
 
 namespace {
 
@@ -11,6 +12,7 @@ bool Identity(const std::string& path, kest::CFileIdentity& id) {
 }  // namespace
 
 void CInstalledTargets::BeginGroup(const std::string& destination) {
+    m_destination = destination;
     if (m_setupLevels.empty()) m_setupLevels = FolderAndAbove(".");
     if (m_setupLevels.empty()) {
         // Nothing to compare with: look at every file.
@@ -34,10 +36,32 @@ bool CInstalledTargets::IsSameFile(const std::string& source, const std::string&
     return Identity(source, a) && Identity(target, b) && a == b;
 }
 
+bool CInstalledTargets::FolderOverlaps(const std::string& folder) {
+    auto known = m_folderOverlaps.find(folder);
+    if (known != m_folderOverlaps.end()) return known->second;
+    const std::vector<kest::CFileIdentity> levels = FolderAndAbove(folder);
+    const bool overlaps = m_setupLevels.empty() ||
+                          (!levels.empty() && HoldsIdentity(m_setupLevels, levels.front())) ||
+                          HoldsIdentity(levels, m_setupLevels.front());
+    m_anyOverlaps = m_anyOverlaps || overlaps;
+    return m_folderOverlaps[folder] = overlaps;
+}
+
 void CInstalledTargets::Add(const std::string& target) {
-    if (!m_groupOverlaps) return;
+    const std::size_t backslash = CMbcsSearch::Active().FindLast(target, '\\');
+    const std::string folder =
+        backslash == CMbcsSearch::npos ? std::string() : target.substr(0, backslash + 1);
+    const bool below = folder.size() > m_destination.size();
+    if (!m_groupOverlaps && !(below && FolderOverlaps(folder))) return;
     kest::CFileIdentity id;
     if (Identity(target, id)) m_targets.push_back(id);
+}
+
+void CInstalledTargets::AddInPlace(const std::string& target) {
+    kest::CFileIdentity id;
+    if (!Identity(target, id)) return;
+    m_targets.push_back(id);
+    m_anyOverlaps = true;
 }
 
 bool CInstalledTargets::Contains(const std::string& path) const {

@@ -6,6 +6,7 @@
 // levels and at the levels of the setup folder.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,13 +24,22 @@ class CInstalledTargets {
     bool IsSameFile(const std::string& source, const std::string& target) const;
     // Records an installed target of the current group.
     void Add(const std::string& target);
+    // Records a target that is its own source (left in place): always, however the folders on
+    // its way are linked.
+    void AddInPlace(const std::string& target);
     // True when `path` is an installed target of some group.
     bool Contains(const std::string& path) const;
 
   private:
+    // Whether `folder` (a target's folder below the destination) overlaps the setup folder: a
+    // sub-folder may be a link into it even where the destination is not.
+    bool FolderOverlaps(const std::string& folder);
+
     // The identities of the setup folder and of each folder above it, nearest first.
     std::vector<kest::CFileIdentity> m_setupLevels;
     bool m_groupOverlaps = false;
     bool m_anyOverlaps = false;
     std::vector<kest::CFileIdentity> m_targets;
+    std::string m_destination;
+    std::map<std::string, bool> m_folderOverlaps;
 };

@@ -55,7 +55,7 @@ bool CClientKestScript::ReadGroupBody(std::string_view text, int& cursor,
                      Quoted(WORD_RELATIVE_PATH) + " or " + Quoted(WORD_ABSOLUTE_PATH));
         return false;
     }
-    record.AttachDetails(details.release());
+    record.AttachDetails(std::move(details));
     record.GetDetails()->SetSubDir(std::string(subDir));
 
     if (!ReadWord(text, cursor, WORD_FILES, search)) return false;

@@ -1,7 +1,7 @@
 // Writing one file group back as script text, in the layout the reader accepts.
 #include "script/client_kest_script.h"
-#include "text/mbcs_search.h"
 #include "script/script_keywords.h"
+#include "text/mbcs_search.h"
 
 namespace {
 
@@ -31,8 +31,8 @@ void CClientKestScript::WriteGroup(const CKestFilesRecord* record, std::string& 
     WriteValueLine(kNoIndent, KEY_FILE_GROUP, record->GetGroupName(), text);
     AppendLine(kNoIndent, OPEN_BRACE, text);
     WriteValueLine(kOneTab, KEY_SUB_DIR, details->GetSubDir(), text);
-    if (auto* absolute = dynamic_cast<CAbsolutePathDetails*>(details)) {
-        WriteAbsolutePath(absolute, kOneTab, text);
+    if (details->Kind() == CDestKind::Absolute) {
+        WriteAbsolutePath(static_cast<CAbsolutePathDetails*>(details), kOneTab, text);
     } else {
         WriteRelativePath(static_cast<CRelativePathDetails*>(details), kOneTab, text);
     }

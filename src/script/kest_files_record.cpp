@@ -4,4 +4,4 @@
 
 CKestFilesRecord::CKestFilesRecord(std::string groupName) : m_groupName(std::move(groupName)) {}
 
-CKestFilesRecord::~CKestFilesRecord() { delete m_details; }
+CKestFilesRecord::~CKestFilesRecord() = default;

@@ -16,9 +16,11 @@ class CKestFilesRecord {
     CKestFilesRecord& operator=(const CKestFilesRecord&) = delete;
 
     std::string GetGroupName() const { return m_groupName; }
-    CDestPathDetails* GetDetails() const { return m_details; }
-    // Takes ownership; the reader attaches exactly once per record.
-    void AttachDetails(CDestPathDetails* details) { m_details = details; }
+    CDestPathDetails* GetDetails() const { return m_details.get(); }
+    // The reader attaches them exactly once per record.
+    void AttachDetails(std::unique_ptr<CDestPathDetails> details) {
+        m_details = std::move(details);
+    }
     std::string GetRegEntry() const { return m_regEntry; }
     std::string GetRegKey() const { return m_regKey; }
     std::vector<std::string>& GetFiles() { return m_files; }
@@ -28,7 +30,7 @@ class CKestFilesRecord {
 
   private:
     std::string m_groupName;
-    CDestPathDetails* m_details = nullptr;
+    std::unique_ptr<CDestPathDetails> m_details;
     std::string m_regEntry;
     std::string m_regKey;
     // In script order, duplicates kept. A vector rather than a list: a script of a million file

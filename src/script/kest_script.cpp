@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "script/script_keywords.h"
 #include "script/script_scanning.h"
+#include "script/script_text_form.h"
 #include "text/mbcs_search.h"
 
 namespace {
@@ -42,26 +43,55 @@ bool CKestScript::LoadScript(const std::string& fileName, std::string& creator,
             m_diagnostic->readError = kest::System().LastError();
         }
         // An unreadable file reads as the empty text, which lacks its header line.
-        const std::size_t nul = text.find('\0');
-        if (nul == std::string::npos) return ParseText(text, 0, creator, records);
-
-        // A NUL byte is no part of a text file: the script is rejected wherever it stands, so
-        // that nothing after it is silently left out. A fault before it is named first.
-        const std::string_view beforeNul(text.data(), nul);
-        const bool parsed = ParseText(beforeNul, 0, creator, records);
-        const int nulLine = static_cast<int>(CMbcsSearch::Active().CountCrLf(text, nul)) + 1;
-        if (m_diagnostic && (parsed || m_diagnostic->line == 0 || m_diagnostic->line >= nulLine)) {
-            *m_diagnostic = CScriptDiagnostic();
-            m_diagnostic->line = nulLine;
-            m_diagnostic->problem = "NUL byte in the script";
-        }
-        if (parsed) records.reset();
-        return false;
+        return ParseFileText(text, creator, records);
     } catch (...) {
         // Out of memory before the record list existed: nothing to clean up.
         if (m_diagnostic) m_diagnostic->outOfMemory = true;
         return false;
     }
+}
+
+bool CKestScript::LoadScriptText(std::string_view text, std::string& creator,
+                                 std::unique_ptr<CKestFilesRecordList>& records) {
+    try {
+        ResetDiagnostic();
+        return ParseFileText(text, creator, records);
+    } catch (...) {
+        if (m_diagnostic) m_diagnostic->outOfMemory = true;
+        return false;
+    }
+}
+
+bool CKestScript::ParseFileText(std::string_view text, std::string& creator,
+                                std::unique_ptr<CKestFilesRecordList>& records) {
+    const std::size_t nul = text.find('\0');
+    if (nul == std::string_view::npos) return ParseText(text, 0, creator, records);
+
+    // A NUL byte is no part of a text file: the script is rejected wherever it stands, so
+    // that nothing after it is silently left out. A fault before it is named first.
+    const bool parsed = ParseText(text.substr(0, nul), 0, creator, records);
+    if (parsed) records.reset();
+    if (!m_diagnostic) return false;
+    if (IsUtf16Text(text)) {
+        // Every other byte is NUL: the file's encoding is the mistake, not a line of it.
+        *m_diagnostic = CScriptDiagnostic();
+        m_diagnostic->line = 1;
+        m_diagnostic->column = 1;
+        m_diagnostic->problem = "the file is UTF-16: save it in the ANSI code page";
+        return false;
+    }
+    const int nulLine = static_cast<int>(CMbcsSearch::Active().CountCrLf(text, nul)) + 1;
+    if (parsed || m_diagnostic->line == 0 || m_diagnostic->line >= nulLine) {
+        // Neither CR nor LF is ever the trail byte of a double-byte character.
+        const std::size_t lineEnd =
+            nul == 0 ? std::string_view::npos : text.rfind(LINE_END, nul - 1);
+        const std::size_t lineStart = lineEnd == std::string_view::npos ? 0 : lineEnd + 2;
+        *m_diagnostic = CScriptDiagnostic();
+        m_diagnostic->line = nulLine;
+        m_diagnostic->column = static_cast<int>(nul - lineStart) + 1;
+        m_diagnostic->problem = "NUL byte in the script";
+    }
+    return false;
 }
 
 bool CKestScript::ParseScript(const char* text, int cursor, std::string& creator,
@@ -134,20 +164,33 @@ void CKestScript::ResetDiagnostic() const {
 
 void CKestScript::NoteExpected(std::string_view text, int lineStart,
                                std::string_view expected) const {
-    if (!m_diagnostic || m_diagnostic->line != 0 || lineStart < 0) return;
-    const std::size_t lines =
-        CMbcsSearch::Active().CountCrLf(text, static_cast<std::size_t>(lineStart));
-    m_diagnostic->line = static_cast<int>(lines) + 1;
-    m_diagnostic->expected = std::string(expected);
+    Note(text, lineStart, expected, {});
 }
 
 void CKestScript::NoteProblem(std::string_view text, int lineStart,
                               std::string_view problem) const {
+    Note(text, lineStart, {}, problem);
+}
+
+void CKestScript::Note(std::string_view text, int lineStart, std::string_view expected,
+                       std::string_view problem) const {
     if (!m_diagnostic || m_diagnostic->line != 0 || lineStart < 0) return;
-    const std::size_t lines =
-        CMbcsSearch::Active().CountCrLf(text, static_cast<std::size_t>(lineStart));
-    m_diagnostic->line = static_cast<int>(lines) + 1;
+    const std::size_t start = static_cast<std::size_t>(lineStart);
+    m_diagnostic->line = static_cast<int>(CMbcsSearch::Active().CountCrLf(text, start)) + 1;
+    m_diagnostic->expected = std::string(expected);
     m_diagnostic->problem = std::string(problem);
+    std::size_t indentation = 0;
+    while (start + indentation < text.size() && text[start + indentation] == INDENT_CHAR) {
+        ++indentation;
+    }
+    m_diagnostic->column = static_cast<int>(indentation) + 1;
+    // A file saved in another form fails on lines that look right: say what is really wrong.
+    std::string formProblem;
+    int formColumn = 0;
+    if (FindLineFormProblem(text, start, formProblem, formColumn)) {
+        m_diagnostic->problem = formProblem;
+        m_diagnostic->column = formColumn;
+    }
 }
 
 void CKestScript::NoteExpectedValue(std::string_view text, int lineStart, std::string_view keyword,

@@ -34,6 +34,10 @@ class CKestScript {
     // has been read ("ERROR" when it is missing or malformed). Never throws.
     bool LoadScript(const std::string& fileName, std::string& creator,
                     std::unique_ptr<CKestFilesRecordList>& records);
+    // As LoadScript, on a file's whole text already read (NUL bytes included): for text that
+    // comes from elsewhere than a file, such as standard input.
+    bool LoadScriptText(std::string_view text, std::string& creator,
+                        std::unique_ptr<CKestFilesRecordList>& records);
     // As LoadScript, on text that ends at its first NUL byte, starting at `cursor`.
     bool ParseScript(const char* text, int cursor, std::string& creator,
                      std::unique_ptr<CKestFilesRecordList>& records);
@@ -57,9 +61,16 @@ class CKestScript {
                            std::string_view placeholder) const;
 
   private:
+    // The whole file's text: a NUL byte anywhere rejects it.
+    bool ParseFileText(std::string_view text, std::string& creator,
+                       std::unique_ptr<CKestFilesRecordList>& records);
     bool ParseText(std::string_view text, int cursor, std::string& creator,
                    std::unique_ptr<CKestFilesRecordList>& records);
     void ResetDiagnostic() const;
+    // The note of NoteExpected and NoteProblem, and its column; a fault in the file's form
+    // (line ends, byte-order mark) found on that line replaces the problem.
+    void Note(std::string_view text, int lineStart, std::string_view expected,
+              std::string_view problem) const;
 
     CScriptDiagnostic* m_diagnostic = nullptr;
 };

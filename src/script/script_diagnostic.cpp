@@ -23,7 +23,11 @@ std::string ScriptDiagnosticText(const CScriptDiagnostic& diagnostic, const std:
     if (diagnostic.tooLarge) return fileName + ": larger than 2 GiB, which no script can be";
     if (diagnostic.outOfMemory) return fileName + ": not enough memory to read it";
     if (diagnostic.line == 0) return fileName + ": rejected";
-    const std::string where = fileName + ":" + std::to_string(diagnostic.line) + ": ";
-    if (!diagnostic.problem.empty()) return where + diagnostic.problem;
-    return where + "expected " + diagnostic.expected;
+    return fileName + ":" + std::to_string(diagnostic.line) + ": " +
+           ScriptDiagnosticCause(diagnostic);
+}
+
+std::string ScriptDiagnosticCause(const CScriptDiagnostic& diagnostic) {
+    if (!diagnostic.problem.empty()) return diagnostic.problem;
+    return "expected " + diagnostic.expected;
 }

@@ -16,12 +16,19 @@ struct CScriptDiagnostic {
     bool outOfMemory = false;
     // 1-based number of the line where reading stopped; 0 when the reader did not stop.
     int line = 0;
+    // 1-based byte column in that line of what is wrong: the first character after the line's
+    // indentation, or the very byte (a stray LF, a NUL byte). 0 with no line.
+    int column = 0;
     // What that line should have been, e.g. "FILES" with its quotes.
     std::string expected;
-    // Or what is wrong with a line that has the expected form, e.g. "file name leaves the setup
-    // folder". Empty when `expected` says it.
+    // Or what is wrong with the line, e.g. "file name leaves the setup folder", or with the
+    // file's form ("lines must end in CR LF, not LF alone"), which then names the real mistake
+    // where `expected` would name only its effect. Empty when `expected` says it.
     std::string problem;
 };
+
+// What is wrong, without the place: the problem, or "expected ..." .
+std::string ScriptDiagnosticCause(const CScriptDiagnostic& diagnostic);
 
 // One line saying why the script `fileName` was rejected, as a person reads it:
 //   Setup.qsx:14: expected "FILES"

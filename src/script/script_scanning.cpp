@@ -56,29 +56,3 @@ bool NextBrace(bool open, std::string_view text, int& cursor, const CMbcsSearch&
 }
 
 }  // namespace script_scan
-
-std::string ReadLine(std::string_view text, int& cursor) {
-    return std::string(script_scan::NextLine(text, cursor, CMbcsSearch::Active()));
-}
-
-std::string ReadUnindentedLine(std::string_view text, int& cursor) {
-    const std::string_view line =
-        script_scan::NextUnindentedLine(text, cursor, CMbcsSearch::Active());
-    return std::string(cursor == -1 ? SCAN_FAILURE_MARK : line);
-}
-
-std::string GetBracketedValue(std::string_view line, std::string_view keyword) {
-    std::string_view value;
-    if (!script_scan::FindBracketedValue(line, keyword, CMbcsSearch::Active(), value)) {
-        return std::string(SCAN_FAILURE_MARK);
-    }
-    return std::string(value);
-}
-
-std::string ReadKeywordValue(std::string_view text, std::string_view keyword, int& cursor) {
-    return std::string(script_scan::NextKeywordValue(text, keyword, cursor, CMbcsSearch::Active()));
-}
-
-bool ReadBrace(bool open, std::string_view text, int& cursor) {
-    return script_scan::NextBrace(open, text, cursor, CMbcsSearch::Active());
-}

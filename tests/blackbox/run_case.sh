@@ -244,9 +244,10 @@ missing-source)
         "Processing Main" "Getting destination path " "Finished getting destination path " \
         "Validating destination path" "Finished validating destination path" \
         "Moving files into $prog" "Moving file a.dll" "Finished moving file a.dll" \
-        "Moving file missing.dll" "$error" "" "! System error 2: File not found." "! $error"
-    expect_file "$dest/Prog/a.dll" "contents of a.dll"
-    expect_eq "destination after the run" "$(ls -A "$dest/Prog")" "a.dll"
+        "Moving file missing.dll" "$error" "" "! System error 2: File not found." "! $error" \
+        "! The files of group Main were put back as they were."
+    # The group is all or nothing: the folder it made and the file before the failing one go.
+    expect_eq "destination after the run" "$(ls -A "$dest")" ""
     expect_no_stamp "$regkey\\Main" LastUpdate
     expect_eq "setup folder after the run" "$(ls -A "$setup")" ""
     ;;
@@ -321,7 +322,8 @@ in-use-at-restart)
         "All tasks completed successfully" \
         "Windows must be restarted to complete the installation."
     expect_file "$dest/Prog/a.dll" "old"
-    expect_file "$dest/Prog/a.dll.kestpart" "contents of a.dll"
+    # The new file waits in the run's own folder, which Windows removes at the restart.
+    expect_file "$(echo "$dest"/Prog/~kst*/t1)" "contents of a.dll"
     expect_file "$dest/Prog/b.dll" "contents of b.dll"
     expect_eq "pending renames" "$(pending_renames)" 1
     expect_stamp "$regkey\\Main" LastUpdate
@@ -592,6 +594,222 @@ whatif-failure)
     expect_console_is_log
     expect_unchanged "$before"
     ;;
+group-undone-at-last-file)
+    # Three files replaced, then the last one fails: every replaced file is old again, nothing of
+    # the run is left in the destination, and no stamp is written.
+    mkdir -p "$dest/Prog"
+    for f in a b c; do printf 'old %s' $f >"$dest/Prog/$f.dll"; source_file $f.dll; done
+    { script_header
+      group Main "$(winpath "$dest/Prog")" abs FALSE "" "$regkey\\Main" a.dll b.dll c.dll gone.dll
+    } >"$setup/Setup.qsx"
+    run_kest "${unattended[@]}"
+    expect_eq "exit code" "$rc" 1603
+    for f in a b c; do expect_file "$dest/Prog/$f.dll" "old $f"; done
+    expect_eq "destination after the run" "$(ls -A "$dest/Prog" | tr '\n' ' ')" "a.dll b.dll c.dll "
+    expect_no_stamp "$regkey\\Main" LastUpdate
+    expect_log_has "! The files of group Main were put back as they were."
+    ;;
+long-name-and-folder-target)
+    # A 250-character name is replaced (its temporary copy has a short name of the run's own);
+    # a folder where a file goes fails the group at once: no retries, no restart, no 3010.
+    long=$(printf 'n%.0s' {1..246}).dll
+    mkdir -p "$dest/Prog"
+    printf 'old' >"$dest/Prog/$long"
+    source_file "$long"
+    { script_header
+      group Main "$(winpath "$dest/Prog")" abs FALSE "" "$regkey\\Main" "$long"
+    } >"$setup/Setup.qsx"
+    run_kest "${unattended[@]}"
+    expect_eq "long name: exit code" "$rc" 0
+    expect_file "$dest/Prog/$long" "contents of $long"
+    expect_eq "long name: destination" "$(ls -A "$dest/Prog")" "$long"
+    rm -rf "$dest" && mkdir -p "$dest/Prog/a.dll"
+    wine_quiet reg delete "$regkey" /f >/dev/null || true
+    source_file a.dll
+    { script_header
+      group Main "$(winpath "$dest/Prog")" abs FALSE "" "$regkey\\Main" a.dll
+    } >"$setup/Setup.qsx"
+    start=$SECONDS
+    run_kest "${unattended[@]}"
+    expect_eq "folder: exit code" "$rc" 1603
+    [ $((SECONDS - start)) -lt 10 ] || fail "folder: the run waited for a folder"
+    expect_eq "folder: pending renames" "$(pending_renames)" 0
+    expect_no_stamp "$regkey\\Main" LastUpdate
+    expect_eq "folder: destination" "$(ls -A "$dest/Prog")" "a.dll"
+    ;;
+restart-bookkeeping)
+    # Run 1 schedules v1 for the restart. Run 2 for the same target fails: run 1's entry stays.
+    # Run 3 installs v2 directly: run 1's entry and its waiting file go, so the restart keeps v2.
+    mkdir -p "$dest/Prog"
+    printf 'old' >"$dest/Prog/a.dll"
+    printf 'v1' >"$setup/a.dll"
+    { script_header
+      group Main "$(winpath "$dest/Prog")" abs FALSE "" "$regkey\\Main" a.dll
+    } >"$setup/Setup.qsx"
+    hold "$dest/Prog/a.dll" 60000
+    run_kest "${unattended[@]}"
+    release
+    expect_eq "run 1: exit code" "$rc" 3010
+    expect_eq "run 1: pending renames" "$(pending_renames)" 1
+    printf 'v2' >"$setup/a.dll"
+    { script_header
+      group Main "$(winpath "$dest/Prog")" abs FALSE "" "$regkey\\Main" a.dll gone.dll
+    } >"$setup/Setup.qsx"
+    run_kest "${unattended[@]}"
+    expect_eq "run 2: exit code" "$rc" 1603
+    expect_file "$dest/Prog/a.dll" "old"
+    waiting=$(ls -d "$dest"/Prog/~kst* 2>/dev/null | wc -l)
+    expect_eq "run 2: run 1's folder stays" "$waiting" 1
+    printf 'v2' >"$setup/a.dll"
+    { script_header
+      group Main "$(winpath "$dest/Prog")" abs FALSE "" "$regkey\\Main" a.dll
+    } >"$setup/Setup.qsx"
+    run_kest "${unattended[@]}"
+    expect_eq "run 3: exit code" "$rc" 0
+    expect_file "$dest/Prog/a.dll" "v2"
+    expect_eq "run 3: destination" "$(ls -A "$dest/Prog")" "a.dll"
+    "$wine_run" wineboot -r </dev/null >/dev/null 2>&1 || true
+    expect_file "$dest/Prog/a.dll" "v2"
+    expect_eq "pending renames after the restart" "$(pending_renames)" 0
+    ;;
+concurrent-runs)
+    # Two packages replace the same target at the same time, five times: both succeed, and the
+    # file is one package's version or the other's, whole.
+    mkdir -p "$dest/Prog" "$root/setup2"
+    for round in 1 2 3 4 5; do
+        printf 'old' >"$dest/Prog/big.bin"
+        head -c 3000000 /dev/zero | tr '\0' 'a' >"$setup/big.bin"
+        head -c 3000000 /dev/zero | tr '\0' 'b' >"$root/setup2/big.bin"
+        for s in "$setup" "$root/setup2"; do
+            { script_header
+              group Main "$(winpath "$dest/Prog")" abs FALSE "" "$regkey\\Main" big.bin
+            } >"$s/Setup.qsx"
+        done
+        "$wine_run" "$probe" "$(winpath "$root/setup2")" "$(winpath "$exe")" /VERYSILENT \
+            /SUPPRESSMSGBOXES </dev/null 2>/dev/null | tr -d '\r' >"$root/rc2" &
+        run_kest /VERYSILENT /SUPPRESSMSGBOXES
+        wait $!
+        expect_eq "round $round: exit codes" "$rc $(cat "$root/rc2")" "0 0"
+        sum=$(tr -d 'a' <"$dest/Prog/big.bin" | wc -c)$(tr -d 'b' <"$dest/Prog/big.bin" | wc -c)
+        [ "$sum" == "03000000" ] || [ "$sum" == "30000000" ] || fail "round $round: torn file"
+        expect_eq "round $round: destination" "$(ls -A "$dest/Prog")" "big.bin"
+    done
+    ;;
+killed-runs)
+    # kill -9 at 20 moments of a group that replaces 1,000 files: after every kill each target is
+    # exactly old or exactly new; the next start finishes the install and leaves nothing of ours.
+    mkdir -p "$dest/Prog"
+    names=()
+    for i in $(seq 1000); do names+=("f$i.bin"); done
+    make_setup() {
+        rm -rf "$setup" && mkdir -p "$setup"
+        for n in "${names[@]}"; do printf 'new %s' "$n" >"$setup/$n"; done
+        { script_header
+          group Main "$(winpath "$dest/Prog")" abs FALSE "" "$regkey\\Main" "${names[@]}"
+        } >"$setup/Setup.qsx"
+    }
+    for n in "${names[@]}"; do printf 'old %s' "$n" >"$dest/Prog/$n"; done
+    check_whole() {
+        local n bad=0
+        for n in "${names[@]}"; do
+            c=$(cat "$dest/Prog/$n" 2>/dev/null || echo missing)
+            [ "$c" == "old $n" ] || [ "$c" == "new $n" ] || bad=$((bad + 1))
+        done
+        [ $bad -eq 0 ] || fail "$1: $bad targets neither old nor new"
+    }
+    for k in $(seq 20); do
+        make_setup
+        run_kest "${unattended[@]}" &
+        runner=$!
+        sleep "0.$((RANDOM % 9 + 1))$((k % 10))"
+        # The Windows process itself: not this script, nor the probe that started it.
+        for pid in $(pgrep -f 'KestUnpack.exe' || true); do
+            cmd=$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null || true)
+            [[ "$cmd" == *run_case* || "$cmd" == *exit_code_probe* || "$cmd" == *ctest* ]] && continue
+            kill -9 "$pid" 2>/dev/null || true
+        done
+        wait $runner || true
+        check_whole "kill $k"
+    done
+    make_setup
+    run_kest "${unattended[@]}"
+    expect_eq "the run after the kills: exit code" "$rc" 0
+    for n in f1.bin f500.bin f1000.bin; do expect_file "$dest/Prog/$n" "new $n"; done
+    check_whole "after the kills"
+    left=$(ls -A "$dest/Prog" | grep -c '^~kst' || true)
+    expect_eq "nothing of ours left" "$left" 0
+    ;;
+killed-clean-up)
+    # A run killed during the clean-up left its marker and part of the setup files: the next
+    # start finishes the clean-up and ends with that run's result, not with a failure.
+    source_file b.dll
+    { script_header
+      group Main "$(winpath "$dest/Prog")" abs FALSE "" "$regkey\\Main" a.dll b.dll
+    } >"$setup/Setup.qsx"
+    # The run's own result (success, with a restart) and the files its clean-up deletes.
+    printf '0 restart\r\nF\ta.dll\r\nF\tb.dll\r\nF\tSetup.qsx\r\n' >"$setup/~kstclean"
+    run_kest "${unattended[@]}"
+    expect_eq "exit code" "$rc" 3010
+    expect_eq "setup folder after the run" "$(ls -A "$setup")" ""
+    ;;
+sub-folders-and-links)
+    # "res\a.ico" makes res\ below the destination; the clean-up removes the emptied res\ of the
+    # setup folder. A destination sub-folder that links into the setup folder loses nothing.
+    mkdir -p "$setup/res"
+    source_file a.dll
+    source_file 'res/a.ico'
+    { script_header
+      group Main "$(winpath "$dest/Prog")" abs FALSE "" "$regkey\\Main" a.dll 'res\a.ico'
+    } >"$setup/Setup.qsx"
+    run_kest "${unattended[@]}"
+    expect_eq "sub-folder: exit code" "$rc" 0
+    expect_file "$dest/Prog/res/a.ico" "contents of res/a.ico"
+    expect_eq "sub-folder: setup folder after the run" "$(ls -A "$setup")" ""
+    rm -rf "$setup" "$dest" && mkdir -p "$setup/res" "$dest/Prog"
+    source_file 'res/a.ico'
+    ln -s "$setup/res" "$dest/Prog/res"
+    { script_header
+      group Main "$(winpath "$dest/Prog")" abs FALSE "" "$regkey\\Main" 'res\a.ico'
+    } >"$setup/Setup.qsx"
+    run_kest "${unattended[@]}"
+    expect_eq "link: exit code" "$rc" 0
+    expect_file "$dest/Prog/res/a.ico" "contents of res/a.ico"
+    ;;
+read-only-setup-files)
+    # Setup files without their write bit (copied from a disc) are deleted all the same.
+    source_file a.dll
+    { script_header
+      group Main "$(winpath "$dest/Prog")" abs FALSE "" "$regkey\\Main" a.dll
+    } >"$setup/Setup.qsx"
+    chmod a-w "$setup/a.dll" "$setup/Setup.qsx"
+    run_kest "${unattended[@]}"
+    expect_eq "exit code" "$rc" 0
+    expect_file "$dest/Prog/a.dll" "contents of a.dll"
+    expect_eq "setup folder after the run" "$(ls -A "$setup")" ""
+    ;;
+whatif-agrees)
+    # /WHATIF, then the run, on setups where the two once disagreed: the same exit code, and
+    # the same verdict for the file.
+    pair() {
+        local what=$1 dir=$2 regkeypath=$3 entry=$4 expected=$5
+        rm -rf "$setup" "$dest" "$log" && mkdir -p "$setup" "$dest"
+        wine_quiet reg delete "$regkey" /f >/dev/null || true
+        source_file a.dll
+        { crlf "CREATING_APPLICATION = [Blackbox]" "$separator"
+          group Main "$dir" abs FALSE "" "$regkeypath" a.dll
+        } | sed "s/REG_ENTRY\[LastUpdate\]/REG_ENTRY[$entry]/" >"$setup/Setup.qsx"
+        run_kest_console /WHATIF
+        local planned=$rc
+        run_kest "${unattended[@]}"
+        expect_eq "$what: /WHATIF and the run" "$planned $rc" "$expected $expected"
+    }
+    pair "device level" "$(winpath "$dest")\\CON\\x" "$regkey\\Main" LastUpdate 1603
+    pair "dot-dot level" "$(winpath "$dest")\\a\\..\\b" "$regkey\\Main" LastUpdate 0
+    [ ! -e "$dest/a" ] || fail "dot-dot level: the level that .. leaves was created"
+    pair "doubled backslash" "$(winpath "$dest")\\P" "$regkey\\\\Main" LastUpdate 0
+    expect_no_stamp "$regkey\\Main" LastUpdate
+    pair "long value name" "$(winpath "$dest")\\P" "$regkey\\Main" "$(printf 'v%.0s' {1..20000})" 0
+    ;;
 whatif-bad-switch)
     # No box, even without /SUPPRESSMSGBOXES (a box would hold the test until its time-out).
     script_header >"$setup/Setup.qsx"
@@ -634,12 +852,12 @@ copy-fails-part-way)
         (trap '' XFSZ; ulimit -f 16; run_kest "${unattended[@]}"; echo "$rc" >"$root/rc")
         expect_eq "$target: exit code" "$(cat "$root/rc")" 1603
         grep -q "^Error moving file big.bin : ." "$log" || fail "$target: no copy error in the log"
-        expect_file "$dest/Prog/a.dll" "contents of a.dll"
+        # The group is undone: a.dll, installed before, goes again.
         if [ $target == new ]; then
-            expect_eq "$target: destination" "$(ls -A "$dest/Prog" | tr '\n' ' ')" "a.dll "
+            expect_eq "$target: destination" "$(ls -A "$dest/Prog" | tr '\n' ' ')" ""
         else
             expect_file "$dest/Prog/big.bin" "old"
-            expect_eq "$target: destination" "$(ls -A "$dest/Prog" | tr '\n' ' ')" "a.dll big.bin "
+            expect_eq "$target: destination" "$(ls -A "$dest/Prog" | tr '\n' ' ')" "big.bin "
         fi
     done
     ;;

@@ -372,7 +372,8 @@ void CopyFailure(CRun& run) {
     run.WaitBoxGone(box);
     run.CloseAfterRun();
     run.ExpectExit(kExitFailure);
-    run.ExpectInstalled(dest, "present.dll", 64);
+    // The group is all or nothing: the file copied before the failing one is gone again.
+    run.Expect(!FileExists(dest + "\\present.dll"), "a failed group left present.dll installed");
     std::string stamp;
     run.Expect(!ReadStamp("Broken", "LastUpdate", stamp), "a stamp was written after a failure");
 }

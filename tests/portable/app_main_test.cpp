@@ -117,7 +117,8 @@ TEST_F(AppMainTest, VerySilentRunWritesTheLogAndSucceeds) {
     EXPECT_TRUE(FilesIn("setup").empty());
 }
 
-// Every box, shown or not, lands in the log after the lines before it, each line marked "! ".
+// Every box, shown or not, lands in the log after the lines before it, each line marked "! ";
+// the failed group's note that its files were put back follows.
 TEST_F(AppMainTest, LogHoldsBoxTextsAfterTheirLines) {
     WriteOneGroup(false, "missing.dll");
     EXPECT_EQ(Run("/VERYSILENT /LOG=\"" + LogPath() + "\""), KEST_EXIT_FAILURE);
@@ -129,9 +130,11 @@ TEST_F(AppMainTest, LogHoldsBoxTextsAfterTheirLines) {
 
     std::string firstLine = systemText.substr(0, systemText.find_first_of("\r\n"));
     const std::string log = LogFile();
-    // The failure line, the system error's number once, then the box.
-    const std::string expectedTail = errorText + "\r\n! System error 2: " + firstLine +
-                                     "\r\n! Error moving file missing.dll : " + firstLine + "\r\n";
+    // The failure line, the system error's number once, then the box and the put-back note.
+    const std::string expectedTail =
+        errorText + "\r\n! System error 2: " + firstLine +
+        "\r\n! Error moving file missing.dll : " + firstLine +
+        "\r\n! The files of group Main were put back as they were.\r\n";
     ASSERT_GE(log.size(), expectedTail.size());
     EXPECT_EQ(log.substr(log.size() - expectedTail.size()), expectedTail) << log;
 }

@@ -52,8 +52,8 @@ TEST(PlatformRegistry, QueryAnswersLikeWindows) {
     CRegistryKey missing(registry);
     EXPECT_EQ(registry.OpenKeyForRead(reg.Root(), reg.SubKey("Missing"), missing.Out()),
               kest::kRegFileNotFound);
-    EXPECT_FALSE(missing.IsOpen());
-    key.Close();
+    EXPECT_FALSE(missing.IsValid());
+    key.Reset();
     EXPECT_EQ(reg.OpenKeyCount(), 0);
 }
 

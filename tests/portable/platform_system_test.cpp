@@ -111,8 +111,9 @@ TEST(PlatformSystem, TempDirectoryIsAFolderEndingInABackslash) {
     EXPECT_TRUE(kest::Files().IsDirectory(temp)) << temp;
 }
 
-// A lock held by one thread is held for every other one, as for another process.
-TEST(PlatformSystem, ANamedLockIsHeldUntilReleased) {
+// A lock held by one thread is held for every other one, as for another process, until the
+// object that holds it goes.
+TEST(PlatformSystem, ANamedLockIsHeldUntilItsObjectGoes) {
     const std::string name = "KestUnpackTests-named-lock";
     std::mutex mutex;
     std::condition_variable changed;
@@ -120,29 +121,31 @@ TEST(PlatformSystem, ANamedLockIsHeldUntilReleased) {
     bool release = false;
     kest::CLockResult first = kest::CLockResult::Failed;
     std::thread holder([&] {
-        std::uintptr_t lock = 0;
         std::unique_lock<std::mutex> guard(mutex);
-        first = kest::System().TakeNamedLock(name, lock);
+        kest::CLockAttempt attempt = kest::System().TakeNamedLock(name);
+        first = attempt.result;
         taken = true;
         changed.notify_all();
         changed.wait(guard, [&] { return release; });
-        kest::System().ReleaseNamedLock(lock);
+        attempt.lock.reset();  // released on the thread that took it, as a mutex must be
     });
     {
         std::unique_lock<std::mutex> guard(mutex);
         changed.wait(guard, [&] { return taken; });
     }
     EXPECT_EQ(first, kest::CLockResult::Taken);
-    std::uintptr_t lock = 0;
-    EXPECT_EQ(kest::System().TakeNamedLock(name, lock), kest::CLockResult::HeldElsewhere);
-    EXPECT_EQ(kest::System().TakeNamedLock(name + "-other", lock), kest::CLockResult::Taken);
-    kest::System().ReleaseNamedLock(lock);
+    EXPECT_EQ(kest::System().TakeNamedLock(name).result, kest::CLockResult::HeldElsewhere);
+    {
+        kest::CLockAttempt other = kest::System().TakeNamedLock(name + "-other");
+        EXPECT_EQ(other.result, kest::CLockResult::Taken);
+        EXPECT_NE(other.lock, nullptr);
+    }
     {
         std::lock_guard<std::mutex> guard(mutex);
         release = true;
     }
     changed.notify_all();
     holder.join();
-    EXPECT_EQ(kest::System().TakeNamedLock(name, lock), kest::CLockResult::Taken);
-    kest::System().ReleaseNamedLock(lock);
+    kest::CLockAttempt again = kest::System().TakeNamedLock(name);
+    EXPECT_EQ(again.result, kest::CLockResult::Taken);
 }

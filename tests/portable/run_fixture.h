@@ -147,18 +147,48 @@ class CBusyTargetFiles : public kest_test::CForwardingFiles {
         }
         return m_real.MoveReplace(from, to);
     }
+    // Recorded, and (with `listInRegistry`) added to the registry's list of pending renames as
+    // Windows adds it: only a test's own registry, never the real one, is written.
     bool ReplaceAtRestart(const std::string& from, const std::string& to) override {
         scheduled.push_back(from + " -> " + to);
-        if (refuseRestart) kest::System().SetLastErrorCode(kest::kFileAccessDenied);
-        return !refuseRestart;
+        if (refuseRestart) {
+            kest::System().SetLastErrorCode(kest::kFileAccessDenied);
+            return false;
+        }
+        if (listInRegistry) AppendPendingRename("\\??\\" + from, "!\\??\\" + to);
+        return true;
     }
     std::string ProgramUsing(const std::string&) override { return "Viewer"; }
 
     int busyTries = -1;  // -1: held for the whole run
     std::uint32_t busyError = 32;
     bool refuseRestart = false;
+    bool listInRegistry = false;
     int moveTries = 0;
     std::vector<std::string> scheduled;
+
+  private:
+    static void AppendPendingRename(const std::string& from, const std::string& to) {
+        kest::IRegistry& registry = kest::Registry();
+        kest::RegKey key = kest::kNoKey;
+        const kest::RegKey machine = 0x80000002u;  // HKEY_LOCAL_MACHINE
+        ASSERT_EQ(registry.CreateKey(machine, kSessionManager, &key), kest::kRegSuccess);
+        char data[4096];
+        std::uint32_t size = sizeof data;
+        std::string list;
+        if (registry.QueryValue(key, "PendingFileRenameOperations", data, &size) ==
+            kest::kRegSuccess) {
+            list.assign(data, size);
+            if (!list.empty()) list.pop_back();  // the list's closing empty string
+        }
+        list += from + '\0' + to + '\0' + '\0';
+        EXPECT_EQ(registry.SetMultiStringValue(key, "PendingFileRenameOperations", list.data(),
+                                               static_cast<std::uint32_t>(list.size())),
+                  kest::kRegSuccess);
+        registry.CloseKey(key);
+    }
+    static constexpr const char* kSessionManager =
+        "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
 };
 
 }  // namespace run_test

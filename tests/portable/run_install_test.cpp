@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -195,7 +196,7 @@ TEST_F(RunTest, DestinationFailuresAreReportedOnce) {
     }
 }
 
-TEST_F(RunTest, MissingSourceStopsTheGroupAfterTheEarlierFiles) {
+TEST_F(RunTest, MissingSourcePutsTheGroupBackAsItWas) {
     WriteSource("a.dll");
     WriteSource("c.dll");
     WriteScript({OneGroup(Dest("Prog"), {"a.dll", "missing.dll", "c.dll"}, reg.KeyPath("Stamp"))});
@@ -208,14 +209,16 @@ TEST_F(RunTest, MissingSourceStopsTheGroupAfterTheEarlierFiles) {
     EXPECT_EQ(window.Boxes(), Lines{"Error " + text});
     EXPECT_EQ(window.FinishedCodes(),
               (std::vector<int>{SETUP_RESULT_ERROR_REPORTED, SETUP_RESULT_GROUP_FAILED}));
-    // The earlier file is in place, no partial file is left, no stamp is written.
-    EXPECT_EQ(FilesIn("dest\\Prog"), Lines{"a.dll"});
+    // The earlier file is taken back with the level made for it, and no stamp is written.
+    EXPECT_TRUE(FilesIn("dest").empty());
+    EXPECT_EQ(window.Notes().back(), "The files of group Main were put back as they were.");
     EXPECT_FALSE(reg.KeyExists("Stamp"));
     EXPECT_TRUE(FilesIn("setup").empty());
 }
 
 // Read-only files in the way never block a copy: a read-only target (an earlier install from a
-// CD), and a read-only partial file that an interrupted run left beside it.
+// CD). A partial file of an older version's run beside it may be waiting for a restart: it is
+// left alone.
 TEST_F(RunTest, ReadOnlyFilesInTheWayAreReplaced) {
     struct Row {
         const char* label;
@@ -243,7 +246,11 @@ TEST_F(RunTest, ReadOnlyFilesInTheWayAreReplaced) {
         EXPECT_TRUE(RunInstall(window));
         EXPECT_EQ(window.FinishedCodes(), std::vector<int>{SETUP_RESULT_SUCCESS});
         EXPECT_EQ(DestFile("Prog\\a.dll"), "new");
-        EXPECT_EQ(FilesIn("dest\\Prog"), Lines{"a.dll"});
+        const Lines left = row.leftoverPartial ? Lines{"a.dll", "a.dll.kestpart"} : Lines{"a.dll"};
+        EXPECT_EQ(FilesIn("dest\\Prog"), left);
+        if (row.leftoverPartial) {
+            EXPECT_EQ(DestFile("Prog\\a.dll.kestpart"), "half");
+        }
     }
 }
 
@@ -358,6 +365,7 @@ TEST_F(RunTest, SecondGroupWithTheSameStampOverwritesIt) {
     EXPECT_TRUE(FilesIn("setup").empty());
 }
 
+// A stop between files ends the run as a cancel and puts the group back as it was.
 TEST_F(RunTest, StopRequestEndsTheRunBetweenFilesAsACancel) {
     WriteSource("a.dll");
     WriteSource("b.dll");
@@ -369,14 +377,14 @@ TEST_F(RunTest, StopRequestEndsTheRunBetweenFilesAsACancel) {
     EXPECT_TRUE(RunInstall(window));
     EXPECT_EQ(window.TaskLines().back(), "Finished moving file a.dll\r\n");
     EXPECT_EQ(window.FinishedCodes(), std::vector<int>{SETUP_RESULT_CANCELLED});
-    EXPECT_EQ(FilesIn("dest\\Prog"), Lines{"a.dll"});
+    EXPECT_TRUE(FilesIn("dest").empty());
     EXPECT_FALSE(reg.KeyExists("Stamp"));
     EXPECT_TRUE(FilesIn("setup").empty());
 }
 
 // A stop that arrives at the end of a group is honoured before anything more happens: the group
-// is not stamped, the next group is neither begun nor created, and the clean-up runs as for a
-// cancel.
+// is put back and not stamped, the next group is neither begun nor created, and the clean-up
+// runs as for a cancel.
 TEST_F(RunTest, StopAfterAGroupsLastFileEndsTheRunBeforeTheNextGroup) {
     WriteSource("a.dll");
     GroupSpec first;
@@ -395,7 +403,7 @@ TEST_F(RunTest, StopAfterAGroupsLastFileEndsTheRunBeforeTheNextGroup) {
     EXPECT_TRUE(RunInstall(window));
     EXPECT_EQ(window.FinishedCodes(), std::vector<int>{SETUP_RESULT_CANCELLED});
     EXPECT_EQ(window.TaskLines().back(), "Finished moving file a.dll\r\n");
-    EXPECT_EQ(FilesIn("dest"), Lines{"One"});
+    EXPECT_TRUE(FilesIn("dest").empty());
     EXPECT_FALSE(reg.KeyExists("StampOne"));
     EXPECT_FALSE(reg.KeyExists("StampTwo"));
     EXPECT_TRUE(FilesIn("setup").empty());
@@ -415,12 +423,26 @@ TEST_F(RunTest, StampThatCannotBeWrittenIsNotedOnly) {
               "\"HKEY_NOWHERE\" is not a registry root key.");
 }
 
-// Replacement through a temporary file: when the last step fails, the old target stays whole,
-// no temporary file is left, and the failing call's text is reported.
+// Replacement through a temporary copy: when the copy cannot be put in place, neither over the
+// target in one step nor after the target was renamed aside, the old target stays whole, nothing
+// of the run is left, and the failing call's text is reported.
 namespace {
+// True for a temporary copy in the run's private folder ("...\~kst<hex>\t<n>").
+bool IsTemporaryCopy(const std::string& path) {
+    const std::size_t name = path.rfind('\\');
+    const std::size_t folder = path.rfind('\\', name - 1);
+    return name != std::string::npos && folder != std::string::npos &&
+           path.compare(folder + 1, 4, "~kst") == 0 && path[name + 1] == 't';
+}
+
 class CFailingMoveFiles : public kest_test::CForwardingFiles {
   public:
     bool MoveReplace(const std::string&, const std::string&) override {
+        kest::System().SetLastErrorCode(kErrorAccessDenied);
+        return false;
+    }
+    bool MoveNoReplace(const std::string& from, const std::string& to) override {
+        if (!IsTemporaryCopy(from)) return m_real.MoveNoReplace(from, to);
         kest::System().SetLastErrorCode(kErrorAccessDenied);
         return false;
     }
@@ -444,18 +466,16 @@ TEST_F(RunTest, FailedReplaceKeepsTheOldTarget) {
     EXPECT_EQ(window.Boxes(), Lines{"Error " + text});
     EXPECT_EQ(DestFile("Prog\\a.dll"), "old");
     EXPECT_EQ(FilesIn("dest\\Prog"), Lines{"a.dll"});
+    EXPECT_FALSE(reg.KeyExists("Stamp"));
 }
 
-// The copies and moves the run makes, by file name, on top of the real file system. It can also
-// make the target appear (as if written by someone else) just before the run's first copy to it.
+// The copies, renames and links the run makes, by file name ("~kst\t1" for a file in the run's
+// private folder), on top of the real file system. It can also make the target appear (as if
+// written by someone else) just before the run renames its copy into place.
 namespace {
 class CCopyRecorder : public kest_test::CForwardingFiles {
   public:
     bool CopyOver(const std::string& s, const std::string& t, bool f) override {
-        if (!appearingTarget.empty() && f) {
-            EXPECT_TRUE(m_real.CopyOver(appearingTarget, t, false));
-            appearingTarget.clear();
-        }
         calls.push_back(std::string(f ? "copy-new " : "copy ") + Name(t));
         return m_real.CopyOver(s, t, f);
     }
@@ -463,19 +483,37 @@ class CCopyRecorder : public kest_test::CForwardingFiles {
         calls.push_back("move " + Name(from) + " " + Name(to));
         return m_real.MoveReplace(from, to);
     }
+    bool MoveNoReplace(const std::string& from, const std::string& to) override {
+        if (!appearingTarget.empty()) {
+            EXPECT_TRUE(m_real.CopyOver(appearingTarget, to, false));
+            appearingTarget.clear();
+        }
+        calls.push_back("rename " + Name(from) + " " + Name(to));
+        return m_real.MoveNoReplace(from, to);
+    }
+    bool MakeHardLink(const std::string& link, const std::string& existing) override {
+        calls.push_back("link " + Name(link) + " " + Name(existing));
+        return m_real.MakeHardLink(link, existing);
+    }
 
-    std::string appearingTarget;  // a file copied to the target before the first fresh copy
+    std::string appearingTarget;  // a file copied to the target before the first rename into it
     Lines calls;
 
   private:
-    static std::string Name(const std::string& path) { return path.substr(path.rfind('\\') + 1); }
+    static std::string Name(const std::string& path) {
+        const std::size_t name = path.rfind('\\');
+        const std::size_t folder = path.rfind('\\', name - 1);
+        const bool isPrivate = path.compare(folder + 1, 4, "~kst") == 0;
+        return (isPrivate ? "~kst\\" : "") + path.substr(name + 1);
+    }
 };
 }  // namespace
 
-// A fresh target is copied once, straight to its name; an existing one, or one that appears
-// meanwhile, is replaced through the temporary file.
-TEST_F(RunTest, FreshTargetIsCopiedOnceAnExistingOneReplacedInOneStep) {
-    const Lines atomic = {"copy-new a.dll", "copy a.dll.kestpart", "move a.dll.kestpart a.dll"};
+// Every copy is made whole in the run's private folder and renamed into place: a fresh target
+// without replacing anything, an existing one (or one that appears meanwhile) in one step over
+// it, with a second name that keeps the old file until the group ends.
+TEST_F(RunTest, EveryCopyIsMadeAsideAndRenamedIntoPlace) {
+    const Lines replace = {"link ~kst\\k2 a.dll", "move ~kst\\t1 a.dll"};
     struct Row {
         const char* what;
         bool targetThere;
@@ -483,9 +521,12 @@ TEST_F(RunTest, FreshTargetIsCopiedOnceAnExistingOneReplacedInOneStep) {
         Lines calls;
     };
     const Row rows[] = {
-        {"no target", false, false, {"copy-new a.dll"}},
-        {"target there", true, false, atomic},
-        {"target appears meanwhile", false, true, atomic},
+        {"no target", false, false, {"copy-new ~kst\\t1", "rename ~kst\\t1 a.dll"}},
+        {"target there", true, false, {"copy-new ~kst\\t1", replace[0], replace[1]}},
+        {"target appears meanwhile",
+         false,
+         true,
+         {"copy-new ~kst\\t1", "rename ~kst\\t1 a.dll", replace[0], replace[1]}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -547,9 +588,8 @@ TEST_F(RunTest, TargetInUseIsRetriedAskedAboutOrReplacedAtRestart) {
         bool restartNeeded;
         std::size_t questions;
         const char* target;  // the target's contents afterwards
-        Lines destFiles;
+        Lines destFiles;     // a private folder of the run as "~kst"
     };
-    const std::string failed = "failed";
     const Row rows[] = {
         {"released during the retries",
          3,
@@ -571,6 +611,16 @@ TEST_F(RunTest, TargetInUseIsRetriedAskedAboutOrReplacedAtRestart) {
          0,
          "new",
          {"a.dll"}},
+        {"a mapped file, released",
+         2,
+         1224,
+         {},
+         false,
+         {SETUP_RESULT_SUCCESS},
+         false,
+         0,
+         "new",
+         {"a.dll"}},
         {"released, then tried again",
          6,
          32,
@@ -581,16 +631,28 @@ TEST_F(RunTest, TargetInUseIsRetriedAskedAboutOrReplacedAtRestart) {
          1,
          "new",
          {"a.dll"}},
-        {"held; at restart",
+        // Not in use: a running program's file refuses the replacement but may be renamed.
+        {"access denied: renamed aside",
          -1,
          5,
+         {},
+         false,
+         {SETUP_RESULT_SUCCESS},
+         false,
+         0,
+         "new",
+         {"a.dll"}},
+        // The copy waits in the private folder, which goes at the restart too.
+        {"held; at restart",
+         -1,
+         32,
          {Answer::ReplaceAtRestart},
          false,
          {SETUP_RESULT_SUCCESS},
          true,
          1,
          "old",
-         {"a.dll", "a.dll.kestpart"}},
+         {"a.dll", "~kst"}},
         {"held; tried again, then cancelled",
          -1,
          32,
@@ -625,6 +687,7 @@ TEST_F(RunTest, TargetInUseIsRetriedAskedAboutOrReplacedAtRestart) {
         files.busyTries = row.busyTries;
         files.busyError = row.busyError;
         files.refuseRestart = row.refuseRestart;
+        files.listInRegistry = reg.Memory() != nullptr;
         kest::CScopedPlatform use(&files, nullptr, nullptr);
         CRecorderWindow window;
         for (Answer answer : row.answers) window.AnswerFileInUse(answer);
@@ -639,13 +702,27 @@ TEST_F(RunTest, TargetInUseIsRetriedAskedAboutOrReplacedAtRestart) {
             EXPECT_EQ(question.proposed, "Viewer");
         }
         EXPECT_EQ(DestFile("Prog\\a.dll"), row.target);
-        EXPECT_EQ(FilesIn("dest\\Prog"), row.destFiles);
+        Lines destFiles = FilesIn("dest\\Prog");
+        std::string privateFolder;
+        for (std::string& name : destFiles) {
+            if (name.compare(0, 4, "~kst") == 0) privateFolder = std::exchange(name, "~kst");
+        }
+        if (files.listInRegistry) {
+            EXPECT_EQ(destFiles, row.destFiles);
+        }
         EXPECT_TRUE(FilesIn("setup").empty());
         const bool succeeded = row.finished.back() == SETUP_RESULT_SUCCESS;
         EXPECT_EQ(reg.KeyExists(stampKey), succeeded);
         if (row.restartNeeded) {
-            EXPECT_EQ(files.scheduled, Lines{target + ".kestpart -> " + target});
-            EXPECT_EQ(DestFile("Prog\\a.dll.kestpart"), "new");
+            // The copy waits as t1 in the run's own folder (which a fake restart list does not
+            // keep: the folder is then gone after the group).
+            ASSERT_EQ(files.scheduled.size(), 1u);
+            EXPECT_NE(files.scheduled[0].find("\\~kst"), std::string::npos);
+            EXPECT_NE(files.scheduled[0].find("\\t1 -> " + target), std::string::npos);
+            const std::string waiting = "Prog\\" + privateFolder + "\\t1";
+            if (files.listInRegistry) {
+                EXPECT_EQ(DestFile(waiting), "new");
+            }
             const std::string line =
                 "Scheduling " + target + " to be replaced when Windows restarts\r\n";
             EXPECT_NE(window.LogText().find(line + "Finished s" + line.substr(1) +

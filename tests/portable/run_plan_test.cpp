@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -23,9 +24,8 @@ constexpr std::uint32_t kSharingViolation = 32;
 
 // The real files, but chosen probes fail with a chosen error, as when another program holds a
 // file or the user may not write to a folder.
-class CProbeFaults : public kest::IFileSystem {
+class CProbeFaults : public kest_test::CForwardingFiles {
   public:
-    CProbeFaults() : m_real(kest::Files()) {}
     void Fail(const std::string& path, kest::CAccessProbe probe, std::uint32_t error) {
         m_faults[{path, probe}] = error;
     }
@@ -36,26 +36,27 @@ class CProbeFaults : public kest::IFileSystem {
         kest::System().SetLastErrorCode(fault->second);
         return false;
     }
-    bool QueryPath(const std::string& path, kest::CPathInfo& info) override {
-        return m_real.QueryPath(path, info);
-    }
-    bool ReadWholeFile(const std::string& path, std::string& contents) override {
-        return m_real.ReadWholeFile(path, contents);
-    }
-    bool IsDirectory(const std::string& path) override { return m_real.IsDirectory(path); }
     // A plan never changes anything.
     bool SetNormalAttributes(const std::string&) override { return Written(); }
     bool CopyOver(const std::string&, const std::string&, bool) override { return Written(); }
     bool MoveReplace(const std::string&, const std::string&) override { return Written(); }
     bool RemoveFile(const std::string&) override { return Written(); }
     bool MakeDirectory(const std::string&) override { return Written(); }
+    bool ReplaceAtRestart(const std::string&, const std::string&) override { return Written(); }
+    bool CreateNewFile(const std::string&) override { return Written(); }
+    bool MoveNoReplace(const std::string&, const std::string&) override { return Written(); }
+    bool MakeHardLink(const std::string&, const std::string&) override { return Written(); }
+    bool RemoveEmptyDirectory(const std::string&) override { return Written(); }
+    std::unique_ptr<kest::IHeldFile> CreateHeldFile(const std::string&) override {
+        Written();
+        return nullptr;
+    }
 
   private:
     bool Written() {
         ADD_FAILURE() << "the plan called a file function that writes";
         return false;
     }
-    kest::IFileSystem& m_real;
     std::map<std::pair<std::string, kest::CAccessProbe>, std::uint32_t> m_faults;
 };
 
@@ -154,7 +155,8 @@ TEST_F(RunPlanTest, TellsEachFilesSourceAndTarget) {
     const CPlannedGroup& group = plan.groups[0];
     EXPECT_TRUE(group.destinationUsable);
     EXPECT_EQ(group.destination, Dest("Prog\\"));
-    EXPECT_TRUE(group.levels.empty());
+    // The folder of a name with a sub-folder is made as the destination is.
+    EXPECT_EQ(group.levels, std::vector<std::string>{Dest("Prog\\sub\\")});
 
     struct Row {
         const char* name;
@@ -169,9 +171,10 @@ TEST_F(RunPlanTest, TellsEachFilesSourceAndTarget) {
         {"gone.dll", CPlannedSource::Missing, CPlannedTarget::New, ""},
         {"folder.dll", CPlannedSource::Unreadable, CPlannedTarget::New, "folder"},
         {"dir.dll", CPlannedSource::Present, CPlannedTarget::Blocked, "is a folder"},
-        {"sub\\x.dll", CPlannedSource::Present, CPlannedTarget::Blocked, "does not exist"},
+        {"sub\\x.dll", CPlannedSource::Present, CPlannedTarget::New, ""},
         {"busy.dll", CPlannedSource::Present, CPlannedTarget::InUse, "another program"},
-        {"denied.dll", CPlannedSource::Present, CPlannedTarget::InUse, "access is denied"},
+        // Only sharing and lock violations are "in use"; a refused replacement is not.
+        {"denied.dll", CPlannedSource::Present, CPlannedTarget::Blocked, "denied"},
         {"rodenied.dll", CPlannedSource::Present, CPlannedTarget::Blocked, ""},
     };
     for (const Row& row : rows) {
@@ -314,6 +317,23 @@ TEST_F(RunPlanTest, PredictsTheResultInTheRunsOrder) {
     }
 }
 
+TEST_F(RunPlanTest, NamesTheSetupFilesThatTheCleanUpCouldNotDelete) {
+    WriteSource("a.dll");
+    WriteSource("kept.dll");
+    // A file on a read-only medium, and one that another program holds.
+    files.Fail("a.dll", kest::CAccessProbe::ReplaceTarget, kAccessDenied);
+    files.Fail("Setup.qsx", kest::CAccessProbe::ReplaceTarget, kSharingViolation);
+    WriteScript({Group("A", "Prog", {"a.dll", "kept.dll", "none.dll"})});
+    const CInstallPlan plan = Plan();
+    ASSERT_EQ(plan.setupFilesLeft.size(), 2u);
+    EXPECT_EQ(plan.setupFilesLeft[0].name, "a.dll");
+    EXPECT_EQ(plan.setupFilesLeft[0].reason, kest::SystemErrorText(kAccessDenied));
+    EXPECT_EQ(plan.setupFilesLeft[1].name, "Setup.qsx");
+    // What stays does not change the result.
+    EXPECT_EQ(plan.outcome, CPlanOutcome::Failure);
+    EXPECT_EQ(plan.why.find("group A, file none.dll: the source is missing"), 0u) << plan.why;
+}
+
 // A standard user may not ask Windows to replace a file at the next restart: the run would fail.
 TEST_F(RunPlanTest, AFileInUseIsBlockedWhereNoReplacementAtRestartMayBeRegistered) {
     if (!reg.Memory()) GTEST_SKIP() << "needs a system key that the user may not write";
@@ -419,4 +439,76 @@ TEST_F(RunPlanTest, WritesNothing) {
     EXPECT_EQ(after, location);
     EXPECT_TRUE(window.Posts().empty());
     EXPECT_TRUE(window.Boxes().empty());
+}
+
+// The plan as data: for each setup (one group of one file), the destination as the run resolves
+// it, the target's state with the error that the run would report, and the stamp.
+TEST_F(RunPlanTest, PlansEachSetupAsData) {
+    const std::string longName(256, 'n');
+    struct Row {
+        const char* what;
+        std::string subDir;  // the group's destination
+        std::string name;    // its one file
+        std::function<void()> arrange;
+        bool destinationUsable;
+        std::string destination;  // as resolved ("" where the destination is unusable)
+        CPlannedTarget target;
+        std::uint32_t error;
+        std::string regKey;  // "" for the test's own key
+        std::string regEntry;
+        bool stampWritable;
+    };
+    const std::string entry = "LastUpdate";
+    const Row rows[] = {
+        {"new", Dest("New"), "a.dll", [] {}, true, Dest("New\\"), CPlannedTarget::New, 0, "", entry,
+         true},
+        {"replace", Dest("Old"), "a.dll",
+         [&] { ASSERT_TRUE(tmp.WriteFile("dest\\Old\\a.dll", "old")); }, true, Dest("Old\\"),
+         CPlannedTarget::Replace, 0, "", entry, true},
+        {"read-only replace", Dest("Ro"), "a.dll",
+         [&] {
+             ASSERT_TRUE(tmp.WriteFile("dest\\Ro\\a.dll", "old"));
+             ASSERT_TRUE(tmp.SetReadOnly("dest\\Ro\\a.dll", true));
+         },
+         true, Dest("Ro\\"), CPlannedTarget::ReadOnlyReplace, 0, "", entry, true},
+        {"the setup folder", tmp.Win("setup"), "a.dll", [] {}, true, tmp.Win("setup\\"),
+         CPlannedTarget::InPlace, 0, "", entry, true},
+        {"a folder at the target", Dest("Dir"), "a.dll",
+         [&] { ASSERT_TRUE(tmp.MakeDirectory("dest\\Dir\\a.dll")); }, true, Dest("Dir\\"),
+         CPlannedTarget::Blocked, kAccessDenied, "", entry, true},
+        {"a device name as a level", Dest("NUL\\Prog"), "a.dll", [] {}, false, "",
+         CPlannedTarget::Blocked, 0, "", entry, true},
+        {"a .. level", Dest("Up\\Gone\\..\\Prog"), "a.dll", [] {}, true, Dest("Up\\Prog\\"),
+         CPlannedTarget::New, 0, "", entry, true},
+        {"a name longer than 255", Dest("Long"), longName, [] {}, true, Dest("Long\\"),
+         CPlannedTarget::Blocked, kest::kFileNameTooLong, "", entry, true},
+        {"a doubled backslash in the key", Dest("Key"), "a.dll", [] {}, true, Dest("Key\\"),
+         CPlannedTarget::New, 0, reg.KeyPath("A\\\\B"), entry, false},
+        {"a value name of 20,000 characters", Dest("Entry"), "a.dll", [] {}, true, Dest("Entry\\"),
+         CPlannedTarget::New, 0, "", std::string(20000, 'e'), false},
+    };
+    WriteSource("a.dll");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        row.arrange();
+        GroupSpec group = Group("G", "", {row.name});
+        group.subDir = row.subDir;
+        if (!row.regKey.empty()) group.regKey = row.regKey;
+        group.regEntry = row.regEntry;
+        WriteScript({group});
+
+        const CInstallPlan plan = Plan();
+        ASSERT_EQ(plan.groups.size(), 1u);
+        const CPlannedGroup& planned = plan.groups[0];
+        EXPECT_EQ(planned.destinationUsable, row.destinationUsable) << planned.destinationReason;
+        if (row.destinationUsable) {
+            EXPECT_EQ(planned.destination, row.destination);
+        }
+        ASSERT_EQ(planned.files.size(), 1u);
+        EXPECT_EQ(planned.files[0].target, row.target) << planned.files[0].targetReason;
+        EXPECT_EQ(planned.files[0].error, row.error) << planned.files[0].targetReason;
+        EXPECT_EQ(planned.stamp.writable, row.stampWritable) << planned.stamp.reason;
+        const bool fails = !row.destinationUsable || row.target == CPlannedTarget::Blocked;
+        EXPECT_EQ(plan.outcome, fails ? CPlanOutcome::Failure : CPlanOutcome::Success) << plan.why;
+    }
 }

@@ -64,8 +64,8 @@ TEST(ScriptReader, ReadsTheTwoGroupExample) {
 
     const CKestFilesRecord& viewer = *(*result.records)[0];
     EXPECT_EQ(viewer.GetGroupName(), "Viewer");
-    auto* relative = dynamic_cast<CRelativePathDetails*>(viewer.GetDetails());
-    ASSERT_NE(relative, nullptr);
+    ASSERT_EQ(viewer.GetDetails()->Kind(), CDestKind::Relative);
+    auto* relative = static_cast<CRelativePathDetails*>(viewer.GetDetails());
     EXPECT_EQ(relative->GetSubDir(), "Viewer\\");
     EXPECT_EQ(relative->GetLocRegKey(), "HKEY_LOCAL_MACHINE\\SOFTWARE\\Example\\Main");
     EXPECT_EQ(relative->GetLocRegEntry(), "InstallPath");
@@ -75,8 +75,8 @@ TEST(ScriptReader, ReadsTheTwoGroupExample) {
 
     const CKestFilesRecord& shared = *(*result.records)[1];
     EXPECT_EQ(shared.GetGroupName(), "Shared");
-    auto* absolute = dynamic_cast<CAbsolutePathDetails*>(shared.GetDetails());
-    ASSERT_NE(absolute, nullptr);
+    ASSERT_EQ(shared.GetDetails()->Kind(), CDestKind::Absolute);
+    auto* absolute = static_cast<CAbsolutePathDetails*>(shared.GetDetails());
     EXPECT_EQ(absolute->GetSubDir(), "D:\\Shared\\");
     EXPECT_TRUE(absolute->ConfirmPath());
     EXPECT_EQ(Files(shared), (std::vector<std::string>{"common.dll"}));
@@ -226,6 +226,59 @@ TEST(ScriptReader, RejectedScriptsSayWhereAndWhat) {
     }
 }
 
+// Files saved in another form fail on lines that look right; the note names the real mistake
+// and points at it. What is accepted stays the same: every row is rejected either way.
+TEST(ScriptReader, MistakesInTheFileFormAreNamed) {
+    const std::string example = TwoGroupExample();
+    std::string lfOnly = example;
+    for (std::size_t at; (at = lfOnly.find("\r\n")) != std::string::npos;) lfOnly.erase(at, 1);
+    std::string crOnly = example;
+    for (std::size_t at; (at = crOnly.find("\r\n")) != std::string::npos;) crOnly.erase(at + 1, 1);
+    // UTF-16 as Notepad (little-endian, with its mark) and PowerShell 5 write it.
+    std::string utf16 = "\xFF\xFE";
+    for (char c : example) utf16 += std::string(1, c) + '\0';
+    std::string utf16NoMark;
+    for (char c : example) utf16NoMark += std::string("\0", 1) + c;
+    const std::string lf = "lines must end in CR LF, not LF alone";
+    const std::string mark =
+        "remove the byte-order mark: the script is text in the ANSI code page, without a UTF-8 "
+        "mark at its start";
+    const std::string utf16Text = "the file is UTF-16: save it in the ANSI code page";
+    struct Row {
+        const char* name;
+        std::string text;
+        int line;
+        int column;
+        std::string problem;
+    };
+    const Row rows[] = {
+        {"LF line ends", lfOnly, 1, 34, lf},
+        {"CR line ends", crOnly, 1, 34, "lines must end in CR LF, not CR alone"},
+        {"one line ends in LF", Replace(example, "\tFILES\r\n", "\tFILES\n"), 11, 7, lf},
+        {"UTF-8 byte-order mark", "\xEF\xBB\xBF" + example, 1, 1, mark},
+        {"byte-order mark and LF line ends", "\xEF\xBB\xBF" + lfOnly, 1, 1, mark},
+        {"UTF-16 with its mark", utf16, 1, 1, utf16Text},
+        {"UTF-16 big-endian without a mark", utf16NoMark, 1, 1, utf16Text},
+        // The other notes keep their place and point past the indentation.
+        {"FILES misspelt", Replace(example, "\tFILES", "\tFILE"), 11, 2, ""},
+        {"NUL byte", Replace(example, "\t\t[common.dll]", std::string("\t\t[common\0.dll]", 15)),
+         32, 10, "NUL byte in the script"},
+    };
+    CClientKestScript script;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CScriptDiagnostic diagnostic;
+        script.SetDiagnostic(&diagnostic);
+        std::string creator;
+        std::unique_ptr<CKestFilesRecordList> records;
+        EXPECT_FALSE(script.LoadScriptText(row.text, creator, records));
+        EXPECT_EQ(records, nullptr);
+        EXPECT_EQ(diagnostic.line, row.line);
+        EXPECT_EQ(diagnostic.column, row.column);
+        EXPECT_EQ(diagnostic.problem, row.problem);
+    }
+}
+
 TEST(ScriptReader, FileNamesMustStayInsideTheSetupFolder) {
     struct Row {
         const char* name;
@@ -354,7 +407,7 @@ class CCountingScript : public CClientKestScript {
                                                       int& cursor) override {
         auto record = std::make_unique<CCountedRecord>(groupName);
         if (!ReadGroupBody(text, cursor, *record)) return nullptr;
-        ReadLine(text, cursor);
+        script_scan::NextLine(text, cursor, CMbcsSearch::Active());
         if (cursor == -1) return nullptr;
         return record;
     }

@@ -4,12 +4,19 @@
 
 #include <string>
 
-#include "text/mbcs_search.h"
 #include "script_test_texts.h"
+#include "text/mbcs_search.h"
 
 using script_test::CScopedCodePage;
 
-TEST(ScriptScanning, ReadLineSplitsAtCrLfOnly) {
+namespace {
+
+// The scanning steps of the reader, in the western code page unless a test says otherwise.
+const CMbcsSearch kWestern(1252);
+
+}  // namespace
+
+TEST(ScriptScanning, NextLineSplitsAtCrLfOnly) {
     struct Row {
         const char* text;
         int cursor;
@@ -29,12 +36,12 @@ TEST(ScriptScanning, ReadLineSplitsAtCrLfOnly) {
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::Message() << "text \"" << row.text << "\" at " << row.cursor);
         int cursor = row.cursor;
-        EXPECT_EQ(ReadLine(row.text, cursor), row.line);
+        EXPECT_EQ(script_scan::NextLine(row.text, cursor, kWestern), row.line);
         EXPECT_EQ(cursor, row.next);
     }
 }
 
-TEST(ScriptScanning, ReadUnindentedLineDropsLeadingTabsOnly) {
+TEST(ScriptScanning, NextUnindentedLineDropsLeadingTabsOnly) {
     struct Row {
         const char* text;
         int cursor;
@@ -42,64 +49,58 @@ TEST(ScriptScanning, ReadUnindentedLineDropsLeadingTabsOnly) {
         int next;
     };
     const Row rows[] = {
-        {"\t\tx\r\n", 0, "x", 5},
-        {"\t \tx\r\n", 0, " \tx", 6},
-        {"\t\t\r\n", 0, "", 4},
-        {" x\t\r\n", 0, " x\t", 5},
-        {"ab\r\ncd", 4, "ERROR", -1},  // an unterminated last line is
-                                       // never seen
-        {"ab\r\n", 4, "ERROR", -1},
+        {"\t\tx\r\n", 0, "x", 5},   {"\t \tx\r\n", 0, " \tx", 6}, {"\t\t\r\n", 0, "", 4},
+        {" x\t\r\n", 0, " x\t", 5}, {"ab\r\ncd", 4, "", -1},  // an unterminated last line is never
+                                                              // seen
+        {"ab\r\n", 4, "", -1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::Message() << "text \"" << row.text << "\" at " << row.cursor);
         int cursor = row.cursor;
-        EXPECT_EQ(ReadUnindentedLine(row.text, cursor), row.line);
+        EXPECT_EQ(script_scan::NextUnindentedLine(row.text, cursor, kWestern), row.line);
         EXPECT_EQ(cursor, row.next);
     }
 }
 
-TEST(ScriptScanning, GetBracketedValue) {
+TEST(ScriptScanning, FindBracketedValue) {
     struct Row {
         const char* line;
         const char* keyword;
-        const char* value;
+        const char* value;  // null: the line does not have the form
     };
     const Row rows[] = {
         {"SUB_DIR = [D:\\a b ]", "SUB_DIR = ", "D:\\a b "},
         {"SUB_DIR = []", "SUB_DIR = ", ""},
-        {"SUB_DIR = [a][b]", "SUB_DIR = ", "ERROR"},  // second "["
-        {"SUB_DIR = [a]]", "SUB_DIR = ", "ERROR"},    // second "]"
-        {"SUB_DIR = [a] x]", "SUB_DIR = ", "ERROR"},
-        {"SUB_DIR = ", "SUB_DIR = ", "ERROR"},
-        {"SUB_DIR =[a]", "SUB_DIR = ", "ERROR"},     // keyword less its trailing blank
-        {"SUB_DIR", "SUB_DIR = ", "ERROR"},          // shorter than the keyword
+        {"SUB_DIR = [a][b]", "SUB_DIR = ", nullptr},  // second "["
+        {"SUB_DIR = [a]]", "SUB_DIR = ", nullptr},    // second "]"
+        {"SUB_DIR = [a] x]", "SUB_DIR = ", nullptr},
+        {"SUB_DIR = ", "SUB_DIR = ", nullptr},
+        {"SUB_DIR =[a]", "SUB_DIR = ", nullptr},     // keyword less its trailing blank
+        {"SUB_DIR", "SUB_DIR = ", nullptr},          // shorter than the keyword
         {"SUB_DIR = ]x[a]", "SUB_DIR = ", "a"},      // a stray "]" before the "[" is skipped
-        {"SUB_DIR = x]y[a", "SUB_DIR = ", "ERROR"},  // "]" only before the "["
-        {"SUB_DIR = ] [a", "SUB_DIR = ", "ERROR"},
-        {"SUB_DIR = [a", "SUB_DIR = ", "ERROR"},
-        {"sub_dir = [a]", "SUB_DIR = ", "ERROR"},
+        {"SUB_DIR = x]y[a", "SUB_DIR = ", nullptr},  // "]" only before the "["
+        {"SUB_DIR = ] [a", "SUB_DIR = ", nullptr},
+        {"SUB_DIR = [a", "SUB_DIR = ", nullptr},
+        {"sub_dir = [a]", "SUB_DIR = ", nullptr},
         {"REG_KEY = [k]", "REG_KEY", "k"},
         {"REG_KEY[k] tail", "REG_KEY", "k"},
         {"junk [name.dll] more", "", "name.dll"},
-        {"[ERROR]", "", "ERROR"},
-        {"no brackets", "", "ERROR"},
+        {"[ERROR]", "", "ERROR"},  // a genuine value, told apart from a failure
+        {"no brackets", "", nullptr},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::Message()
                      << "line \"" << row.line << "\" keyword \"" << row.keyword << "\"");
-        EXPECT_EQ(GetBracketedValue(row.line, row.keyword), row.value);
+        std::string_view value;
+        const bool found = script_scan::FindBracketedValue(row.line, row.keyword, kWestern, value);
+        EXPECT_EQ(found, row.value != nullptr);
+        if (found && row.value) {
+            EXPECT_EQ(value, row.value);
+        }
     }
 }
 
-TEST(ScriptScanning, FindBracketedValueTellsFailureFromTheValueError) {
-    const CMbcsSearch search(1252);
-    std::string_view value;
-    EXPECT_TRUE(script_scan::FindBracketedValue("[ERROR]", "", search, value));
-    EXPECT_EQ(value, "ERROR");
-    EXPECT_FALSE(script_scan::FindBracketedValue("ERROR", "", search, value));
-}
-
-TEST(ScriptScanning, ReadKeywordValue) {
+TEST(ScriptScanning, NextKeywordValue) {
     struct Row {
         const char* text;
         const char* value;
@@ -115,12 +116,13 @@ TEST(ScriptScanning, ReadKeywordValue) {
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::Message() << "text \"" << row.text << "\"");
         int cursor = 0;
-        EXPECT_EQ(ReadKeywordValue(row.text, "SUB_DIR = ", cursor), row.value);
+        EXPECT_EQ(script_scan::NextKeywordValue(row.text, "SUB_DIR = ", cursor, kWestern),
+                  row.value);
         EXPECT_EQ(cursor, row.next);
     }
 }
 
-TEST(ScriptScanning, ReadBrace) {
+TEST(ScriptScanning, NextBrace) {
     struct Row {
         bool open;
         const char* text;
@@ -136,7 +138,7 @@ TEST(ScriptScanning, ReadBrace) {
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::Message() << "open " << row.open << " text \"" << row.text << "\"");
         int cursor = 0;
-        EXPECT_EQ(ReadBrace(row.open, row.text, cursor), row.result);
+        EXPECT_EQ(script_scan::NextBrace(row.open, row.text, cursor, kWestern), row.result);
         EXPECT_EQ(cursor, row.next);
     }
 }
@@ -146,41 +148,42 @@ TEST(ScriptScanning, DoubleByteCharactersAreOneUnit) {
     struct Row {
         unsigned codePage;
         const char* line;
-        const char* value;
+        const char* value;  // null: no bracketed value
     };
     const Row rows[] = {
         // 0x81 0x5D is one character in code page 932, so its "]" does not close the value.
         {932, "[a\x81]b]", "a\x81]b"},
-        {1252, "[a\x81]b]", "ERROR"},
+        {1252, "[a\x81]b]", nullptr},
         {932, "[\x81[]", "\x81["},
-        {1252, "[\x81[]", "ERROR"},
+        {1252, "[\x81[]", nullptr},
         // 0xA1 leads in 936/949/950 but not in 932 (a single-byte katakana there).
         {936, "[\xA1]]", "\xA1]"},
         {949, "[\xA1]]", "\xA1]"},
         {950, "[\xA1]]", "\xA1]"},
-        {932, "[\xA1]]", "ERROR"},
+        {932, "[\xA1]]", nullptr},
         // A lead byte at the very end stands alone.
         {932, "[a]\x81", "a"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::Message()
                      << "code page " << row.codePage << " line \"" << row.line << "\"");
-        CScopedCodePage codePage(row.codePage);
-        EXPECT_EQ(GetBracketedValue(row.line, ""), row.value);
+        std::string_view value;
+        const bool found =
+            script_scan::FindBracketedValue(row.line, "", CMbcsSearch(row.codePage), value);
+        EXPECT_EQ(found, row.value != nullptr);
+        if (found && row.value) {
+            EXPECT_EQ(value, row.value);
+        }
     }
 }
 
 TEST(ScriptScanning, DoubleByteLineEnds) {
-    {
-        CScopedCodePage codePage(932);
-        int cursor = 0;
-        // The lead byte takes the CR as its trail byte: the first line ends at the second pair.
-        EXPECT_EQ(ReadLine("a\x81\r\nb\r\nc", cursor), "a\x81\r\nb");
-        EXPECT_EQ(cursor, 7);
-    }
-    CScopedCodePage codePage(1252);
     int cursor = 0;
-    EXPECT_EQ(ReadLine("a\x81\r\nb\r\nc", cursor), "a\x81");
+    // The lead byte takes the CR as its trail byte: the first line ends at the second pair.
+    EXPECT_EQ(script_scan::NextLine("a\x81\r\nb\r\nc", cursor, CMbcsSearch(932)), "a\x81\r\nb");
+    EXPECT_EQ(cursor, 7);
+    cursor = 0;
+    EXPECT_EQ(script_scan::NextLine("a\x81\r\nb\r\nc", cursor, kWestern), "a\x81");
     EXPECT_EQ(cursor, 4);
 }
 

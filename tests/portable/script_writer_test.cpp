@@ -34,7 +34,7 @@ std::string WriteAll(const CKestFilesRecordList& records) {
 
 std::unique_ptr<CKestFilesRecord> RelativeRecord(const std::string& locRegKey) {
     auto record = std::make_unique<CKestFilesRecord>("G");
-    record->AttachDetails(new CRelativePathDetails(locRegKey, "E", "S\\"));
+    record->AttachDetails(std::make_unique<CRelativePathDetails>(locRegKey, "E", "S\\"));
     record->SetRegKey("K");
     record->SetRegEntry("R");
     return record;
@@ -70,7 +70,7 @@ TEST(ScriptWriter, AbsoluteKindWritesItsConfirmation) {
         SCOPED_TRACE(confirm);
         CClientKestScript script;
         CKestFilesRecord record("A");
-        record.AttachDetails(new CAbsolutePathDetails(confirm, "D:\\x\\"));
+        record.AttachDetails(std::make_unique<CAbsolutePathDetails>(confirm, "D:\\x\\"));
         std::string text;
         script.WriteGroup(&record, text);
         const std::string block =
@@ -128,7 +128,7 @@ TEST(ScriptWriter, FileNamesLoseTheirFolders) {
         EXPECT_EQ(path, row.name);
 
         CKestFilesRecord record("G");
-        record.AttachDetails(new CAbsolutePathDetails(false, "D:\\"));
+        record.AttachDetails(std::make_unique<CAbsolutePathDetails>(false, "D:\\"));
         record.GetFiles().push_back(row.path);
         std::string text;
         script.WriteGroup(&record, text);

@@ -2,7 +2,10 @@
 // derives from it and overrides only the calls it plays with.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -34,6 +37,25 @@ class CForwardingFiles : public kest::IFileSystem {
         return m_real.GetFileIdentity(p, id);
     }
     bool CreateNewFile(const std::string& p) override { return m_real.CreateNewFile(p); }
+    bool MoveNoReplace(const std::string& from, const std::string& to) override {
+        return m_real.MoveNoReplace(from, to);
+    }
+    bool MakeHardLink(const std::string& link, const std::string& existing) override {
+        return m_real.MakeHardLink(link, existing);
+    }
+    bool RemoveEmptyDirectory(const std::string& p) override {
+        return m_real.RemoveEmptyDirectory(p);
+    }
+    bool ListNames(const std::string& folder, const std::string& prefix,
+                   std::vector<std::string>& names) override {
+        return m_real.ListNames(folder, prefix, names);
+    }
+    bool FreeBytes(const std::string& folder, std::uint64_t& bytes) override {
+        return m_real.FreeBytes(folder, bytes);
+    }
+    std::unique_ptr<kest::IHeldFile> CreateHeldFile(const std::string& p) override {
+        return m_real.CreateHeldFile(p);
+    }
     bool QueryPath(const std::string& p, kest::CPathInfo& i) override {
         return m_real.QueryPath(p, i);
     }

@@ -122,13 +122,34 @@ long CMemoryRegistry::CreateKey(kest::RegKey root, const std::string& subKey, ke
 
 long CMemoryRegistry::SetStringValue(kest::RegKey key, const std::string& name, const char* data,
                                      std::uint32_t size) {
+    return SetTypedValue(key, name, kRegSz, data, size);
+}
+
+long CMemoryRegistry::SetMultiStringValue(kest::RegKey key, const std::string& name,
+                                          const char* data, std::uint32_t size) {
+    return SetTypedValue(key, name, kRegMultiSz, data, size);
+}
+
+long CMemoryRegistry::SetTypedValue(kest::RegKey key, const std::string& name, std::uint32_t type,
+                                    const char* data, std::uint32_t size) {
     auto it = m_handles.find(key);
     if (it == m_handles.end() && !IsRoot(key)) return kRegInvalidHandle;
     if (!data && size > 0) return kRegInvalidParameter;
     KeyId id = it != m_handles.end() ? it->second : KeyId(key, "");
     Value& value = m_values[id][Normalise(name)];
-    value.type = kRegSz;
+    value.type = type;
     value.bytes.assign(data ? data : "", size);
+    return kest::kRegSuccess;
+}
+
+long CMemoryRegistry::DeleteValue(kest::RegKey key, const std::string& name) {
+    auto it = m_handles.find(key);
+    if (it == m_handles.end() && !IsRoot(key)) return kRegInvalidHandle;
+    const KeyId id = it != m_handles.end() ? it->second : KeyId(key, "");
+    auto values = m_values.find(id);
+    if (values == m_values.end() || values->second.erase(Normalise(name)) == 0) {
+        return kest::kRegFileNotFound;
+    }
     return kest::kRegSuccess;
 }
 

@@ -51,6 +51,9 @@ class CMemoryRegistry : public kest::IRegistry {
     long SetStringValue(kest::RegKey key, const std::string& name, const char* data,
                         std::uint32_t size) override;
     long CloseKey(kest::RegKey key) override;
+    long SetMultiStringValue(kest::RegKey key, const std::string& name, const char* data,
+                             std::uint32_t size) override;
+    long DeleteValue(kest::RegKey key, const std::string& name) override;
     // Refused with ERROR_ACCESS_DENIED where CreateKey would be.
     long OpenKeyWithAccess(kest::RegKey root, const std::string& subKey, kest::CKeyAccess access,
                            kest::RegKey* key) override;
@@ -84,6 +87,8 @@ class CMemoryRegistry : public kest::IRegistry {
     };
     using KeyId = std::pair<kest::RegKey, std::string>;  // root, normalised path
 
+    long SetTypedValue(kest::RegKey key, const std::string& name, std::uint32_t type,
+                       const char* data, std::uint32_t size);
     static bool IsRoot(kest::RegKey key);
     static std::string Normalise(const std::string& path);
     bool Resolve(kest::RegKey key, const std::string& subKey, KeyId* id) const;

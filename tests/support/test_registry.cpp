@@ -35,6 +35,17 @@ long CCountingRegistry::SetStringValue(kest::RegKey key, const std::string& name
     return m_inner.SetStringValue(key, name, data, size);
 }
 
+long CCountingRegistry::SetMultiStringValue(kest::RegKey key, const std::string& name,
+                                            const char* data, std::uint32_t size) {
+    ++m_writeCalls;
+    return m_inner.SetMultiStringValue(key, name, data, size);
+}
+
+long CCountingRegistry::DeleteValue(kest::RegKey key, const std::string& name) {
+    ++m_writeCalls;
+    return m_inner.DeleteValue(key, name);
+}
+
 long CCountingRegistry::OpenKeyWithAccess(kest::RegKey root, const std::string& subKey,
                                           kest::CKeyAccess access, kest::RegKey* key) {
     return Track(m_inner.OpenKeyWithAccess(root, subKey, access, key), key);

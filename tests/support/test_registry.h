@@ -37,10 +37,13 @@ class CCountingRegistry : public kest::IRegistry {
     long CloseKey(kest::RegKey key) override;
     long OpenKeyWithAccess(kest::RegKey root, const std::string& subKey, kest::CKeyAccess access,
                            kest::RegKey* key) override;
+    long SetMultiStringValue(kest::RegKey key, const std::string& name, const char* data,
+                             std::uint32_t size) override;
+    long DeleteValue(kest::RegKey key, const std::string& name) override;
 
     int OpenKeyCount() const { return static_cast<int>(m_open.size()); }
     int KeysOpenedTotal() const { return m_openedTotal; }
-    // Calls that may write (CreateKey, SetStringValue), whether or not they succeeded.
+    // Calls that may write (CreateKey, Set...Value, DeleteValue), whether or not they succeeded.
     int WriteCalls() const { return m_writeCalls; }
 
   private:

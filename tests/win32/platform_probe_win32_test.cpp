@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/win32/win32_handles.h"
 #include "support/temp_dir.h"
 
 using kest_test::CTempDir;
@@ -13,21 +14,10 @@ using kest_test::CTempDir;
 namespace {
 
 // Holds a file open as another program would, with the sharing it allows.
-class CHeldFile {
-  public:
-    CHeldFile(const std::string& path, DWORD access, DWORD share)
-        : m_handle(CreateFileA(path.c_str(), access, share, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr)) {}
-    ~CHeldFile() {
-        if (m_handle != INVALID_HANDLE_VALUE) CloseHandle(m_handle);
-    }
-    CHeldFile(const CHeldFile&) = delete;
-    CHeldFile& operator=(const CHeldFile&) = delete;
-    bool IsOpen() const { return m_handle != INVALID_HANDLE_VALUE; }
-
-  private:
-    HANDLE m_handle;
-};
+kest::CFileHandle HoldFile(const std::string& path, DWORD access, DWORD share) {
+    return kest::CFileHandle(CreateFileA(path.c_str(), access, share, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+}
 
 FILETIME LastWrite(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data = {};
@@ -52,13 +42,14 @@ TEST(Win32Probe, TellsATargetInUseByItsSharing) {
         {"writes, shares nothing", GENERIC_WRITE, 0, false},
         {"reads, shares reading and writing", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
          false},
+        // A replacement needs the file to itself: a holder that shares everything still holds it.
         {"reads, shares everything", GENERIC_READ,
-         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, true},
+         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.holder);
-        CHeldFile held(target, row.access, row.share);
-        ASSERT_TRUE(held.IsOpen());
+        const kest::CFileHandle held = HoldFile(target, row.access, row.share);
+        ASSERT_TRUE(held.IsValid());
         SetLastError(0xdeadbeef);
         const bool replaceable =
             kest::Files().ProbeAccess(target, kest::CAccessProbe::ReplaceTarget);
@@ -74,14 +65,14 @@ TEST(Win32Probe, ASourceHeldWithoutSharingIsUnreadable) {
     ASSERT_TRUE(dir.WriteFile("s.dll", "new"));
     const std::string source = dir.Win("s.dll");
     {
-        CHeldFile held(source, GENERIC_READ | GENERIC_WRITE, 0);
-        ASSERT_TRUE(held.IsOpen());
+        const kest::CFileHandle held = HoldFile(source, GENERIC_READ | GENERIC_WRITE, 0);
+        ASSERT_TRUE(held.IsValid());
         SetLastError(0xdeadbeef);
         EXPECT_FALSE(kest::Files().ProbeAccess(source, kest::CAccessProbe::ReadSource));
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
     }
-    CHeldFile reader(source, GENERIC_READ, FILE_SHARE_READ);
-    ASSERT_TRUE(reader.IsOpen());
+    const kest::CFileHandle reader = HoldFile(source, GENERIC_READ, FILE_SHARE_READ);
+    ASSERT_TRUE(reader.IsValid());
     EXPECT_TRUE(kest::Files().ProbeAccess(source, kest::CAccessProbe::ReadSource));
 }
 

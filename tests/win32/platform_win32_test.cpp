@@ -10,26 +10,11 @@
 #include "paths/dest_path_details.h"
 #include "paths/registry_location.h"
 #include "platform/platform.h"
+#include "platform/win32/win32_handles.h"
 #include "platform/win32/win32_long_path.h"
 #include "support/temp_dir.h"
 
 using kest_test::CTempDir;
-
-namespace {
-
-class CRegKeyHolder {
-  public:
-    ~CRegKeyHolder() {
-        if (m_key) RegCloseKey(m_key);
-    }
-    HKEY* Out() { return &m_key; }
-    HKEY Get() const { return m_key; }
-
-  private:
-    HKEY m_key = nullptr;
-};
-
-}  // namespace
 
 TEST(Win32Files, FailingCallsSetTheThreadsLastError) {
     CTempDir dir;
@@ -293,7 +278,7 @@ class Win32RegistryView : public ::testing::Test {
 
     static void Clean() {
         for (const char* key : {kNative, kWow}) {
-            CRegKeyHolder holder;
+            kest::CRegKeyHandle holder;
             if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY,
                               holder.Out()) == ERROR_SUCCESS) {
                 RegDeleteTreeA(holder.Get(), nullptr);
@@ -303,7 +288,7 @@ class Win32RegistryView : public ::testing::Test {
     }
 
     static bool Write64(const char* key, const char* name, const std::string& text) {
-        CRegKeyHolder holder;
+        kest::CRegKeyHandle holder;
         if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0,
                             KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr, holder.Out(),
                             nullptr) != ERROR_SUCCESS) {
@@ -315,7 +300,7 @@ class Win32RegistryView : public ::testing::Test {
     }
 
     static std::string Read64(const char* key, const char* name) {
-        CRegKeyHolder holder;
+        kest::CRegKeyHandle holder;
         if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ | KEY_WOW64_64KEY, holder.Out()) !=
             ERROR_SUCCESS) {
             return "<no key>";

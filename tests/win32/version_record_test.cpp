@@ -54,9 +54,22 @@ TEST(VersionRecord, CarriesTheProjectVersion) {
               KEST_PROJECT_VERSION);
     EXPECT_EQ(DottedVersion(fixed->dwFileVersionMS, fixed->dwFileVersionLS), KEST_PROJECT_VERSION);
 
-    EXPECT_EQ(StringValue(record, "ProductVersion"), KEST_PROJECT_VERSION);
-    EXPECT_EQ(StringValue(record, "FileVersion"), KEST_PROJECT_VERSION);
-    const std::string description = StringValue(record, "FileDescription");
-    EXPECT_FALSE(description.empty());
-    EXPECT_EQ(description.find("MFC"), std::string::npos) << description;
+    // The strings that application-control rules (WDAC, AppLocker) and the file's properties show.
+    struct Expected {
+        const char* name;
+        std::string value;
+    };
+    const Expected strings[] = {
+        {"CompanyName", "Harnor LTD"},
+        {"FileDescription", "KestUnpack setup finisher"},
+        {"ProductName", "KestUnpack"},
+        {"LegalCopyright", "Copyright (C) 2026 Harnor LTD"},
+        {"OriginalFilename", "KestUnpack.EXE"},
+        {"InternalName", "KestUnpack"},
+        {"ProductVersion", KEST_PROJECT_VERSION},
+        {"FileVersion", KEST_PROJECT_VERSION},
+    };
+    for (const Expected& expected : strings) {
+        EXPECT_EQ(StringValue(record, expected.name), expected.value) << expected.name;
+    }
 }

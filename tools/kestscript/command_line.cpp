@@ -1,23 +1,31 @@
 #include "command_line.h"
 
+#include <cstddef>
+
 #include "text/mbcs_search.h"
 
-const char* const KESTSCRIPT_USAGE =
-    "Usage: kestscript check FILE [--codepage N]\n"
-    "       kestscript format FILE [--codepage N]\n"
-    "       kestscript --help\n";
+#define KESTSCRIPT_SYNOPSIS                                                               \
+    "Usage: kestscript check [--files] [--codepage N] FILE\n"                             \
+    "       kestscript format [--check] [--codepage N] FILE\n"                            \
+    "       kestscript new FOLDER --group NAME --stamp KEY VALUE\n"                       \
+    "                  (--dest DIR [--confirm] | --location KEY VALUE [--sub-dir DIR])\n" \
+    "                  [--creator NAME] [--append SCRIPT] [-o FILE] [--codepage N]\n"     \
+    "       kestscript --help | --version\n"
 
-const char* const KESTSCRIPT_HELP =
-    "Usage: kestscript check FILE [--codepage N]\n"
-    "       kestscript format FILE [--codepage N]\n"
-    "       kestscript --help\n"
+const char* const KESTSCRIPT_USAGE = KESTSCRIPT_SYNOPSIS;
+
+const char* const KESTSCRIPT_HELP = KESTSCRIPT_SYNOPSIS
     "\n"
-    "Checks and normalises KestUnpack setup scripts (Setup.qsx).\n"
+    "Writes, checks and normalises KestUnpack setup scripts (Setup.qsx). FILE \"-\" is\n"
+    "standard input; \"--\" ends the options. docs/SCRIPT-FORMAT.md describes the format.\n"
     "\n"
     "  check    Reads FILE exactly as KestUnpack does. When it is accepted, prints the\n"
     "           creating application and the number of file groups. When it is not,\n"
-    "           prints to standard error the file name, the line number and what was\n"
-    "           expected there, e.g.  Setup.qsx:14: expected \"FILES\"\n"
+    "           prints to standard error where and why, e.g.\n"
+    "             Setup.qsx:14:2: error: expected \"FILES\"\n"
+    "           --files also checks the package: every listed file is present and\n"
+    "           readable in the script's folder, none is listed twice, every name is\n"
+    "           one Windows can have; prints the total size, or one line per problem.\n"
     "  format   Reads FILE and, when it is accepted, writes its canonical form to\n"
     "           standard output: the CREATING_APPLICATION line, a separator line of 70\n"
     "           \"/\", then every file group as KestUnpack's writer lays it out, one TAB\n"
@@ -25,15 +33,34 @@ const char* const KESTSCRIPT_HELP =
     "           SUB_DIR gains a trailing backslash, a file name keeps only the part after\n"
     "           its last backslash (a warning names each one), a LOC_REG_KEY loses one\n"
     "           trailing backslash. Output that would not read back is not written.\n"
+    "           --check writes nothing and fails when FILE is not in canonical form.\n"
+    "  new      Writes a script with one file group listing the files of FOLDER (its\n"
+    "           files, not its sub-folders; Setup.qsx and KestUnpack.exe left out), to\n"
+    "           -o FILE or standard output. With --append SCRIPT the group is added at\n"
+    "           the end of that script, which is rewritten in place unless -o is given.\n"
+    "\n"
+    "Options of new:\n"
+    "  --group NAME          the group's name, shown by KestUnpack\n"
+    "  --dest DIR            the files go to DIR, a full path (C:\\... or \\\\server\\share\\...)\n"
+    "  --confirm             with --dest: the user confirms or changes DIR first\n"
+    "  --location KEY VALUE  the files go below the folder of the file whose path the\n"
+    "                        registry value VALUE of KEY holds (KEY: HKEY_...\\sub key)\n"
+    "  --sub-dir DIR         with --location: the folder below that location\n"
+    "  --stamp KEY VALUE     the registry value that receives the time of the update\n"
+    "  --creator NAME        the script's CREATING_APPLICATION (default: kestscript)\n"
     "\n"
     "Options:\n"
-    "  --codepage N   Read FILE as text of ANSI code page N: 932, 936, 949 or 950\n"
+    "  --codepage N   Read and write text of ANSI code page N: 932, 936, 949 or 950\n"
     "                 (double-byte), or 874, 1250 to 1258, 65001 (single-byte).\n"
     "                 Default: the system's code page (1252 outside Windows).\n"
     "  --help         Show this text.\n"
+    "  --version      Show the version.\n"
     "\n"
-    "Exit codes: 0 the script is accepted, 1 it is not, 2 FILE cannot be read or the\n"
-    "arguments are wrong.\n";
+    "Diagnostics read FILE:LINE:COLUMN: error: TEXT (or warning:). Exit codes: 0 accepted,\n"
+    "1 rejected (or not canonical, or a package problem), 2 a file cannot be read or\n"
+    "written, or the arguments are wrong.\n";
+
+#undef KESTSCRIPT_SYNOPSIS
 
 bool IsSupportedCodePage(unsigned codePage) {
     if (IsDoubleByteCodePage(codePage)) return true;
@@ -53,51 +80,160 @@ bool ParseCodePage(const std::string& text, unsigned& codePage) {
     return true;
 }
 
+bool IsOption(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; }
+
+// Walks the arguments; options take their values from the arguments after them.
+class CArgReader {
+  public:
+    explicit CArgReader(const std::vector<std::string>& args) : m_args(args) {}
+    bool Done() const { return m_next == m_args.size(); }
+    const std::string& Next() { return m_args[m_next++]; }
+    // The value(s) of `option`; false, with the error, when they are missing.
+    bool Values(const std::string& option, std::string* first, std::string* second,
+                std::string& error) {
+        const std::size_t needed = second ? 2 : 1;
+        if (m_args.size() - m_next < needed) {
+            error = option + (second ? " needs two values" : " needs a value");
+            return false;
+        }
+        *first = Next();
+        if (second) *second = Next();
+        return true;
+    }
+
+  private:
+    const std::vector<std::string>& m_args;
+    std::size_t m_next = 0;
+};
+
+// Which command an option belongs to, for the message when it is given to another.
+struct COptionUse {
+    const char* option;
+    EKestScriptCommand command;
+};
+constexpr COptionUse kCommandOptions[] = {
+    {"--files", EKestScriptCommand::Check}, {"--check", EKestScriptCommand::Format},
+    {"--group", EKestScriptCommand::New},   {"--dest", EKestScriptCommand::New},
+    {"--confirm", EKestScriptCommand::New}, {"--location", EKestScriptCommand::New},
+    {"--sub-dir", EKestScriptCommand::New}, {"--stamp", EKestScriptCommand::New},
+    {"--creator", EKestScriptCommand::New}, {"--append", EKestScriptCommand::New},
+    {"-o", EKestScriptCommand::New},
+};
+
+struct CSeenOptions {
+    std::vector<std::string> names;
+    bool dest = false;
+    bool location = false;
+    bool group = false;
+    bool stamp = false;
+};
+
+// Reads one option and its values. False with the error for an unknown option or a bad value.
+bool ReadOption(const std::string& arg, CArgReader& reader, CKestScriptArgs& parsed,
+                CSeenOptions& seen, std::string& error) {
+    CNewGroupOptions& group = parsed.group;
+    seen.names.push_back(arg);
+    if (arg == "--codepage") {
+        std::string value;
+        if (!reader.Values(arg, &value, nullptr, error)) return false;
+        if (!ParseCodePage(value, parsed.codePage) || !IsSupportedCodePage(parsed.codePage)) {
+            error = "unsupported code page \"" + value + "\"";
+            return false;
+        }
+        return true;
+    }
+    if (arg == "--files") return parsed.checkFiles = true;
+    if (arg == "--check") return parsed.formatCheck = true;
+    if (arg == "--confirm") return group.confirm = true;
+    if (arg == "--group") return seen.group = reader.Values(arg, &group.name, nullptr, error);
+    if (arg == "--dest") return seen.dest = reader.Values(arg, &group.destination, nullptr, error);
+    if (arg == "--sub-dir") return reader.Values(arg, &group.subDir, nullptr, error);
+    if (arg == "--creator") return reader.Values(arg, &parsed.creator, nullptr, error);
+    if (arg == "--append") return reader.Values(arg, &parsed.appendTo, nullptr, error);
+    if (arg == "-o") return reader.Values(arg, &parsed.output, nullptr, error);
+    if (arg == "--location") {
+        group.absolute = false;
+        return seen.location = reader.Values(arg, &group.locationKey, &group.locationEntry, error);
+    }
+    if (arg == "--stamp") {
+        return seen.stamp = reader.Values(arg, &group.stampKey, &group.stampEntry, error);
+    }
+    error = "unknown option \"" + arg + "\"";
+    return false;
+}
+
+// The options given must belong to the command, and new needs its group.
+bool CheckOptions(const CKestScriptArgs& parsed, const CSeenOptions& seen, std::string& error) {
+    for (const std::string& name : seen.names) {
+        for (const COptionUse& use : kCommandOptions) {
+            if (name == use.option && use.command != parsed.command) {
+                error = name + " does not belong to this command";
+                return false;
+            }
+        }
+    }
+    if (parsed.command != EKestScriptCommand::New) return true;
+    if (!seen.group) {
+        error = "new needs --group NAME";
+    } else if (seen.dest == seen.location) {
+        error = "new needs either --dest DIR or --location KEY VALUE";
+    } else if (!seen.stamp) {
+        error = "new needs --stamp KEY VALUE";
+    } else if (seen.dest && !parsed.group.subDir.empty()) {
+        error = "--sub-dir goes with --location; with --dest, give the whole folder";
+    } else if (seen.location && parsed.group.confirm) {
+        error = "--confirm goes with --dest; a location from the registry is not confirmed";
+    } else {
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool ParseKestScriptArgs(const std::vector<std::string>& args, CKestScriptArgs& parsed,
                          std::string& error) {
     parsed = CKestScriptArgs();
+    CArgReader reader(args);
+    CSeenOptions seen;
     std::vector<std::string> positional;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--help" || arg == "-h") {
+    bool optionsEnded = false;
+    while (!reader.Done()) {
+        const std::string& arg = reader.Next();
+        if (optionsEnded || !IsOption(arg)) {
+            positional.push_back(arg);  // "-" alone is a file: standard input
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "--help" || arg == "-h") {
             parsed.command = EKestScriptCommand::Help;
             return true;
-        }
-        if (arg == "--codepage") {
-            if (i + 1 == args.size()) {
-                error = "--codepage needs a number";
-                return false;
-            }
-            const std::string& value = args[++i];
-            if (!ParseCodePage(value, parsed.codePage) || !IsSupportedCodePage(parsed.codePage)) {
-                error = "unsupported code page \"" + value + "\"";
-                return false;
-            }
-        } else if (arg.size() > 1 && arg[0] == '-' && arg[1] == '-') {
-            error = "unknown option \"" + arg + "\"";
+        } else if (arg == "--version") {
+            parsed.command = EKestScriptCommand::Version;
+            return true;
+        } else if (!ReadOption(arg, reader, parsed, seen, error)) {
             return false;
-        } else {
-            positional.push_back(arg);
         }
     }
     if (positional.empty()) {
         error = "no command given";
         return false;
     }
-    if (positional[0] == "check") {
+    const std::string& command = positional[0];
+    if (command == "check") {
         parsed.command = EKestScriptCommand::Check;
-    } else if (positional[0] == "format") {
+    } else if (command == "format") {
         parsed.command = EKestScriptCommand::Format;
+    } else if (command == "new") {
+        parsed.command = EKestScriptCommand::New;
     } else {
-        error = "unknown command \"" + positional[0] + "\"";
+        error = "unknown command \"" + command + "\"";
         return false;
     }
+    const char* what = parsed.command == EKestScriptCommand::New ? "folder" : "script file";
     if (positional.size() != 2) {
-        error = positional.size() < 2 ? "no script file given" : "more than one script file given";
+        error = std::string(positional.size() < 2 ? "no " : "more than one ") + what + " given";
         return false;
     }
     parsed.file = positional[1];
-    return true;
+    return CheckOptions(parsed, seen, error);
 }

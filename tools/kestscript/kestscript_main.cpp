@@ -1,4 +1,4 @@
-// kestscript: checks setup scripts and writes them in canonical form.
+// kestscript: writes, checks and normalises setup scripts.
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -11,14 +11,19 @@
 #endif
 
 #include "command_line.h"
-#include "text/mbcs_search.h"
+#include "kest_version.h"
+#include "loaded_script.h"
+#include "new_script.h"
 #include "script_commands.h"
+#include "text/mbcs_search.h"
 
 int main(int argc, char** argv) {
     try {
 #ifdef _WIN32
-        // The canonical form ends its lines in CR LF itself; text mode would double the CR.
+        // Scripts end their lines in CR LF themselves: text mode would double the CR on output
+        // and drop it on input.
         _setmode(_fileno(stdout), _O_BINARY);
+        _setmode(_fileno(stdin), _O_BINARY);
 #endif
         const std::vector<std::string> args(argv + 1, argv + argc);
         CKestScriptArgs parsed;
@@ -26,19 +31,29 @@ int main(int argc, char** argv) {
         if (!ParseKestScriptArgs(args, parsed, error)) {
             std::cerr << "kestscript: " << error << "\n"
                       << KESTSCRIPT_USAGE << "Run \"kestscript --help\" for details.\n";
-            return 2;
+            return kExitUnreadable;
         }
-        if (parsed.command == EKestScriptCommand::Help) {
-            std::cout << KESTSCRIPT_HELP;
-            return 0;
+        switch (parsed.command) {
+            case EKestScriptCommand::Help:
+                std::cout << KESTSCRIPT_HELP;
+                return kExitAccepted;
+            case EKestScriptCommand::Version:
+                std::cout << "kestscript " KEST_VERSION_TEXT "\n";
+                return kExitAccepted;
+            default:
+                break;
         }
         if (parsed.codePage != 0) SetScriptCodePage(parsed.codePage);
-        if (parsed.command == EKestScriptCommand::Check) {
-            return RunCheck(parsed.file, std::cout, std::cerr);
+        switch (parsed.command) {
+            case EKestScriptCommand::Check:
+                return RunCheck(parsed, std::cout, std::cerr);
+            case EKestScriptCommand::Format:
+                return RunFormat(parsed, std::cout, std::cerr);
+            default:
+                return RunNew(parsed, std::cout, std::cerr);
         }
-        return RunFormat(parsed.file, std::cout, std::cerr);
     } catch (const std::exception& e) {
         std::cerr << "kestscript: " << e.what() << "\n";
-        return 2;
+        return kExitUnreadable;
     }
 }

@@ -1,10 +1,25 @@
 # Runs kestscript once and checks its exit code, standard output (a regular expression, or
 # "file:PATH" for an exact byte comparison) and standard error (a regular expression).
+# INPUT: a file for standard input. WORK: a folder made afresh, holding the files MAKE_FILES
+# names, to run in.
 set(command ${TOOL} ${ARGS})
 if(EMULATOR)
     set(command ${EMULATOR} ${command})
 endif()
+set(extra "")
+if(INPUT)
+    list(APPEND extra INPUT_FILE ${INPUT})
+endif()
+if(WORK)
+    file(REMOVE_RECURSE ${WORK})
+    file(MAKE_DIRECTORY ${WORK})
+    foreach(name IN LISTS MAKE_FILES)
+        file(WRITE ${WORK}/${name} "contents of ${name}")
+    endforeach()
+    list(APPEND extra WORKING_DIRECTORY ${WORK})
+endif()
 execute_process(COMMAND ${command}
+    ${extra}
     RESULT_VARIABLE exit_code
     OUTPUT_FILE ${OUT_FILE}
     ERROR_VARIABLE err)

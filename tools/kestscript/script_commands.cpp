@@ -2,73 +2,66 @@
 
 #include <memory>
 
+#include "diagnostics.h"
+#include "loaded_script.h"
+#include "package_check.h"
 #include "script/canonical_script.h"
-#include "script/client_kest_script.h"
+#include "script/script_keywords.h"
+#include "script_places.h"
+#include "text/mbcs_search.h"
 
 namespace {
 
-constexpr int kAccepted = 0;
-constexpr int kRejected = 1;
-constexpr int kUnreadable = 2;
+// The line (1-based) where two texts first differ.
+int FirstDifferentLine(const std::string& a, const std::string& b) {
+    std::size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+    return static_cast<int>(CMbcsSearch::Active().CountCrLf(a, at)) + 1;
+}
 
-struct CLoadedScript {
-    std::string creator;
-    std::unique_ptr<CKestFilesRecordList> records;
-};
-
-// Loads the script; on failure reports why and gives the exit code.
-bool Load(const std::string& file, CClientKestScript& script, CLoadedScript& loaded,
-          std::ostream& err, int& exitCode) {
-    CScriptDiagnostic diagnostic;
-    script.SetDiagnostic(&diagnostic);
-    const bool ok = script.LoadScript(file, loaded.creator, loaded.records);
-    script.SetDiagnostic(nullptr);
-    if (ok) return true;
-    if (diagnostic.unreadable) {
-        err << "kestscript: cannot read \"" << file << "\"\n";
-        exitCode = kUnreadable;
-    } else if (diagnostic.tooLarge) {
-        err << "kestscript: \"" << file << "\" is larger than 2 GiB, which no script can be\n";
-        exitCode = kUnreadable;
-    } else if (diagnostic.outOfMemory || diagnostic.line == 0) {
-        err << "kestscript: not enough memory to read \"" << file << "\"\n";
-        exitCode = kUnreadable;
-    } else {
-        err << ScriptDiagnosticText(diagnostic, file) << "\n";
-        exitCode = kRejected;
+// format names each file name that loses its folder part.
+void WarnAboutStrippedNames(const CLoadedScript& loaded, CClientKestScript& script,
+                            std::ostream& err) {
+    const std::vector<CGroupPlace> places = PlaceGroups(*loaded.records);
+    const CScriptLines lines(loaded.text);
+    for (std::size_t g = 0; g < places.size(); ++g) {
+        const CKestFilesRecord& record = *(*loaded.records)[g];
+        int line = places[g].firstFileLine;
+        for (const std::string& name : record.GetFiles()) {
+            std::string stripped = name;
+            script.StripToFileName(stripped);
+            if (stripped != name) {
+                err << WarningLine(loaded.file, line, lines.FileNameColumn(line),
+                                   "group \"" + record.GetGroupName() + "\": file \"" + name +
+                                       "\" is written as \"" + stripped + "\"")
+                    << "\n";
+            }
+            ++line;
+        }
     }
-    return false;
 }
 
 }  // namespace
 
-int RunCheck(const std::string& file, std::ostream& out, std::ostream& err) {
+int RunCheck(const CKestScriptArgs& args, std::ostream& out, std::ostream& err) {
     CClientKestScript script;
     CLoadedScript loaded;
-    int exitCode = kAccepted;
-    if (!Load(file, script, loaded, err, exitCode)) return exitCode;
+    int exitCode = kExitAccepted;
+    if (!LoadScriptInput(args.file, script, loaded, err, exitCode)) return exitCode;
+    if (args.checkFiles) return CheckPackage(loaded, out, err);
     const std::size_t groups = loaded.records->size();
-    out << file << ": creator \"" << loaded.creator << "\", " << groups
+    out << DisplayName(args.file) << ": creator \"" << loaded.creator << "\", " << groups
         << (groups == 1 ? " file group" : " file groups") << "\n";
-    return kAccepted;
+    return kExitAccepted;
 }
 
-int RunFormat(const std::string& file, std::ostream& out, std::ostream& err) {
+int RunFormat(const CKestScriptArgs& args, std::ostream& out, std::ostream& err) {
     CClientKestScript script;
     CLoadedScript loaded;
-    int exitCode = kAccepted;
-    if (!Load(file, script, loaded, err, exitCode)) return exitCode;
+    int exitCode = kExitAccepted;
+    if (!LoadScriptInput(args.file, script, loaded, err, exitCode)) return exitCode;
 
-    for (const auto& record : *loaded.records) {
-        for (const std::string& name : record->GetFiles()) {
-            std::string stripped = name;
-            script.StripToFileName(stripped);
-            if (stripped != name) {
-                err << file << ": warning: group \"" << record->GetGroupName() << "\": file \""
-                    << name << "\" is written as \"" << stripped << "\"\n";
-            }
-        }
-    }
+    WarnAboutStrippedNames(loaded, script, err);
     const std::string text = WriteCanonicalScript(script, loaded.creator, *loaded.records);
 
     // Never hand out a script that KestUnpack would reject (a file name ending in a backslash
@@ -78,17 +71,25 @@ int RunFormat(const std::string& file, std::ostream& out, std::ostream& err) {
     std::string creator;
     std::unique_ptr<CKestFilesRecordList> reread;
     if (!script.ParseScript(text.c_str(), 0, creator, reread)) {
-        err << file << ": the canonical form would not read back (its line " << diagnostic.line
-            << ": "
-            << (diagnostic.problem.empty() ? "expected " + diagnostic.expected : diagnostic.problem)
-            << "); nothing written\n";
-        return kRejected;
+        err << ErrorLine(args.file, 0, 0,
+                         "the canonical form would not read back (its line " +
+                             std::to_string(diagnostic.line) + ": " +
+                             ScriptDiagnosticCause(diagnostic) + "); nothing written")
+            << "\n";
+        return kExitRejected;
+    }
+    if (args.formatCheck) {
+        if (text == loaded.text) return kExitAccepted;
+        err << ErrorLine(args.file, FirstDifferentLine(loaded.text, text), 1,
+                         "not in canonical form; \"kestscript format\" writes it so")
+            << "\n";
+        return kExitRejected;
     }
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.flush();
     if (!out) {
         err << "kestscript: cannot write to standard output\n";
-        return kUnreadable;
+        return kExitUnreadable;
     }
-    return kAccepted;
+    return kExitAccepted;
 }

@@ -3,31 +3,17 @@
 #include <commdlg.h>
 #include <shlobj.h>
 
+#include <type_traits>
 #include <utility>
 
 #include "com_apartment.h"
 #include "dialog.h"
+#include "platform/win32/win32_handles.h"
 #include "resource.h"
 
 namespace {
 
 // The shell browser needs COM on the calling thread (the worker, for the destination dialog).
-
-// An item list that the shell allocated; freed with the shell's (COM task) allocator.
-class CItemList {
-  public:
-    explicit CItemList(PIDLIST_ABSOLUTE list) : m_list(list) {}
-    ~CItemList() {
-        if (m_list) CoTaskMemFree(m_list);
-    }
-    CItemList(const CItemList&) = delete;
-    CItemList& operator=(const CItemList&) = delete;
-    PIDLIST_ABSOLUTE Get() const { return m_list; }
-
-  private:
-    PIDLIST_ABSOLUTE m_list;
-};
-
 BOOL ChooseWithShellBrowser(std::string& path, HWND parent, const std::string& title) {
     CComApartment com;
     char displayName[MAX_PATH] = {};
@@ -39,7 +25,9 @@ BOOL ChooseWithShellBrowser(std::string& path, HWND parent, const std::string& t
     info.ulFlags = BIF_RETURNONLYFSDIRS;
     info.lpfn = BrowseCallbackProc;
     info.lParam = reinterpret_cast<LPARAM>(path.c_str());
-    CItemList chosen(SHBrowseForFolderA(&info));
+    // The chosen folder's item list, from the shell's (COM task) allocator.
+    const kest::CTaskMemory<std::remove_pointer_t<PIDLIST_ABSOLUTE>> chosen(
+        SHBrowseForFolderA(&info));
     if (!chosen.Get()) return FALSE;  // cancelled
     char directory[MAX_PATH] = {};
     if (!SHGetPathFromIDListA(chosen.Get(), directory)) return FALSE;

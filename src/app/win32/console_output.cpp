@@ -12,10 +12,6 @@ bool IsConsoleHandle(HANDLE handle) {
 
 }  // namespace
 
-CConsoleOutput::~CConsoleOutput() {
-    if (m_ownsHandle) CloseHandle(m_handle);
-}
-
 void CConsoleOutput::Open() {
     m_opened = true;
     const HANDLE standard = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -26,10 +22,11 @@ void CConsoleOutput::Open() {
         return;
     }
     if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
-    m_handle = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (m_handle == INVALID_HANDLE_VALUE) return;
-    m_ownsHandle = true;
+    m_console.Reset(CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                nullptr));
+    if (!m_console) return;
+    m_handle = m_console.Get();
     m_isConsole = true;
     // The console's shell has shown its prompt already, since it does not wait for a program
     // with windows: start on a line of our own.

@@ -7,10 +7,11 @@
 
 #include <string>
 
+#include "platform/win32/win32_handles.h"
+
 class CConsoleOutput {
   public:
     CConsoleOutput() = default;
-    ~CConsoleOutput();
     CConsoleOutput(const CConsoleOutput&) = delete;
     CConsoleOutput& operator=(const CConsoleOutput&) = delete;
 
@@ -22,7 +23,7 @@ class CConsoleOutput {
     void Open();
 
     bool m_opened = false;
-    HANDLE m_handle = INVALID_HANDLE_VALUE;
+    HANDLE m_handle = INVALID_HANDLE_VALUE;  // the standard output, or m_console
+    kest::CFileHandle m_console;             // CONOUT$ of an attached console
     bool m_isConsole = false;
-    bool m_ownsHandle = false;  // CONOUT$ of an attached console
 };

@@ -7,31 +7,23 @@
 #include "resource.h"
 #include "run/install_run.h"
 
-CDestPathResult RunDestPathDialog(HWND owner, const CDestPathArgs& args) {
+std::optional<std::string> RunDestPathDialog(HWND owner, const CDestPathArgs& args) {
     CDlgDestPath dialog(args.groupName, args.proposedPath);
-    CDestPathResult result;
-    if (dialog.DoModal(owner) == IDOK) {
-        result.accepted = true;
-        result.chosenPath = dialog.GetChosenPath();
-    }
-    return result;
+    if (dialog.DoModal(owner) != IDOK) return std::nullopt;
+    return dialog.GetChosenPath();
 }
 
 CDlgDestPath::CDlgDestPath(std::string groupName, std::string destPath)
     : CDialog(IDD_DEST_PATH), m_groupName(std::move(groupName)), m_destPath(std::move(destPath)) {}
-
-CDlgDestPath::~CDlgDestPath() {
-    if (m_folderBitmap) DeleteObject(m_folderBitmap);
-}
 
 BOOL CDlgDestPath::OnInitDialog() {
     CenterWindow();
     SetItemText(IDC_DEST_PATH, m_destPath);
     SetItemText(IDC_DEST_TEXT, NameFileGroupInText(GetItemText(IDC_DEST_TEXT), m_groupName));
     if (!m_folderBitmap)
-        m_folderBitmap = LoadBitmapA(ProgramInstance(), MAKEINTRESOURCEA(IDB_FOLDER));
+        m_folderBitmap.Reset(LoadBitmapA(ProgramInstance(), MAKEINTRESOURCEA(IDB_FOLDER)));
     SendDlgItemMessageA(Handle(), IDC_BROWSE, BM_SETIMAGE, IMAGE_BITMAP,
-                        reinterpret_cast<LPARAM>(m_folderBitmap));
+                        reinterpret_cast<LPARAM>(m_folderBitmap.Get()));
     return TRUE;  // the focus goes to the first tab stop, OK
 }
 

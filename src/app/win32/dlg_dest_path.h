@@ -2,27 +2,24 @@
 // destination, and lets the user accept it, type another or pick one with the folder chooser.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "dialog.h"
+#include "platform/win32/win32_handles.h"
 
 struct CDestPathArgs {
     std::string groupName;
     std::string proposedPath;
 };
 
-struct CDestPathResult {
-    bool accepted = false;   // OK; false for Cancel, Escape or the close box
-    std::string chosenPath;  // on OK: the path, ending in a backslash
-};
-
-// Runs the dialog modally, owned by `owner` (disabled while it is open).
-CDestPathResult RunDestPathDialog(HWND owner, const CDestPathArgs& args);
+// Runs the dialog modally, owned by `owner` (disabled while it is open). On OK the chosen path,
+// ending in a backslash; nothing for Cancel, Escape or the close box.
+std::optional<std::string> RunDestPathDialog(HWND owner, const CDestPathArgs& args);
 
 class CDlgDestPath : public CDialog {
   public:
     CDlgDestPath(std::string groupName, std::string destPath);
-    ~CDlgDestPath() override;
 
     std::string GetChosenPath() const { return m_destPath; }
 
@@ -38,5 +35,6 @@ class CDlgDestPath : public CDialog {
 
     std::string m_groupName;
     std::string m_destPath;
-    HBITMAP m_folderBitmap = nullptr;  // the browse button's picture; the button does not own it
+    // The browse button's picture; the button does not own it.
+    kest::CGdiObject<HBITMAP> m_folderBitmap;
 };

@@ -2,21 +2,14 @@
 
 #include <commctrl.h>
 
-#include <cstring>
+#include <memory>
 #include <utility>
 
-#include "com_apartment.h"
-#include "dlg_dest_path.h"
-#include "dlg_file_in_use.h"
 #include "resource.h"
 #include "run/install_run.h"
 #include "run/setup_messages.h"
 
 namespace {
-
-// The window's own messages from the worker; clear of the status messages (WM_APP+50..54).
-constexpr UINT WM_KEST_WORKER_DONE = WM_APP + 60;
-constexpr UINT WM_KEST_WORKER_BOX = WM_APP + 61;  // wParam: 1 when a box opens, 0 when it closes
 
 constexpr char kStopQuestion[] =
     "The installation is still in progress.\n\n"
@@ -77,9 +70,9 @@ BOOL CDlgKestUnpack::OnInitDialog() {
     SendDlgItemMessageA(hwnd, IDC_LOG, EM_SETLIMITTEXT, 0, 0);
     m_taskbar.Attach(hwnd);
 
-    m_postTarget = hwnd;
     try {
-        m_worker = std::thread([this] { WorkerMain(); });
+        m_poster = std::make_unique<CProgressPoster>(hwnd, m_caption, m_stopRequested);
+        m_worker = std::thread([poster = m_poster.get(), run = m_run] { poster->RunWorker(run); });
         m_workerStarted = true;
     } catch (...) {
         // No worker, no run: the window goes at once and the caller learns that nothing ran.
@@ -88,69 +81,6 @@ BOOL CDlgKestUnpack::OnInitDialog() {
     }
     PaintTaskbar();
     return TRUE;  // the focus goes to the first tab stop, the log
-}
-
-void CDlgKestUnpack::WorkerMain() {
-    try {
-        CComApartment com;  // the folder chooser's shell browser runs on this thread
-        m_run(*this);
-    } catch (...) {
-        // The run reports its own failures; nothing may escape the thread.
-    }
-    PostMessageA(m_postTarget, WM_KEST_WORKER_DONE, 0, 0);
-}
-
-void CDlgKestUnpack::PostTaskLine(UINT message, const std::string& line) {
-    char* buffer = new char[line.size() + 1];
-    std::memcpy(buffer, line.c_str(), line.size() + 1);
-    // The window owns the buffer once the post has gone out; a failed post leaves it with us.
-    if (!PostMessageA(m_postTarget, message, reinterpret_cast<WPARAM>(buffer), 0)) delete[] buffer;
-}
-
-void CDlgKestUnpack::TaskBegun(const std::string& line) { PostTaskLine(WM_SETUP_TASK_BEGIN, line); }
-
-void CDlgKestUnpack::TaskEnded(const std::string& line) { PostTaskLine(WM_SETUP_TASK_END, line); }
-
-void CDlgKestUnpack::TaskFailed(const std::string& line) {
-    PostTaskLine(WM_SETUP_TASK_ERROR, line);
-}
-
-void CDlgKestUnpack::TaskCount(unsigned count) {
-    PostMessageA(m_postTarget, WM_SETUP_TASK_COUNT, static_cast<WPARAM>(count), 0);
-}
-
-void CDlgKestUnpack::Finished(int resultCode, bool restartNeeded) {
-    // lParam, unused by the result itself, carries the pending restart.
-    PostMessageA(m_postTarget, WM_SETUP_FINISHED, static_cast<WPARAM>(resultCode),
-                 restartNeeded ? 1 : 0);
-}
-
-void CDlgKestUnpack::SetWorkerBoxOpen(bool open) {
-    PostMessageA(m_postTarget, WM_KEST_WORKER_BOX, open ? 1 : 0, 0);
-}
-
-void CDlgKestUnpack::ShowErrorBox(const std::string& text) {
-    SetWorkerBoxOpen(true);
-    MessageBoxA(m_postTarget, text.c_str(), m_caption.c_str(), MB_OK | MB_ICONERROR);
-    SetWorkerBoxOpen(false);
-}
-
-CFileInUseAnswer CDlgKestUnpack::AskFileInUse(const std::string& target,
-                                              const std::string& program) {
-    SetWorkerBoxOpen(true);
-    const CFileInUseAnswer answer = RunFileInUseDialog(m_postTarget, target, program);
-    SetWorkerBoxOpen(false);
-    return answer;
-}
-
-bool CDlgKestUnpack::AskDestination(const std::string& groupName, const std::string& proposed,
-                                    std::string& chosen) {
-    SetWorkerBoxOpen(true);
-    CDestPathResult result = RunDestPathDialog(m_postTarget, CDestPathArgs{groupName, proposed});
-    SetWorkerBoxOpen(false);
-    if (!result.accepted) return false;
-    chosen = result.chosenPath;
-    return true;
 }
 
 bool CDlgKestUnpack::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR&) {
@@ -195,11 +125,10 @@ bool CDlgKestUnpack::Feed(UINT message, WPARAM wParam, LPARAM lParam) {
         default:
             break;
     }
-    // A task message: take the line over and free its buffer.
-    char* buffer = reinterpret_cast<char*>(wParam);
+    // A task message: take the line over.
+    const std::unique_ptr<char[]> buffer = TakePostedLine(wParam);
     if (!buffer) return false;
-    const std::string line(buffer);
-    delete[] buffer;
+    const std::string line(buffer.get());
     if (message == WM_SETUP_TASK_BEGIN)
         m_log.OnTaskBegin(line);
     else if (message == WM_SETUP_TASK_END)

@@ -1,25 +1,26 @@
 // The progress window (template 102): the log of the run and its two bars. It starts the one
-// worker thread that runs the install, turns what the worker reports into its five posted status
-// messages, shows them, and owns the worker's boxes and dialogs. It never closes under a running
+// worker thread that runs the install through a CProgressPoster, which turns what the run
+// reports into the five posted status messages; the window shows them, and owns the worker's
+// boxes and dialogs. It never closes under a running
 // worker: closing during the run asks whether to stop, and the window goes once the worker has
 // ended. Its phases are CProgressWindowState's.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "app/progress_log.h"
 #include "app/progress_window_state.h"
 #include "dialog.h"
-#include "run/install_window.h"
+#include "progress_poster.h"
 #include "taskbar_progress.h"
 
-class CDlgKestUnpack : public CDialog, public IInstallWindow {
+class CDlgKestUnpack : public CDialog {
   public:
-    using RunFunction = std::function<void(IInstallWindow&)>;
+    using RunFunction = CProgressPoster::RunFunction;
 
     // `autoClose`: no success box, and the window closes itself when the run has ended (the run
     // answers its own questions in that mode).
@@ -31,19 +32,6 @@ class CDlgKestUnpack : public CDialog, public IInstallWindow {
     // True once the worker thread has been started (the window was created).
     bool WorkerStarted() const { return m_workerStarted; }
 
-    // IInstallWindow, called on the worker thread: each call becomes a posted status message.
-    void TaskBegun(const std::string& line) override;
-    void TaskEnded(const std::string& line) override;
-    void TaskFailed(const std::string& line) override;
-    void TaskCount(unsigned count) override;
-    void Finished(int resultCode, bool restartNeeded) override;
-    void ShowErrorBox(const std::string& text) override;
-    bool AskDestination(const std::string& groupName, const std::string& proposed,
-                        std::string& chosen) override;
-    CFileInUseAnswer AskFileInUse(const std::string& target, const std::string& program) override;
-    bool StopRequested() override { return m_stopRequested.load(); }
-    void Note(const std::string&) override {}
-
   protected:
     BOOL OnInitDialog() override;
     void OnOK() override { RequestClose(); }
@@ -51,9 +39,6 @@ class CDlgKestUnpack : public CDialog, public IInstallWindow {
     bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR& result) override;
 
   private:
-    void WorkerMain();
-    // Posts a task message whose wParam is a new[] copy of `line`; the window frees it.
-    void PostTaskLine(UINT message, const std::string& line);
     void OnStatusMessage(UINT message, WPARAM wParam, LPARAM lParam);
     // Feeds one status message to the log model; true when it was WM_SETUP_FINISHED.
     bool Feed(UINT message, WPARAM wParam, LPARAM lParam);
@@ -65,7 +50,6 @@ class CDlgKestUnpack : public CDialog, public IInstallWindow {
     void ShowWaitingOutcome();
     void RequestClose();
     void EndIfClosed();
-    void SetWorkerBoxOpen(bool open);
 
     RunFunction m_run;
     HICON m_icon = nullptr;
@@ -75,9 +59,10 @@ class CDlgKestUnpack : public CDialog, public IInstallWindow {
     CProgressWindowState m_state;
     CTaskbarProgress m_taskbar;
 
-    // Shared with the worker: the window it posts to (fixed before it starts) and the stop flag.
-    HWND m_postTarget = nullptr;
+    // Shared with the worker: the stop flag, and the bridge it reports through (made before it
+    // starts, gone after it has ended).
     std::atomic<bool> m_stopRequested{false};
+    std::unique_ptr<CProgressPoster> m_poster;
     std::thread m_worker;
     bool m_workerStarted = false;
 

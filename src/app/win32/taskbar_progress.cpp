@@ -3,31 +3,25 @@
 #include <objbase.h>
 #include <shobjidl.h>
 
+#include <utility>
+
 UINT TaskbarButtonCreatedMessage() {
     static const UINT message = RegisterWindowMessageA("TaskbarButtonCreated");
     return message;
 }
 
-CTaskbarProgress::~CTaskbarProgress() { Release(); }
-
-void CTaskbarProgress::Release() {
-    if (m_list) m_list->Release();
-    m_list = nullptr;
-}
+CTaskbarProgress::CTaskbarProgress() = default;
+CTaskbarProgress::~CTaskbarProgress() = default;
 
 void CTaskbarProgress::Attach(HWND window) {
-    Release();
+    m_list.Reset();
     m_window = window;
-    ITaskbarList3* list = nullptr;
+    kest::CComInterface<ITaskbarList3> list;
     if (FAILED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
-                                reinterpret_cast<void**>(&list))) ||
-        !list)
+                                reinterpret_cast<void**>(list.Out()))) ||
+        !list || FAILED(list.Get()->HrInit()))
         return;
-    if (FAILED(list->HrInit())) {
-        list->Release();
-        return;
-    }
-    m_list = list;
+    m_list = std::move(list);
 }
 
 void CTaskbarProgress::Show(State state, std::uint32_t position, std::uint32_t range) {
@@ -47,6 +41,7 @@ void CTaskbarProgress::Show(State state, std::uint32_t position, std::uint32_t r
             flag = TBPF_ERROR;
             break;
     }
-    m_list->SetProgressState(m_window, flag);
-    if (state != State::None && range > 0) m_list->SetProgressValue(m_window, position, range);
+    m_list.Get()->SetProgressState(m_window, flag);
+    if (state != State::None && range > 0)
+        m_list.Get()->SetProgressValue(m_window, position, range);
 }

@@ -6,27 +6,26 @@
 
 #include <cstdint>
 
+#include "platform/win32/win32_handles.h"
+
 class CTaskbarProgress {
   public:
     enum class State { None, Normal, Paused, Error };
 
-    CTaskbarProgress() = default;
+    // Made and destroyed where ITaskbarList3 is known.
+    CTaskbarProgress();
     ~CTaskbarProgress();
-    CTaskbarProgress(const CTaskbarProgress&) = delete;
-    CTaskbarProgress& operator=(const CTaskbarProgress&) = delete;
 
     // Connects to the taskbar for `window` (again after the shell announces a new button).
     // Needs COM on the calling thread; all later calls come from that thread.
     void Attach(HWND window);
-    bool Available() const { return m_list != nullptr; }
+    bool Available() const { return m_list.IsValid(); }
 
     // Shows `state` and, unless it is None, the position within the range (range 0: nothing).
     void Show(State state, std::uint32_t position, std::uint32_t range);
 
   private:
-    void Release();
-
-    struct ITaskbarList3* m_list = nullptr;
+    kest::CComInterface<struct ITaskbarList3> m_list;
     HWND m_window = nullptr;
 };
 

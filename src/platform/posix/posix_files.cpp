@@ -11,6 +11,7 @@
 #include "platform/platform_default.h"
 #include "platform/posix/posix_errors.h"
 #include "platform/posix/posix_platform.h"
+#include "platform/posix/posix_transaction_files.h"
 
 namespace kest {
 
@@ -267,6 +268,26 @@ class CPosixFiles : public IFileSystem {
             return Fail(errno, native);
         }
         return true;
+    }
+
+    bool MoveNoReplace(const std::string& from, const std::string& to) override {
+        return PosixMoveNoReplace(from, to);
+    }
+    bool MakeHardLink(const std::string& link, const std::string& existing) override {
+        return PosixMakeHardLink(link, existing);
+    }
+    bool RemoveEmptyDirectory(const std::string& path) override {
+        return PosixRemoveEmptyDirectory(path);
+    }
+    bool ListNames(const std::string& folder, const std::string& prefix,
+                   std::vector<std::string>& names) override {
+        return PosixListNames(folder, prefix, names);
+    }
+    bool FreeBytes(const std::string& folder, std::uint64_t& bytes) override {
+        return PosixFreeBytes(folder, bytes);
+    }
+    std::unique_ptr<IHeldFile> CreateHeldFile(const std::string& path) override {
+        return PosixCreateHeldFile(path);
     }
 
     bool QueryPath(const std::string& path, CPathInfo& info) override {

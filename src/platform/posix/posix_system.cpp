@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -40,6 +41,17 @@ std::string ExecutablePath() {
         buffer.resize(buffer.size() * 2);
     }
 }
+
+// An open lock file; closing it drops its flock().
+struct CLockFile : INamedLock {
+    CLockFile() = default;
+    ~CLockFile() override {
+        if (fd >= 0) ::close(fd);
+    }
+    CLockFile(const CLockFile&) = delete;
+    CLockFile& operator=(const CLockFile&) = delete;
+    int fd = -1;
+};
 
 class CPosixSystem : public ISystem {
   public:
@@ -120,30 +132,30 @@ class CPosixSystem : public ISystem {
     }
 
     // A lock file in the temporary folder, locked with flock(): the lock goes with the process.
-    CLockResult TakeNamedLock(const std::string& name, std::uintptr_t& lock) override {
-        lock = 0;
+    CLockAttempt TakeNamedLock(const std::string& name) override {
+        CLockAttempt attempt;
         std::string file;
         for (char c : name) file += (c == '\\' || c == '/') ? '_' : c;
         const char* tmp = std::getenv("TMPDIR");
         const std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + file + ".lock";
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (fd < 0) {
+        auto lockFile = std::make_unique<CLockFile>();
+        lockFile->fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (lockFile->fd < 0) {
             SetPosixLastError(Win32ErrorFromErrno(errno));
-            return CLockResult::Failed;
+            return attempt;
         }
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (::flock(lockFile->fd, LOCK_EX | LOCK_NB) != 0) {
             const int err = errno;
-            ::close(fd);
-            if (err == EWOULDBLOCK) return CLockResult::HeldElsewhere;
-            SetPosixLastError(Win32ErrorFromErrno(err));
-            return CLockResult::Failed;
+            if (err == EWOULDBLOCK) {
+                attempt.result = CLockResult::HeldElsewhere;
+            } else {
+                SetPosixLastError(Win32ErrorFromErrno(err));
+            }
+            return attempt;
         }
-        lock = static_cast<std::uintptr_t>(fd) + 1;  // 0 stays "no lock"
-        return CLockResult::Taken;
-    }
-
-    void ReleaseNamedLock(std::uintptr_t lock) override {
-        if (lock != 0) ::close(static_cast<int>(lock - 1));
+        attempt.result = CLockResult::Taken;
+        attempt.lock = std::move(lockFile);
+        return attempt;
     }
 
     std::string AccountName() override {

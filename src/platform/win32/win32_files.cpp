@@ -13,6 +13,7 @@
 #include "platform/win32/win32_identity.h"
 #include "platform/win32/win32_long_path.h"
 #include "platform/win32/win32_probe.h"
+#include "platform/win32/win32_transaction_files.h"
 
 namespace kest {
 
@@ -122,6 +123,26 @@ class CWin32Files : public IFileSystem {
     }
 
     bool CreateNewFile(const std::string& path) override { return Win32CreateNewFile(path); }
+    bool MoveNoReplace(const std::string& from, const std::string& to) override {
+        return Win32MoveNoReplace(from, to);
+    }
+    bool MakeHardLink(const std::string& link, const std::string& existing) override {
+        return Win32MakeHardLink(link, existing);
+    }
+    bool RemoveEmptyDirectory(const std::string& path) override {
+        return Win32RemoveEmptyDirectory(path);
+    }
+    bool ListNames(const std::string& folder, const std::string& prefix,
+                   std::vector<std::string>& names) override {
+        return Win32ListNames(folder, prefix, names);
+    }
+    bool FreeBytes(const std::string& folder, std::uint64_t& bytes) override {
+        return Win32FreeBytes(folder, bytes);
+    }
+    std::unique_ptr<IHeldFile> CreateHeldFile(const std::string& path) override {
+        return Win32CreateHeldFile(path);
+    }
+
     bool QueryPath(const std::string& path, CPathInfo& info) override {
         return Win32QueryPath(path, info);
     }

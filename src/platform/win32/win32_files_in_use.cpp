@@ -1,6 +1,8 @@
 #include "platform/win32/win32_files_in_use.h"
 
 #include <windows.h>
+// After <windows.h>, which it needs.
+#include <restartmanager.h>
 
 #include <string>
 #include <vector>
@@ -12,31 +14,12 @@ namespace kest {
 
 namespace {
 
-// The Restart Manager's declarations, as rstrtmgr.dll exports them (its header is not needed).
-constexpr DWORD kSessionKeyLength = 32;  // CCH_RM_SESSION_KEY
-constexpr DWORD kMaxAppName = 255;       // CCH_RM_MAX_APP_NAME
-constexpr DWORD kMaxServiceName = 63;    // CCH_RM_MAX_SVC_NAME
-
-struct RmUniqueProcess {
-    DWORD processId;
-    FILETIME processStartTime;
-};
-
-struct RmProcessInfo {
-    RmUniqueProcess process;
-    WCHAR appName[kMaxAppName + 1];
-    WCHAR serviceShortName[kMaxServiceName + 1];
-    DWORD applicationType;
-    ULONG appStatus;
-    DWORD tsSessionId;
-    BOOL restartable;
-};
-
-using RmStartSessionFn = DWORD(WINAPI*)(DWORD*, DWORD, WCHAR*);
-using RmEndSessionFn = DWORD(WINAPI*)(DWORD);
-using RmRegisterResourcesFn = DWORD(WINAPI*)(DWORD, UINT, LPCWSTR*, UINT, RmUniqueProcess*, UINT,
-                                             LPCWSTR*);
-using RmGetListFn = DWORD(WINAPI*)(DWORD, UINT*, UINT*, RmProcessInfo*, DWORD*);
+// The Restart Manager's functions, taken from rstrtmgr.dll when a file in use is met: a run that
+// meets none never loads it.
+using RmStartSessionFn = decltype(&RmStartSession);
+using RmEndSessionFn = decltype(&RmEndSession);
+using RmRegisterResourcesFn = decltype(&RmRegisterResources);
+using RmGetListFn = decltype(&RmGetList);
 
 template <typename Fn>
 Fn Function(HMODULE module, const char* name) {
@@ -73,7 +56,7 @@ std::string Win32ProgramUsing(const std::string& path) {
         Function<RmRegisterResourcesFn>(library.Get(), "RmRegisterResources");
     const auto getList = Function<RmGetListFn>(library.Get(), "RmGetList");
     DWORD session = 0;
-    WCHAR key[kSessionKeyLength + 1] = {};
+    WCHAR key[CCH_RM_SESSION_KEY + 1] = {};
     if (library.Get() && start && end && registerResources && getList &&
         start(&session, 0, key) == ERROR_SUCCESS) {
         std::wstring wide;
@@ -85,11 +68,11 @@ std::string Win32ProgramUsing(const std::string& path) {
         if (!wide.empty() &&
             registerResources(session, 1, files, 0, nullptr, 0, nullptr) == ERROR_SUCCESS &&
             getList(session, &needed, &count, nullptr, &reasons) == ERROR_MORE_DATA && needed > 0) {
-            std::vector<RmProcessInfo> processes(needed);
+            std::vector<RM_PROCESS_INFO> processes(needed);
             count = needed;
             if (getList(session, &needed, &count, processes.data(), &reasons) == ERROR_SUCCESS &&
                 count > 0)
-                name = Ansi(processes[0].appName);
+                name = Ansi(processes[0].strAppName);
         }
         end(session);
     }

@@ -1,54 +1,93 @@
-// Owners for the Win32 handles of the platform layer: each is released when its owner goes.
+// The Win32 handles the program holds, each owned by CUniqueResource with what closes it.
 #pragma once
 
+#include <objbase.h>
 #include <windows.h>
+
+#include "platform/unique_resource.h"
 
 namespace kest {
 
-class CFileHandle {
-  public:
-    explicit CFileHandle(HANDLE handle) : m_handle(handle) {}
-    ~CFileHandle() {
-        if (IsValid()) CloseHandle(m_handle);
-    }
-    CFileHandle(const CFileHandle&) = delete;
-    CFileHandle& operator=(const CFileHandle&) = delete;
-    bool IsValid() const { return m_handle != INVALID_HANDLE_VALUE && m_handle != nullptr; }
-    HANDLE Get() const { return m_handle; }
-
-  private:
-    HANDLE m_handle;
+// A file opened with CreateFile (INVALID_HANDLE_VALUE when it failed).
+struct CFileHandleTraits {
+    using Handle = HANDLE;
+    static Handle Invalid() { return INVALID_HANDLE_VALUE; }
+    static void Close(Handle handle) { CloseHandle(handle); }
 };
+using CFileHandle = CUniqueResource<CFileHandleTraits>;
 
-// A DLL loaded with LoadLibraryExA, freed again.
-class CModuleHandle {
-  public:
-    explicit CModuleHandle(HMODULE module) : m_module(module) {}
-    ~CModuleHandle() {
-        if (m_module) FreeLibrary(m_module);
-    }
-    CModuleHandle(const CModuleHandle&) = delete;
-    CModuleHandle& operator=(const CModuleHandle&) = delete;
-    HMODULE Get() const { return m_module; }
-
-  private:
-    HMODULE m_module;
+// A kernel object whose creation returns null on failure (a mutex, an event, a process, ...).
+struct CKernelHandleTraits {
+    using Handle = HANDLE;
+    static Handle Invalid() { return nullptr; }
+    static void Close(Handle handle) { CloseHandle(handle); }
 };
+using CKernelHandle = CUniqueResource<CKernelHandleTraits>;
 
-// A buffer that FormatMessageA allocated (FORMAT_MESSAGE_ALLOCATE_BUFFER).
-class CLocalBuffer {
-  public:
-    CLocalBuffer() = default;
-    ~CLocalBuffer() {
-        if (m_text) LocalFree(m_text);
+// A mutex this thread has taken: released, then closed.
+struct CHeldMutexTraits {
+    using Handle = HANDLE;
+    static Handle Invalid() { return nullptr; }
+    static void Close(Handle handle) {
+        ReleaseMutex(handle);
+        CloseHandle(handle);
     }
-    CLocalBuffer(const CLocalBuffer&) = delete;
-    CLocalBuffer& operator=(const CLocalBuffer&) = delete;
-    char** Out() { return &m_text; }
-    const char* Get() const { return m_text; }
-
-  private:
-    char* m_text = nullptr;
 };
+using CHeldMutex = CUniqueResource<CHeldMutexTraits>;
+
+// A registry key opened with the RegOpenKeyEx family.
+struct CRegKeyTraits {
+    using Handle = HKEY;
+    static Handle Invalid() { return nullptr; }
+    static void Close(Handle handle) { RegCloseKey(handle); }
+};
+using CRegKeyHandle = CUniqueResource<CRegKeyTraits>;
+
+// A DLL loaded with LoadLibraryExA.
+struct CModuleTraits {
+    using Handle = HMODULE;
+    static Handle Invalid() { return nullptr; }
+    static void Close(Handle handle) { FreeLibrary(handle); }
+};
+using CModuleHandle = CUniqueResource<CModuleTraits>;
+
+// A buffer that the system allocated with LocalAlloc (FormatMessageA's
+// FORMAT_MESSAGE_ALLOCATE_BUFFER).
+struct CLocalBufferTraits {
+    using Handle = char*;
+    static Handle Invalid() { return nullptr; }
+    static void Close(Handle handle) { LocalFree(handle); }
+};
+using CLocalBuffer = CUniqueResource<CLocalBufferTraits>;
+
+// A GDI object (a bitmap, a font, a brush): DeleteObject.
+template <typename T>
+struct CGdiObjectTraits {
+    using Handle = T;
+    static Handle Invalid() { return nullptr; }
+    static void Close(Handle handle) { DeleteObject(handle); }
+};
+template <typename T>
+using CGdiObject = CUniqueResource<CGdiObjectTraits<T>>;
+
+// Memory from the COM task allocator (a shell item list, for one): CoTaskMemFree.
+template <typename T>
+struct CTaskMemoryTraits {
+    using Handle = T*;
+    static Handle Invalid() { return nullptr; }
+    static void Close(Handle handle) { CoTaskMemFree(handle); }
+};
+template <typename T>
+using CTaskMemory = CUniqueResource<CTaskMemoryTraits<T>>;
+
+// A COM interface pointer: Release.
+template <typename T>
+struct CComInterfaceTraits {
+    using Handle = T*;
+    static Handle Invalid() { return nullptr; }
+    static void Close(Handle handle) { handle->Release(); }
+};
+template <typename T>
+using CComInterface = CUniqueResource<CComInterfaceTraits<T>>;
 
 }  // namespace kest

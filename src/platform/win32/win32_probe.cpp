@@ -21,10 +21,11 @@ CProbeOpen OpenFor(CAccessProbe probe, bool readOnly) {
         case CAccessProbe::ReadSource:
             return {GENERIC_READ, FILE_SHARE_READ, FILE_ATTRIBUTE_NORMAL};
         case CAccessProbe::ReplaceTarget: {
-            // Opening for writing, with OPEN_EXISTING and no write, leaves the file as it was;
-            // a program that holds it without sharing makes it fail with a sharing violation.
+            // The open that a replacement needs: DELETE, and nobody else holding the file at
+            // all. Any program that has it open, whatever it shares, makes it fail with a
+            // sharing violation; opening with OPEN_EXISTING and no write leaves it as it was.
             const DWORD access = readOnly ? DELETE : GENERIC_WRITE | DELETE;
-            return {access, kShareAll, FILE_ATTRIBUTE_NORMAL};
+            return {access, 0, FILE_ATTRIBUTE_NORMAL};
         }
         case CAccessProbe::CreateInFolder:
             // A directory opens only with backup semantics.

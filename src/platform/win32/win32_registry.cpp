@@ -61,6 +61,14 @@ class CWin32Registry : public IRegistry {
     }
 
     long CloseKey(RegKey key) override { return RegCloseKey(ToHkey(key)); }
+    long SetMultiStringValue(RegKey key, const std::string& name, const char* data,
+                             std::uint32_t size) override {
+        return RegSetValueExA(ToHkey(key), name.c_str(), 0, REG_MULTI_SZ,
+                              reinterpret_cast<const BYTE*>(data), size);
+    }
+    long DeleteValue(RegKey key, const std::string& name) override {
+        return RegDeleteValueA(ToHkey(key), name.c_str());
+    }
 
     long OpenKeyWithAccess(RegKey root, const std::string& subKey, CKeyAccess access,
                            RegKey* key) override {

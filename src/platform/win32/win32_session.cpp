@@ -2,7 +2,10 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <vector>
+
+#include "platform/win32/win32_handles.h"
 
 namespace kest {
 
@@ -30,33 +33,40 @@ std::string Win32TempDirectory() {
     }
 }
 
-CLockResult Win32TakeNamedLock(const std::string& name, std::uintptr_t& lock) {
-    lock = 0;
-    HANDLE mutex = CreateMutexA(nullptr, FALSE, name.c_str());
+namespace {
+
+struct CWin32NamedLock : INamedLock {
+    CHeldMutex mutex;
+};
+
+}  // namespace
+
+CLockAttempt Win32TakeNamedLock(const std::string& name) {
+    CLockAttempt attempt;
+    auto held = std::make_unique<CWin32NamedLock>();
+    CKernelHandle mutex(CreateMutexA(nullptr, FALSE, name.c_str()));
     if (!mutex) {
         // A mutex of that name made by another account, whose rights keep this one out.
-        return GetLastError() == ERROR_ACCESS_DENIED ? CLockResult::HeldElsewhere
-                                                     : CLockResult::Failed;
+        if (GetLastError() == ERROR_ACCESS_DENIED) attempt.result = CLockResult::HeldElsewhere;
+        return attempt;
     }
     // The same thread may take it again (a mutex counts its owner's waits); a run that ended
     // without releasing it leaves it abandoned, which is no longer held.
-    const DWORD wait = WaitForSingleObject(mutex, 0);
+    const DWORD wait = WaitForSingleObject(mutex.Get(), 0);
     if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) {
-        lock = reinterpret_cast<std::uintptr_t>(mutex);
-        return CLockResult::Taken;
+        held->mutex.Reset(mutex.Release());
+        attempt.lock = std::move(held);
+        attempt.result = CLockResult::Taken;
+        return attempt;
     }
     const DWORD error = GetLastError();
-    CloseHandle(mutex);
-    if (wait == WAIT_TIMEOUT) return CLockResult::HeldElsewhere;
-    SetLastError(error);
-    return CLockResult::Failed;
-}
-
-void Win32ReleaseNamedLock(std::uintptr_t lock) {
-    if (lock == 0) return;
-    HANDLE mutex = reinterpret_cast<HANDLE>(lock);
-    ReleaseMutex(mutex);
-    CloseHandle(mutex);
+    mutex.Reset();
+    if (wait == WAIT_TIMEOUT) {
+        attempt.result = CLockResult::HeldElsewhere;
+    } else {
+        SetLastError(error);
+    }
+    return attempt;
 }
 
 }  // namespace kest

@@ -108,11 +108,9 @@ class CWin32System : public ISystem {
 
     std::string TempDirectory() override { return Win32TempDirectory(); }
 
-    CLockResult TakeNamedLock(const std::string& name, std::uintptr_t& lock) override {
-        return Win32TakeNamedLock(name, lock);
+    CLockAttempt TakeNamedLock(const std::string& name) override {
+        return Win32TakeNamedLock(name);
     }
-
-    void ReleaseNamedLock(std::uintptr_t lock) override { Win32ReleaseNamedLock(lock); }
 
     std::string AccountName() override { return Win32AccountName(); }
 

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "platform/win32/win32_handles.h"
 #include "support/real_registry.h"
 
 namespace kest_test {
@@ -15,26 +16,10 @@ HKEY AsHkey(kest::RegKey key) {
     return reinterpret_cast<HKEY>(key);
 }
 
-// Closes the key when it goes out of scope.
-class CKey {
-  public:
-    CKey() = default;
-    ~CKey() {
-        if (m_key) RegCloseKey(m_key);
-    }
-    CKey(const CKey&) = delete;
-    CKey& operator=(const CKey&) = delete;
-    HKEY* Out() { return &m_key; }
-    HKEY Get() const { return m_key; }
-
-  private:
-    HKEY m_key = nullptr;
-};
-
 }  // namespace
 
 bool RealRegDeleteTree(kest::RegKey root, const std::string& subKey) {
-    CKey key;
+    kest::CRegKeyHandle key;
     LONG rc = RegOpenKeyExA(AsHkey(root), subKey.c_str(), 0, KEY_ALL_ACCESS | kView, key.Out());
     if (rc == ERROR_FILE_NOT_FOUND) return true;
     if (rc != ERROR_SUCCESS) return false;
@@ -46,7 +31,7 @@ bool RealRegDeleteTree(kest::RegKey root, const std::string& subKey) {
 
 bool RealRegSetValue(kest::RegKey root, const std::string& subKey, const std::string& name,
                      std::uint32_t type, const std::string& bytes) {
-    CKey key;
+    kest::CRegKeyHandle key;
     if (RegCreateKeyExA(AsHkey(root), subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                         KEY_ALL_ACCESS | kView, nullptr, key.Out(), nullptr) != ERROR_SUCCESS) {
         return false;
@@ -58,7 +43,7 @@ bool RealRegSetValue(kest::RegKey root, const std::string& subKey, const std::st
 
 bool RealRegGetValue(kest::RegKey root, const std::string& subKey, const std::string& name,
                      std::uint32_t* type, std::string* bytes) {
-    CKey key;
+    kest::CRegKeyHandle key;
     if (RegOpenKeyExA(AsHkey(root), subKey.c_str(), 0, KEY_READ | kView, key.Out()) !=
         ERROR_SUCCESS) {
         return false;
@@ -81,7 +66,7 @@ bool RealRegGetValue(kest::RegKey root, const std::string& subKey, const std::st
 }
 
 bool RealRegDeleteValue(kest::RegKey root, const std::string& subKey, const std::string& name) {
-    CKey key;
+    kest::CRegKeyHandle key;
     if (RegOpenKeyExA(AsHkey(root), subKey.c_str(), 0, KEY_SET_VALUE | kView, key.Out()) !=
         ERROR_SUCCESS) {
         return false;
@@ -90,13 +75,13 @@ bool RealRegDeleteValue(kest::RegKey root, const std::string& subKey, const std:
 }
 
 bool RealRegKeyExists(kest::RegKey root, const std::string& subKey) {
-    CKey key;
+    kest::CRegKeyHandle key;
     return RegOpenKeyExA(AsHkey(root), subKey.c_str(), 0, KEY_READ | kView, key.Out()) ==
            ERROR_SUCCESS;
 }
 
 bool RealRegCreateKey(kest::RegKey root, const std::string& subKey) {
-    CKey key;
+    kest::CRegKeyHandle key;
     return RegCreateKeyExA(AsHkey(root), subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                            KEY_ALL_ACCESS | kView, nullptr, key.Out(), nullptr) == ERROR_SUCCESS;
 }

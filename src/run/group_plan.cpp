@@ -1,0 +1,368 @@
+#include "run/group_plan.h"
+
+#include "paths/dest_path_details.h"
+#include "paths/registry_key.h"
+#include "paths/registry_location.h"
+#include "run/path_rules.h"
+#include "run/pending_renames.h"
+#include "text/mbcs_search.h"
+
+namespace {
+
+// A file takes whole clusters; this much is counted for each at least, so that a plan does not
+// promise space that the copies then miss.
+constexpr std::uint64_t kClusterBytes = 4096;
+
+std::string LastErrorText() { return kest::SystemErrorText(kest::System().LastError()); }
+
+// The text up to and including the last backslash: a file's folder; for a level (ending in a
+// backslash) pass it without that backslash to get the folder it is created in.
+std::string FolderOf(const std::string& path) {
+    const std::size_t backslash = CMbcsSearch::Active().FindLast(path, '\\');
+    return backslash == CMbcsSearch::npos ? std::string() : path.substr(0, backslash + 1);
+}
+
+bool IsDriveRoot(const std::string& level) { return level.size() == 3 && level[1] == ':'; }
+
+// The folder in which a level would be created; empty for a drive's root, which cannot be.
+std::string FolderOfLevel(const std::string& level) {
+    if (IsDriveRoot(level)) return std::string();
+    const std::string folder = FolderOf(level.substr(0, level.size() - 1));
+    return folder.empty() ? std::string(".\\") : folder;
+}
+
+class CGroupPlanner {
+  public:
+    CGroupPlanner(CPlanContext& context, CPlannedGroup& group)
+        : m_context(context), m_group(group), m_files(kest::Files()) {}
+
+    void PlanDestination(CKestFilesRecord& record, const std::string& destination) {
+        CDestPathDetails* details = record.GetDetails();
+        CDestinationDirectories directories;
+        if (destination == PATH_ERROR || !details || !details->GetDirectories(directories)) {
+            m_group.destination = destination == PATH_ERROR ? std::string() : destination;
+            m_group.destinationReason = "the destination is not a fully qualified folder";
+            return;
+        }
+        if (!directories.location.empty() && !IsDirectory(directories.location)) {
+            m_group.destinationReason =
+                "the location " + directories.location + " is not an existing folder";
+            return;
+        }
+        CPathProblem problem;
+        m_group.destination = ResolveDirectory(destination, problem);
+        if (problem.error != 0) {
+            m_group.destinationReason = problem.reason;
+            return;
+        }
+        PlanLevels(m_group.destination);
+        if (!m_group.destinationReason.empty()) return;
+        m_group.destinationUsable = true;
+        m_group.leftovers = FindLeftovers(m_group.destination);
+    }
+
+    // The levels of every file's folder below the destination ("res\a.ico" needs "res\").
+    void PlanSubFolders(const std::vector<std::string>& names) {
+        for (const std::string& name : names) {
+            const std::string folder = FolderOf(m_group.destination + name);
+            if (folder.size() <= m_group.destination.size()) continue;
+            PlanLevels(folder);
+            if (!m_group.destinationReason.empty()) {
+                m_group.destinationUsable = false;
+                return;
+            }
+        }
+    }
+
+    CPlannedFile PlanFile(const std::string& name) {
+        CPlannedFile file;
+        file.name = name;
+        file.targetPath = m_group.destination + name;
+        PlanSource(file);
+        if (!m_group.destinationUsable) {
+            Block(file, 0, "the group has no destination");
+        } else {
+            PlanTarget(file);
+        }
+        // The copy meets a source that is not there before anything else, except a name that
+        // no file can have.
+        const bool nameRefused = file.target == CPlannedTarget::Blocked &&
+                                 (file.error == kest::kFileNameTooLong ||
+                                  file.error == kest::kFileInvalidName);
+        if (file.source != CPlannedSource::Present && file.target != CPlannedTarget::InPlace &&
+            !nameRefused) {
+            file.error = m_sourceError;
+        }
+        return file;
+    }
+
+  private:
+    // Walks the levels as the run creates them: existing ones are passed, the first missing one
+    // must be creatable in its folder, and every level below it is new.
+    void PlanLevels(const std::string& path) {
+        std::string folder;  // the last level passed: it exists, or is planned
+        bool folderPlanned = false;
+        bool creating = false;
+        for (const std::string& level : DirectoryChainLevels(path)) {
+            if (creating || m_context.plannedFolders.count(PathKey(level))) {
+                if (creating) AddLevel(level);
+                folder = level;
+                folderPlanned = true;
+                continue;
+            }
+            // Asked without its last backslash, which makes a file standing there look missing.
+            const std::string name = IsDriveRoot(level) ? level : level.substr(0, level.size() - 1);
+            kest::CPathInfo info;
+            if (m_files.QueryPath(name, info)) {
+                if (!info.isDirectory) {
+                    m_group.destinationReason = level + " is a file, not a folder";
+                    return;
+                }
+                folder = level;
+                folderPlanned = false;
+                continue;
+            }
+            const std::uint32_t error = kest::System().LastError();
+            if (error != kest::kFileNotFound && error != kest::kFilePathNotFound) {
+                m_group.destinationReason = level + ": " + kest::SystemErrorText(error);
+                return;
+            }
+            if (folder.empty()) folder = FolderOfLevel(level);
+            if (folder.empty()) {
+                m_group.destinationReason =
+                    level + " does not exist: " + kest::SystemErrorText(error);
+                return;
+            }
+            std::string reason;
+            if (!folderPlanned && !CanAddTo(folder, reason)) {
+                m_group.destinationReason = level + " cannot be created: " + reason;
+                return;
+            }
+            AddLevel(level);
+            creating = true;
+        }
+    }
+
+    void AddLevel(const std::string& level) {
+        if (m_context.plannedFolders.insert(PathKey(level)).second) m_group.levels.push_back(level);
+    }
+
+    void PlanSource(CPlannedFile& file) {
+        kest::CPathInfo info;
+        if (!m_files.QueryPath(file.name, info)) {
+            m_sourceError = kest::System().LastError();
+            const bool missing =
+                m_sourceError == kest::kFileNotFound || m_sourceError == kest::kFilePathNotFound;
+            file.source = missing ? CPlannedSource::Missing : CPlannedSource::Unreadable;
+            file.sourceReason = kest::SystemErrorText(m_sourceError);
+        } else if (info.isDirectory) {
+            m_sourceError = kest::kFileAccessDenied;
+            file.source = CPlannedSource::Unreadable;
+            file.sourceReason = "it is a folder";
+        } else if (!m_files.ProbeAccess(file.name, kest::CAccessProbe::ReadSource)) {
+            m_sourceError = kest::System().LastError();
+            file.source = CPlannedSource::Unreadable;
+            file.sourceReason = kest::SystemErrorText(m_sourceError);
+        } else {
+            file.size = info.size;
+        }
+    }
+
+    void PlanTarget(CPlannedFile& file) {
+        const std::string& target = file.targetPath;
+        const CPathProblem nameProblem = NameProblem(file.name);
+        if (nameProblem.error != 0) return Block(file, nameProblem.error, nameProblem.reason);
+        if (target.size() > kMaxPathLength) {
+            return Block(file, kest::kFileNameTooLong, "the path is longer than 32,767 characters");
+        }
+        const std::string folder = FolderOf(target);
+        const bool folderPlanned = m_context.plannedFolders.count(PathKey(folder)) > 0;
+        std::string reason;
+        if (!folderPlanned && !IsDirectory(folder)) {
+            return Block(file, kest::kFilePathNotFound, "the folder " + folder + " does not exist");
+        }
+        if (!folderPlanned && !CanAddTo(folder, reason)) {
+            return Block(file, kest::kFileAccessDenied, reason);
+        }
+
+        // A destination in the setup folder may name the source itself: it is in place already.
+        kest::CFileIdentity sourceId;
+        kest::CFileIdentity targetId;
+        const bool targetKnown = !folderPlanned && m_files.GetFileIdentity(target, targetId);
+        if (targetKnown && m_files.GetFileIdentity(file.name, sourceId) && sourceId == targetId) {
+            file.target = CPlannedTarget::InPlace;
+            file.targetReason = "the target is the source itself: it is left in place";
+            return;
+        }
+        if (targetKnown && m_context.hasLogFile && targetId == m_context.logFile) {
+            return Block(file, kest::kFileSharingViolation, "it is the run's own /LOG file");
+        }
+        if (file.source != CPlannedSource::Present) return;
+
+        if (!m_context.plannedTargets.insert(PathKey(target)).second) {
+            file.target = CPlannedTarget::Replace;
+            file.targetReason = "the run installs it before";
+            return;
+        }
+        if (!folderPlanned) {
+            kest::CPathInfo info;
+            if (!m_files.QueryPath(target, info)) {
+                const std::uint32_t error = kest::System().LastError();
+                if (error != kest::kFileNotFound) return Block(file, error, LastErrorText());
+            } else if (info.isDirectory) {
+                return Block(file, kest::kFileAccessDenied, target + " is a folder");
+            } else {
+                file.target =
+                    info.isReadOnly ? CPlannedTarget::ReadOnlyReplace : CPlannedTarget::Replace;
+                if (!m_files.ProbeAccess(target, kest::CAccessProbe::ReplaceTarget)) {
+                    const std::uint32_t error = kest::System().LastError();
+                    if (!IsTargetInUse(error)) return Block(file, error, LastErrorText());
+                    file.targetReason =
+                        "another program is using it: " + kest::SystemErrorText(error);
+                    // The run then has Windows replace it at the next restart, which only a
+                    // user who may write the system's list of pending renames can ask for.
+                    if (!CanReplaceAtRestart(reason)) {
+                        return Block(file, error, file.targetReason + "; " + reason);
+                    }
+                    file.target = CPlannedTarget::InUse;
+                }
+            }
+        }
+        CountSpace(file, folder);
+    }
+
+    // The copies of a group all exist beside the files they replace until the group ends: the
+    // group needs room for every new file on the volume of its folder.
+    void CountSpace(CPlannedFile& file, const std::string& folder) {
+        std::string existing = folder;
+        kest::CFileIdentity folderId;
+        while (!m_files.GetFileIdentity(existing, folderId)) {
+            const std::string up = FolderOfLevel(existing);
+            if (up.empty() || up == existing || up == ".\\") return;
+            existing = up;
+        }
+        auto known = m_context.freeBytes.find(folderId.volume);
+        if (known == m_context.freeBytes.end()) {
+            std::uint64_t bytes = 0;
+            if (!m_files.FreeBytes(existing, bytes)) return;  // unknown: nothing is refused
+            known = m_context.freeBytes.emplace(folderId.volume, bytes).first;
+        }
+        const std::uint64_t needed = (file.size + kClusterBytes - 1) / kClusterBytes * kClusterBytes;
+        if (needed > known->second) {
+            return Block(file, kest::kFileDiskFull,
+                         "the volume of " + folder + " has " + std::to_string(known->second) +
+                             " bytes left for the group's files");
+        }
+        known->second -= needed;
+    }
+
+    bool CanReplaceAtRestart(std::string& reason) {
+        if (!m_context.restartChecked) {
+            m_context.restartChecked = true;
+            kest::IRegistry& registry = kest::Registry();
+            CRegistryKey key(registry);
+            const long rc =
+                registry.OpenKeyWithAccess(RootKeyFromName("HKEY_LOCAL_MACHINE"),
+                                           kPendingRenamesKey, kest::CKeyAccess::Write, key.Out());
+            // Windows always has the key; where it is missing, the run would make it.
+            if (rc != kest::kRegSuccess && rc != kest::kRegFileNotFound) {
+                m_context.restartProblem =
+                    "its replacement at restart cannot be registered: " +
+                    kest::SystemErrorText(static_cast<std::uint32_t>(rc));
+            }
+        }
+        reason = m_context.restartProblem;
+        return reason.empty();
+    }
+
+    static void Block(CPlannedFile& file, std::uint32_t error, const std::string& reason) {
+        file.target = CPlannedTarget::Blocked;
+        file.targetReason = reason;
+        file.error = error;
+    }
+
+    bool IsDirectory(const std::string& path) {
+        if (m_context.plannedFolders.count(PathKey(path))) return true;
+        kest::CPathInfo info;
+        return m_files.QueryPath(path, info) && info.isDirectory;
+    }
+
+    // Whether files and folders can be created in an existing folder; asked once per folder.
+    bool CanAddTo(const std::string& folder, std::string& reason) {
+        auto known = m_context.addable.find(PathKey(folder));
+        if (known == m_context.addable.end()) {
+            std::string text;
+            if (!m_files.ProbeAccess(folder, kest::CAccessProbe::CreateInFolder)) {
+                text = "nothing can be created in " + folder + ": " + LastErrorText();
+            }
+            known = m_context.addable.emplace(PathKey(folder), text).first;
+        }
+        reason = known->second;
+        return reason.empty();
+    }
+
+    CPlanContext& m_context;
+    CPlannedGroup& m_group;
+    kest::IFileSystem& m_files;
+    std::uint32_t m_sourceError = 0;
+};
+
+}  // namespace
+
+bool IsTargetInUse(std::uint32_t error) {
+    return error == kest::kFileSharingViolation || error == kest::kFileLockViolation ||
+           error == kest::kFileUserMapped;
+}
+
+
+CPlannedGroup PlanGroup(CKestFilesRecord& record, const std::string& destination,
+                        CPlanContext& context) {
+    CPlannedGroup group;
+    group.name = record.GetGroupName();
+    CGroupPlanner planner(context, group);
+    planner.PlanDestination(record, destination);
+    if (group.destinationUsable) planner.PlanSubFolders(record.GetFiles());
+    for (const std::string& name : record.GetFiles()) group.files.push_back(planner.PlanFile(name));
+    group.stamp = PlanStamp(record.GetRegKey(), record.GetRegEntry());
+    return group;
+}
+
+// The stamp key is written when it can be opened for writing; a missing key when its nearest
+// existing parent lets keys be created below it. Nothing is created.
+CPlannedStamp PlanStamp(const std::string& keyPath, const std::string& entry) {
+    CPlannedStamp stamp;
+    stamp.key = keyPath;
+    stamp.entry = entry;
+    std::string rootName, subKey;
+    SplitRegistryKeyPath(keyPath, &rootName, &subKey);
+    const kest::RegKey root = RootKeyFromName(rootName);
+    if (root == kest::kNoKey) {
+        stamp.reason = "\"" + rootName + "\" is not a registry root: no stamp is written";
+        return stamp;
+    }
+    stamp.reason = StampKeyProblem(subKey, entry);
+    if (!stamp.reason.empty()) return stamp;
+    kest::IRegistry& registry = kest::Registry();
+    const CMbcsSearch search = CMbcsSearch::Active();
+    std::string key = subKey;
+    kest::CKeyAccess access = kest::CKeyAccess::Write;
+    while (true) {
+        CRegistryKey opened(registry);
+        const long rc = registry.OpenKeyWithAccess(root, key, access, opened.Out());
+        if (rc == kest::kRegSuccess) {
+            stamp.writable = true;
+            stamp.reason = access == kest::CKeyAccess::Write
+                               ? "the key exists"
+                               : "the key is created below " + rootName +
+                                     (key.empty() ? "" : "\\" + key);
+            return stamp;
+        }
+        if (rc != kest::kRegFileNotFound || key.empty()) {
+            stamp.reason = kest::SystemErrorText(static_cast<std::uint32_t>(rc));
+            return stamp;
+        }
+        const std::size_t backslash = search.FindLast(key, '\\');
+        key = backslash == CMbcsSearch::npos ? std::string() : key.substr(0, backslash);
+        access = kest::CKeyAccess::CreateSubKey;
+    }
+}

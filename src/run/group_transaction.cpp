@@ -1,0 +1,173 @@
+#include "run/group_transaction.h"
+
+#include <cstdio>
+#include <random>
+
+#include "run/group_plan.h"
+
+namespace {
+
+bool Fail(std::uint32_t& error) {
+    error = kest::System().LastError();
+    return false;
+}
+
+// A name for a private folder that no other run will pick: eight random hex digits.
+std::string PrivateFolderName() {
+    static std::mt19937 generator{std::random_device{}()};
+    char name[16];
+    std::snprintf(name, sizeof name, "%s%08x", kPrivateFolderPrefix,
+                  static_cast<unsigned>(generator()));
+    return name;
+}
+
+}  // namespace
+
+CGroupTransaction::~CGroupTransaction() {
+    if (!IsOpen()) return;
+    std::vector<std::string> problems;
+    Undo(problems);
+}
+
+bool CGroupTransaction::Open(const std::string& destination,
+                             const std::vector<std::string>& levels, std::uint32_t& error) {
+    kest::IFileSystem& files = kest::Files();
+    std::vector<CJournalRecord> created;
+    bool ok = true;
+    for (const std::string& level : levels) {
+        if (files.MakeDirectory(level)) {
+            created.push_back({CJournalKind::Level, level, std::string()});
+        } else if (!files.IsDirectory(level)) {  // another process may have made it meanwhile
+            ok = Fail(error);
+            break;
+        }
+    }
+    // The folder is made exclusively: a name that is taken is another run's.
+    for (int tries = 0; ok && tries < 16 && !m_journal; ++tries) {
+        const std::string folder = destination + PrivateFolderName() + "\\";
+        if (!files.MakeDirectory(folder)) {
+            if (kest::IsNameTaken(kest::System().LastError())) continue;
+            ok = Fail(error);
+            break;
+        }
+        m_journal = files.CreateHeldFile(folder + kJournalName);
+        if (m_journal) {
+            m_folder = folder;
+        } else if (!files.IsDirectory(folder)) {
+            continue;  // a run tidying leftovers took the empty folder: make another
+        } else {
+            ok = Fail(error);
+            files.RemoveEmptyDirectory(folder);
+        }
+    }
+    if (ok && !m_journal) ok = Fail(error);
+    for (const CJournalRecord& record : created) {
+        if (ok) ok = Record(record.kind, record.path, record.target, error);
+    }
+    if (!ok) {
+        Close();
+        RemoveCreatedLevels(created);
+    }
+    return ok;
+}
+
+bool CGroupTransaction::Record(CJournalKind kind, const std::string& path,
+                               const std::string& target, std::uint32_t& error) {
+    CJournalRecord record{kind, path, target};
+    m_records.push_back(record);
+    return m_journal->Append(FormatJournalRecord(record)) || Fail(error);
+}
+
+std::string CGroupTransaction::NextName(char kind) {
+    return m_folder + kind + std::to_string(++m_next);
+}
+
+bool CGroupTransaction::CopyIn(const std::string& source, std::string& temp,
+                               std::uint32_t& error) {
+    temp = NextName('t');
+    return kest::Files().CopyOver(source, temp, true) || Fail(error);
+}
+
+CPlaceResult CGroupTransaction::Place(const std::string& temp, const std::string& target,
+                                      CPlaceMode mode, std::uint32_t& error) {
+    kest::IFileSystem& files = kest::Files();
+    const bool probeFirst = mode == CPlaceMode::InUse;
+    if (mode == CPlaceMode::New) {
+        if (!Record(CJournalKind::New, temp, target, error)) return CPlaceResult::Failed;
+        if (files.MoveNoReplace(temp, target)) {
+            return Record(CJournalKind::Placed, temp, target, error) ? CPlaceResult::Placed
+                                                                     : CPlaceResult::Failed;
+        }
+        error = kest::System().LastError();
+        // Another program has made the file meanwhile: it is replaced like any other.
+        if (!kest::IsNameTaken(error)) return CPlaceResult::Failed;
+    }
+    return Keep(temp, target, probeFirst, error);
+}
+
+// Replaces an existing target: a second name for it in the private folder keeps it, and the copy
+// is renamed over it in one step, so that the target is always either the old file or the new
+// one. Where the volume has no second names, the target is renamed aside first.
+CPlaceResult CGroupTransaction::Keep(const std::string& temp, const std::string& target,
+                                     bool probeFirst, std::uint32_t& error) {
+    kest::IFileSystem& files = kest::Files();
+    const auto inUseOr = [&](CPlaceResult otherwise) {
+        error = kest::System().LastError();
+        return IsTargetInUse(error) ? CPlaceResult::InUse : otherwise;
+    };
+    if (probeFirst && !files.ProbeAccess(target, kest::CAccessProbe::ReplaceTarget)) {
+        return inUseOr(CPlaceResult::Failed);
+    }
+    // A read-only target is replaced all the same.
+    files.SetNormalAttributes(target);
+    const std::string kept = NextName('k');
+    if (!Record(CJournalKind::Keep, kept, target, error)) return CPlaceResult::Failed;
+    if (files.MakeHardLink(kept, target)) {
+        if (files.MoveReplace(temp, target)) {
+            return Record(CJournalKind::Placed, temp, target, error) ? CPlaceResult::Placed
+                                                                     : CPlaceResult::Failed;
+        }
+        const CPlaceResult result = inUseOr(CPlaceResult::Failed);
+        files.RemoveFile(kept);
+        // A running program's file cannot be replaced but may be renamed: try that way.
+        if (result == CPlaceResult::InUse || error != kest::kFileAccessDenied) return result;
+    }
+    if (!files.MoveNoReplace(target, kept)) return inUseOr(CPlaceResult::Failed);
+    if (files.MoveNoReplace(temp, target)) {
+        return Record(CJournalKind::Placed, temp, target, error) ? CPlaceResult::Placed
+                                                                 : CPlaceResult::Failed;
+    }
+    error = kest::System().LastError();
+    files.MoveNoReplace(kept, target);
+    return CPlaceResult::Failed;
+}
+
+bool CGroupTransaction::PlaceAtRestart(const std::string& temp, const std::string& target,
+                                       std::uint32_t& error) {
+    if (!Record(CJournalKind::Restart, temp, target, error)) return false;
+    return m_pending.ScheduleReplace(temp, target, error);
+}
+
+void CGroupTransaction::Close() {
+    if (!m_journal) return;
+    m_journal.reset();
+}
+
+void CGroupTransaction::Commit(std::vector<std::string>& problems) {
+    if (!IsOpen()) return;
+    std::uint32_t error = 0;
+    Record(CJournalKind::Committed, std::string(), std::string(), error);
+    FinishGroup(m_records, m_pending, problems);
+    Close();
+    RemovePrivateFolder(m_folder, m_pending);
+    m_records.clear();
+}
+
+void CGroupTransaction::Undo(std::vector<std::string>& problems) {
+    if (!IsOpen()) return;
+    UndoGroup(m_records, m_pending, problems);
+    Close();
+    RemovePrivateFolder(m_folder, m_pending);
+    RemoveCreatedLevels(m_records);
+    m_records.clear();
+}

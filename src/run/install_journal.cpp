@@ -1,0 +1,220 @@
+#include "run/install_journal.h"
+
+#include <set>
+
+#include "platform/platform.h"
+
+const char* const kPrivateFolderPrefix = "~kst";
+const char* const kJournalName = "journal";
+
+namespace {
+
+bool Exists(const std::string& path) {
+    kest::CPathInfo info;
+    return kest::Files().QueryPath(path, info);
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    kest::IFileSystem& files = kest::Files();
+    kest::CFileIdentity idA;
+    kest::CFileIdentity idB;
+    return files.GetFileIdentity(a, idA) && files.GetFileIdentity(b, idB) && idA == idB;
+}
+
+void Remove(const std::string& path) {
+    kest::IFileSystem& files = kest::Files();
+    files.SetNormalAttributes(path);
+    files.RemoveFile(path);
+}
+
+std::set<std::string> RestartSources(const std::vector<CJournalRecord>& records) {
+    std::set<std::string> sources;
+    for (const CJournalRecord& record : records) {
+        if (record.kind == CJournalKind::Restart) sources.insert(record.path);
+    }
+    return sources;
+}
+
+// Puts the kept file back at its target, unless the target still is that file (the group never
+// replaced it).
+void PutBack(const CJournalRecord& keep, std::vector<std::string>& problems) {
+    kest::IFileSystem& files = kest::Files();
+    if (!Exists(keep.path)) return;
+    if (SameFile(keep.path, keep.target)) {
+        Remove(keep.path);
+        return;
+    }
+    if (!files.MoveReplace(keep.path, keep.target)) {
+        problems.push_back(keep.target + " could not be put back: " +
+                           kest::SystemErrorText(kest::System().LastError()));
+    }
+}
+
+}  // namespace
+
+std::string FormatJournalRecord(const CJournalRecord& record) {
+    std::string line(1, static_cast<char>(record.kind));
+    line += '\t' + record.path + '\t' + record.target + "\r\n";
+    return line;
+}
+
+std::vector<CJournalRecord> ParseJournal(const std::string& text) {
+    std::vector<CJournalRecord> records;
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t end = text.find("\r\n", from);
+        if (end == std::string::npos) break;
+        const std::string line = text.substr(from, end - from);
+        from = end + 2;
+        const std::size_t tab1 = line.find('\t');
+        const std::size_t tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
+        if (tab1 != 1 || tab2 == std::string::npos) continue;
+        CJournalRecord record;
+        record.kind = static_cast<CJournalKind>(line[0]);
+        record.path = line.substr(2, tab2 - 2);
+        record.target = line.substr(tab2 + 1);
+        records.push_back(record);
+    }
+    return records;
+}
+
+void UndoGroup(const std::vector<CJournalRecord>& records, CPendingRenames& pending,
+               std::vector<std::string>& problems) {
+    std::uint32_t error = 0;
+    if (!pending.Withdraw(RestartSources(records), error)) {
+        problems.push_back("the restart replacements could not be withdrawn: " +
+                           kest::SystemErrorText(error));
+    }
+    std::set<std::string> placed;
+    for (const CJournalRecord& record : records) {
+        if (record.kind == CJournalKind::Placed) placed.insert(record.target);
+    }
+    for (auto record = records.rbegin(); record != records.rend(); ++record) {
+        switch (record->kind) {
+            case CJournalKind::Keep:
+                PutBack(*record, problems);
+                break;
+            case CJournalKind::New:
+                // Announced once its copy was whole: a copy that is gone has been renamed into
+                // place.
+                if (placed.count(record->target) || !Exists(record->path)) {
+                    Remove(record->target);
+                }
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+void FinishGroup(const std::vector<CJournalRecord>& records, CPendingRenames& pending,
+                 std::vector<std::string>& problems) {
+    const std::set<std::string> ours = RestartSources(records);
+    std::set<std::string> done;
+    for (const CJournalRecord& record : records) {
+        if (record.kind != CJournalKind::Placed && record.kind != CJournalKind::Restart) continue;
+        if (!done.insert(record.target).second) continue;
+        std::uint32_t error = 0;
+        if (!pending.Overtake(record.target, ours, error)) {
+            problems.push_back("older restart replacements of " + record.target +
+                               " could not be withdrawn: " + kest::SystemErrorText(error));
+        }
+    }
+    for (const CJournalRecord& record : records) {
+        if (record.kind == CJournalKind::Keep) Remove(record.path);
+    }
+}
+
+void RemovePrivateFolder(const std::string& folder, CPendingRenames& pending) {
+    kest::IFileSystem& files = kest::Files();
+    std::vector<std::string> names;
+    files.ListNames(folder, "", names);
+    std::vector<CPendingRename> waiting = pending.Read();
+    bool anyWaiting = false;
+    for (const std::string& name : names) {
+        const std::string path = folder + name;
+        bool waits = false;
+        for (const CPendingRename& rename : waiting) {
+            waits = waits || SamePendingPath(rename.from, path);
+        }
+        if (!waits) {
+            files.SetNormalAttributes(path);
+            if (files.RemoveFile(path)) continue;
+            // A replaced program that is still running: it goes at the restart.
+            std::uint32_t error = 0;
+            waits = pending.ScheduleDelete(path, error);
+        }
+        anyWaiting = anyWaiting || waits;
+    }
+    if (files.RemoveEmptyDirectory(folder)) return;
+    if (anyWaiting) {
+        std::uint32_t error = 0;
+        bool scheduled = false;
+        for (const CPendingRename& rename : waiting) {
+            scheduled = scheduled || (rename.to.empty() && SamePendingPath(rename.from, folder));
+        }
+        if (!scheduled) pending.ScheduleDelete(folder.substr(0, folder.size() - 1), error);
+    }
+}
+
+std::vector<CLeftover> FindLeftovers(const std::string& destination) {
+    std::vector<CLeftover> leftovers;
+    kest::IFileSystem& files = kest::Files();
+    std::vector<std::string> names;
+    if (!files.ListNames(destination, kPrivateFolderPrefix, names) || names.empty()) {
+        return leftovers;
+    }
+    CPendingRenames pending;
+    const std::vector<CPendingRename> waiting = pending.Read();
+    for (const std::string& name : names) {
+        CLeftover leftover;
+        leftover.folder = destination + name + "\\";
+        if (!files.IsDirectory(leftover.folder)) continue;
+        std::string text;
+        if (files.ReadWholeFile(leftover.folder + kJournalName, text)) {
+            leftover.hasJournal = true;
+            leftover.records = ParseJournal(text);
+            for (const CJournalRecord& record : leftover.records) {
+                leftover.committed = leftover.committed || record.kind == CJournalKind::Committed;
+            }
+            leftovers.push_back(leftover);
+            continue;
+        }
+        if (Exists(leftover.folder + kJournalName)) continue;  // held: its run is alive
+        // No journal: a committed group's files that wait for the restart, or what a run left
+        // when it died before its journal was made or after it was removed.
+        bool waits = false;
+        for (const CPendingRename& rename : waiting) {
+            const std::string from = PendingPath(rename.from);
+            waits = waits || (from.size() > leftover.folder.size() &&
+                              SamePendingPath(from.substr(0, leftover.folder.size()),
+                                              leftover.folder) &&
+                              !rename.to.empty());
+        }
+        if (!waits) leftovers.push_back(leftover);
+    }
+    return leftovers;
+}
+
+std::string DescribeLeftover(const CLeftover& leftover) {
+    if (!leftover.hasJournal) return "left by a run that ended: removed";
+    return leftover.committed ? "a run that died had installed its group: its clean-up is finished"
+                              : "a run that died left its group half done: it is undone";
+}
+
+void RecoverLeftover(const CLeftover& leftover, CPendingRenames& pending,
+                     std::vector<std::string>& problems) {
+    if (leftover.committed) {
+        FinishGroup(leftover.records, pending, problems);
+    } else if (leftover.hasJournal) {
+        UndoGroup(leftover.records, pending, problems);
+    }
+    RemovePrivateFolder(leftover.folder, pending);
+    if (!leftover.committed) RemoveCreatedLevels(leftover.records);
+}
+
+void RemoveCreatedLevels(const std::vector<CJournalRecord>& records) {
+    for (auto record = records.rbegin(); record != records.rend(); ++record) {
+        if (record->kind == CJournalKind::Level) kest::Files().RemoveEmptyDirectory(record->path);
+    }
+}

@@ -1,0 +1,201 @@
+// One group's transaction on the real disk: what a commit and an undo leave, what the next run
+// makes of a dead run's private folder, and the books (journal, pending renames) as text.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "run/group_transaction.h"
+#include "run/install_journal.h"
+#include "run/pending_renames.h"
+#include "support/temp_dir.h"
+#include "support/test_registry.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class TransactionTest : public ::testing::Test {
+  protected:
+    // The entries of a folder below the temporary folder, sorted; "<none>" when it is not there.
+    Lines Entries(const std::string& relative) const {
+        Lines names;
+        std::error_code ec;
+        for (auto it = std::filesystem::directory_iterator(tmp.Native(relative), ec);
+             !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+            names.push_back(it->path().filename().string());
+        }
+        if (ec) names.push_back("<none>");
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::string Contents(const std::string& relative) const {
+        std::string contents;
+        return tmp.ReadFile(relative, &contents) ? contents : "<missing>";
+    }
+
+    kest_test::CTempDir tmp;
+    kest_test::CTestRegistry reg;
+    CPendingRenames pending;
+};
+
+// A group that replaces old.dll and adds Sub\new.dll in a level it creates: a commit leaves the
+// new files only, an undo the old bytes only; neither leaves a private folder.
+TEST_F(TransactionTest, CommitKeepsTheNewFilesUndoTheOldOnes) {
+    struct Row {
+        bool commit;
+        Lines destAfter;
+        std::string oldDll;
+    };
+    const Row rows[] = {
+        {true, {"Sub", "old.dll"}, "new bytes"},
+        {false, {"old.dll"}, "old bytes"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.commit ? "commit" : "undo");
+        std::filesystem::remove_all(tmp.Native("dest"));
+        ASSERT_TRUE(tmp.WriteFile("dest\\old.dll", "old bytes"));
+        ASSERT_TRUE(tmp.WriteFile("src\\old.dll", "new bytes"));
+        ASSERT_TRUE(tmp.WriteFile("src\\new.dll", "added"));
+
+        CGroupTransaction transaction(pending);
+        std::uint32_t error = 0;
+        ASSERT_TRUE(transaction.Open(tmp.Win("dest\\"), {tmp.Win("dest\\Sub\\")}, error)) << error;
+        const struct {
+            const char* source;
+            const char* target;
+            CPlaceMode mode;
+        } steps[] = {{"src\\old.dll", "dest\\old.dll", CPlaceMode::Replace},
+                     {"src\\new.dll", "dest\\Sub\\new.dll", CPlaceMode::New}};
+        for (const auto& step : steps) {
+            std::string temp;
+            ASSERT_TRUE(transaction.CopyIn(tmp.Win(step.source), temp, error)) << error;
+            EXPECT_EQ(transaction.Place(temp, tmp.Win(step.target), step.mode, error),
+                      CPlaceResult::Placed)
+                << error;
+        }
+        EXPECT_EQ(Contents("dest\\old.dll"), "new bytes");  // in place before the group ends
+
+        std::vector<std::string> problems;
+        if (row.commit) {
+            transaction.Commit(problems);
+        } else {
+            transaction.Undo(problems);
+        }
+        EXPECT_TRUE(problems.empty()) << problems[0];
+        EXPECT_FALSE(transaction.IsOpen());
+        EXPECT_EQ(Entries("dest"), row.destAfter);
+        EXPECT_EQ(Contents("dest\\old.dll"), row.oldDll);
+        EXPECT_EQ(Contents("dest\\Sub\\new.dll"), row.commit ? "added" : "<missing>");
+    }
+}
+
+// A private folder of a run that died: the next run finds it by its readable journal, undoes a
+// group that had not committed (kept file back, added file and level removed) and finishes one
+// that had (kept file deleted); the folder goes either way.
+TEST_F(TransactionTest, ADeadRunsGroupIsUndoneOrFinished) {
+    for (const bool committed : {false, true}) {
+        SCOPED_TRACE(committed ? "committed" : "half done");
+        std::filesystem::remove_all(tmp.Native("dest"));
+        const std::string folder = tmp.Win("dest\\~kst0badf00d\\");
+        ASSERT_TRUE(tmp.WriteFile("dest\\old.dll", "new bytes"));
+        ASSERT_TRUE(tmp.WriteFile("dest\\~kst0badf00d\\k2", "old bytes"));
+        ASSERT_TRUE(tmp.WriteFile("dest\\Lvl\\added.dll", "added"));
+        std::vector<CJournalRecord> records = {
+            {CJournalKind::Level, tmp.Win("dest\\Lvl\\"), ""},
+            {CJournalKind::Keep, folder + "k2", tmp.Win("dest\\old.dll")},
+            {CJournalKind::Placed, folder + "t1", tmp.Win("dest\\old.dll")},
+            {CJournalKind::New, folder + "t3", tmp.Win("dest\\Lvl\\added.dll")},
+            {CJournalKind::Placed, folder + "t3", tmp.Win("dest\\Lvl\\added.dll")},
+        };
+        if (committed) records.push_back({CJournalKind::Committed, "", ""});
+        std::string journal;
+        for (const CJournalRecord& record : records) journal += FormatJournalRecord(record);
+        ASSERT_TRUE(tmp.WriteFile("dest\\~kst0badf00d\\journal", journal));
+
+        const std::vector<CLeftover> leftovers = FindLeftovers(tmp.Win("dest\\"));
+        ASSERT_EQ(leftovers.size(), 1u);
+        EXPECT_EQ(leftovers[0].folder, folder);
+        EXPECT_TRUE(leftovers[0].hasJournal);
+        EXPECT_EQ(leftovers[0].committed, committed);
+        std::vector<std::string> problems;
+        RecoverLeftover(leftovers[0], pending, problems);
+        EXPECT_TRUE(problems.empty()) << problems[0];
+
+        EXPECT_EQ(Contents("dest\\old.dll"), committed ? "new bytes" : "old bytes");
+        EXPECT_EQ(Entries("dest"), committed ? (Lines{"Lvl", "old.dll"}) : (Lines{"old.dll"}));
+        EXPECT_TRUE(FindLeftovers(tmp.Win("dest\\")).empty());
+    }
+}
+
+// A journal's last line cut short by a kill is left out; every whole record comes back as it
+// was written.
+TEST_F(TransactionTest, AJournalReadsBackWithoutItsTornLastLine) {
+    const std::vector<CJournalRecord> records = {
+        {CJournalKind::Level, "C:\\App Dir\\", ""},
+        {CJournalKind::Keep, "C:\\App Dir\\~kst01\\k1", "C:\\App Dir\\a.dll"},
+        {CJournalKind::Restart, "C:\\App Dir\\~kst01\\t2", "C:\\App Dir\\b.dll"},
+        {CJournalKind::Committed, "", ""},
+    };
+    std::string text;
+    for (const CJournalRecord& record : records) text += FormatJournalRecord(record);
+    for (const std::string& torn : {std::string(), std::string("N\tC:\\App Dir\\~kst01\\t3\tC:")}) {
+        SCOPED_TRACE(torn);
+        const std::vector<CJournalRecord> parsed = ParseJournal(text + torn);
+        ASSERT_EQ(parsed.size(), records.size());
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            EXPECT_EQ(parsed[i].kind, records[i].kind);
+            EXPECT_EQ(parsed[i].path, records[i].path);
+            EXPECT_EQ(parsed[i].target, records[i].target);
+        }
+    }
+}
+
+// The list of pending renames as Windows writes it: "\??\" paths, "!" before a target that is
+// replaced, an empty target for a deletion, and an empty string at the end.
+TEST_F(TransactionTest, PendingRenamesReadBackAsWritten) {
+    const char raw[] = "\\??\\C:\\a\\~kst01\\t1\0!\\??\\C:\\a\\x.dll\0\\??\\C:\\a\\~kst01\0\0\0";
+    const std::string windowsText(raw, sizeof raw - 1);
+    const std::vector<CPendingRename> parsed = ParsePendingRenames(windowsText);
+    ASSERT_EQ(parsed.size(), 2u);
+    EXPECT_EQ(parsed[0].from, "\\??\\C:\\a\\~kst01\\t1");
+    EXPECT_EQ(parsed[0].to, "\\??\\C:\\a\\x.dll");
+    EXPECT_TRUE(parsed[0].replace);
+    EXPECT_EQ(PendingPath(parsed[0].from), "C:\\a\\~kst01\\t1");
+    EXPECT_TRUE(SamePendingPath(parsed[0].to, "c:\\A\\X.DLL"));
+    EXPECT_EQ(parsed[1].from, "\\??\\C:\\a\\~kst01");
+    EXPECT_TRUE(parsed[1].to.empty());
+    EXPECT_FALSE(parsed[1].replace);
+    EXPECT_EQ(FormatPendingRenames(parsed), windowsText);
+    EXPECT_TRUE(ParsePendingRenames(FormatPendingRenames({})).empty());
+}
+
+// Through the registry: an entry of the group is withdrawn on undo and another run's stays; a
+// newer install of the target overtakes another run's entry and deletes its waiting file.
+TEST_F(TransactionTest, PendingRenamesAreWithdrawnOrOvertakenInTheRegistry) {
+    if (!reg.Memory()) GTEST_SKIP() << "writes the list of pending renames";
+    ASSERT_TRUE(tmp.WriteFile("other\\t1", "older run's copy"));
+    const std::string target = tmp.Win("dest\\x.dll");
+    const std::vector<CPendingRename> list = {
+        {"\\??\\" + tmp.Win("ours\\t1"), "\\??\\" + target, true},
+        {"\\??\\" + tmp.Win("other\\t1"), "\\??\\" + target, true},
+    };
+    const std::string text = FormatPendingRenames(list);
+    reg.Memory()->SetValue(kest_test::kHkeyLocalMachine,
+                           "SYSTEM\\CurrentControlSet\\Control\\Session Manager",
+                           "PendingFileRenameOperations", kest_test::kRegMultiSz, text);
+    std::uint32_t error = 0;
+    ASSERT_TRUE(pending.Withdraw({tmp.Win("ours\\t1")}, error)) << error;
+    ASSERT_EQ(pending.Read().size(), 1u);
+    EXPECT_TRUE(SamePendingPath(pending.Read()[0].from, tmp.Win("other\\t1")));
+    EXPECT_TRUE(tmp.IsFile("other\\t1"));
+
+    ASSERT_TRUE(pending.Overtake(target, {}, error)) << error;
+    EXPECT_TRUE(pending.Read().empty());
+    EXPECT_FALSE(tmp.IsFile("other\\t1"));
+    EXPECT_EQ(reg.OpenKeyCount(), 0);
+}
+
+}  // namespace

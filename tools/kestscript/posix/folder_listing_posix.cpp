@@ -1,0 +1,33 @@
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "folder_listing.h"
+
+bool ListFolder(const std::string& folder, std::vector<CFolderEntry>& entries,
+                std::string& reason) {
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir);
+    if (!dir) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat info {};
+        const std::string path = folder + "/" + name;
+        // A link counts as what it points to, as it would when copied.
+        const bool isDirectory = ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+        entries.push_back({name, isDirectory});
+        errno = 0;
+    }
+    if (errno != 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,51 @@
+#include "script_places.h"
+
+#include "script/script_keywords.h"
+#include "text/mbcs_search.h"
+
+namespace {
+
+constexpr int kHeaderLines = 2;  // CREATING_APPLICATION and the separator
+// FILE_GROUP, "{", SUB_DIR, the kind word and its "{" come before the kind's values.
+constexpr int kLinesBeforeKindValues = 5;
+// The kind's "}", FILES and its "{".
+constexpr int kLinesAfterKindValues = 3;
+// The FILES block's "}", LAST_UPDATE_ENTRY, "{", REG_KEY, REG_ENTRY, "}", the group's "}" and
+// the separator.
+constexpr int kLinesAfterFiles = 8;
+
+int KindValueLines(const CKestFilesRecord& record) {
+    return dynamic_cast<const CRelativePathDetails*>(record.GetDetails()) ? 2 : 1;
+}
+
+}  // namespace
+
+std::vector<CGroupPlace> PlaceGroups(const CKestFilesRecordList& records) {
+    std::vector<CGroupPlace> places;
+    int line = kHeaderLines + 1;
+    for (const auto& record : records) {
+        CGroupPlace place;
+        place.groupLine = line;
+        place.firstFileLine =
+            line + kLinesBeforeKindValues + KindValueLines(*record) + kLinesAfterKindValues;
+        places.push_back(place);
+        line = place.firstFileLine + static_cast<int>(record->GetFiles().size()) + kLinesAfterFiles;
+    }
+    return places;
+}
+
+CScriptLines::CScriptLines(std::string_view text) : m_text(text) {
+    const CMbcsSearch search = CMbcsSearch::Active();
+    m_starts.push_back(0);
+    for (std::size_t end = search.FindCrLf(text, 0); end != CMbcsSearch::npos;
+         end = search.FindCrLf(text, end + LINE_END.size())) {
+        m_starts.push_back(end + LINE_END.size());
+    }
+}
+
+int CScriptLines::FileNameColumn(int line) const {
+    if (line < 1 || static_cast<std::size_t>(line) > m_starts.size()) return 1;
+    const std::size_t start = m_starts[static_cast<std::size_t>(line) - 1];
+    const std::size_t open = CMbcsSearch::Active().Find(m_text, start, '[');
+    return open == CMbcsSearch::npos ? 1 : static_cast<int>(open - start) + 2;
+}
