@@ -7,6 +7,9 @@
 
 namespace {
 
+// How often a rename over the target is tried again after a holder that was gone at once.
+constexpr int kRenameTriesAfterAHolder = 3;
+
 bool Fail(std::uint32_t& error) {
     error = kest::System().LastError();
     return false;
@@ -29,8 +32,8 @@ CGroupTransaction::~CGroupTransaction() {
     Undo(problems);
 }
 
-bool CGroupTransaction::Open(const std::string& destination,
-                             const std::vector<std::string>& levels, std::uint32_t& error) {
+bool CGroupTransaction::Open(const std::string& destination, const std::vector<std::string>& levels,
+                             std::uint32_t& error) {
     kest::IFileSystem& files = kest::Files();
     std::vector<CJournalRecord> created;
     bool ok = true;
@@ -82,8 +85,7 @@ std::string CGroupTransaction::NextName(char kind) {
     return m_folder + kind + std::to_string(++m_next);
 }
 
-bool CGroupTransaction::CopyIn(const std::string& source, std::string& temp,
-                               std::uint32_t& error) {
+bool CGroupTransaction::CopyIn(const std::string& source, std::string& temp, std::uint32_t& error) {
     temp = NextName('t');
     return kest::Files().CopyOver(source, temp, true) || Fail(error);
 }
@@ -115,6 +117,23 @@ CPlaceResult CGroupTransaction::Keep(const std::string& temp, const std::string&
         error = kest::System().LastError();
         return IsTargetInUse(error) ? CPlaceResult::InUse : otherwise;
     };
+    // Some systems refuse a rename over a file that another program has open, even one that
+    // shares everything, as access denied. The replacement's own open tells a holder (in use,
+    // its error left for inUseOr) from one that was gone again at once, such as another run's
+    // brief look at the file: the rename is then tried again.
+    const auto holderGone = [&]() {
+        if (kest::System().LastError() != kest::kFileAccessDenied) return false;
+        if (files.ProbeAccess(target, kest::CAccessProbe::ReplaceTarget)) return true;
+        if (!IsTargetInUse(kest::System().LastError()))
+            kest::System().SetLastErrorCode(kest::kFileAccessDenied);
+        return false;
+    };
+    const auto replace = [&]() {
+        bool moved = files.MoveReplace(temp, target);
+        for (int again = 0; !moved && again < kRenameTriesAfterAHolder && holderGone(); ++again)
+            moved = files.MoveReplace(temp, target);
+        return moved;
+    };
     if (probeFirst && !files.ProbeAccess(target, kest::CAccessProbe::ReplaceTarget)) {
         return inUseOr(CPlaceResult::Failed);
     }
@@ -123,7 +142,7 @@ CPlaceResult CGroupTransaction::Keep(const std::string& temp, const std::string&
     const std::string kept = NextName('k');
     if (!Record(CJournalKind::Keep, kept, target, error)) return CPlaceResult::Failed;
     if (files.MakeHardLink(kept, target)) {
-        if (files.MoveReplace(temp, target)) {
+        if (replace()) {
             return Record(CJournalKind::Placed, temp, target, error) ? CPlaceResult::Placed
                                                                      : CPlaceResult::Failed;
         }

@@ -223,6 +223,7 @@ missing-registry-value)
     expect_eq "exit code" "$rc" 1603
     expect_log "$banner" "Finished parsing setup file - Script created by Blackbox" \
         "Processing Main" "Getting destination path from the registry" \
+        "! The registry location $regkey\\App, value \"Path\": the key is missing (system error 2: File not found)." \
         "Error getting destination path from the registry" \
         "! Error - Could not locate the required destination directory registry entry." \
         "! please ensure that you have a complete and uncorrupted set of setup files." \
@@ -786,6 +787,21 @@ read-only-setup-files)
     expect_eq "exit code" "$rc" 0
     expect_file "$dest/Prog/a.dll" "contents of a.dll"
     expect_eq "setup folder after the run" "$(ls -A "$setup")" ""
+    # A setup file that another program holds cannot be deleted: /WHATIF says it would stay, the
+    # run installs all the same and names it in /LOG.
+    source_file a.dll
+    { script_header
+      group Main "$(winpath "$dest/Prog")" abs FALSE "" "$regkey\\Main" a.dll
+    } >"$setup/Setup.qsx"
+    hold "$setup/a.dll" 60000
+    run_kest_console /WHATIF
+    expect_eq "/WHATIF exit code" "$rc" 0
+    [[ "$console" == *$'CLEANUP\ta.dll\tSTAYS\t'* ]] || fail "/WHATIF: got [$console]"
+    run_kest "${unattended[@]}"
+    release
+    expect_eq "exit code with a held setup file" "$rc" 0
+    grep -q "^! The setup file a.dll could not be deleted: " "$log" || fail "log: no line for a.dll"
+    expect_eq "setup folder after the run" "$(ls -A "$setup")" "a.dll"
     ;;
 whatif-agrees)
     # /WHATIF, then the run, on setups where the two once disagreed: the same exit code, and
@@ -941,6 +957,25 @@ log-is-target)
     expect_eq "exit code" "$rc" 0
     expect_file "$dest/Prog/a.dll" "contents of a.dll"
     expect_file "$dest/Chosen/b.dll" "contents of b.dll"
+    # A group whose folder only the registry tells fails at the log, before replacing it or
+    # scheduling anything onto it; the group's other file is put back.
+    mkdir -p "$dest/App/Sub"
+    reg_set "$regkey\\App" Path "$(winpath "$dest/App/app.exe")"
+    printf 'old' >"$dest/App/Sub/c.dll"
+    source_file c.dll
+    source_file run.log
+    { script_header
+      group Rel Sub rel "$regkey\\App" Path "$regkey\\Rel" c.dll run.log
+    } >"$setup/Setup.qsx"
+    run_kest /VERYSILENT /SUPPRESSMSGBOXES "/LOG=$(winpath "$dest/App/Sub/run.log")"
+    expect_eq "exit code, log as a registry group's target" "$rc" 1603
+    expect_file "$dest/App/Sub/c.dll" "old"
+    grep -q "^! The files of group Rel were put back as they were." "$dest/App/Sub/run.log" ||
+        fail "the log is not the run's own"
+    expect_eq "pending renames" "$(pending_renames)" 0
+    expect_no_stamp "$regkey\\Rel" LastUpdate
+    expect_eq "destination after the run" "$(ls -A "$dest/App/Sub")" "c.dll
+run.log"
     ;;
 no-desktop)
     # On a window station that nobody sees (as a service's), nothing waits for a click: the
