@@ -17,6 +17,10 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+struct CCopyToTheEnd : kest::ICopyProgress {
+    bool Continue(std::uint64_t, std::uint64_t) override { return true; }
+};
+
 class TransactionTest : public ::testing::Test {
   protected:
     // The entries of a folder below the temporary folder, sorted; "<none>" when it is not there.
@@ -71,7 +75,9 @@ TEST_F(TransactionTest, CommitKeepsTheNewFilesUndoTheOldOnes) {
                      {"src\\new.dll", "dest\\Sub\\new.dll", CPlaceMode::New}};
         for (const auto& step : steps) {
             std::string temp;
-            ASSERT_TRUE(transaction.CopyIn(tmp.Win(step.source), temp, error)) << error;
+            CCopyToTheEnd progress;
+            ASSERT_TRUE(transaction.CopyIn(tmp.Win(step.source), 0, progress, temp, error))
+                << error;
             EXPECT_EQ(transaction.Place(temp, tmp.Win(step.target), step.mode, error),
                       CPlaceResult::Placed)
                 << error;
