@@ -9,6 +9,7 @@
 // Each passes on what it does not handle to the window it wraps.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "app/log_file.h"
@@ -34,6 +35,9 @@ class CForwardingDecorator : public IInstallWindow {
         return m_inner.AskFileInUse(target, program);
     }
     bool StopRequested() override { return m_inner.StopRequested(); }
+    void FileProgress(std::uint64_t copied, std::uint64_t total) override {
+        m_inner.FileProgress(copied, total);
+    }
     void Note(const std::string& text) override { m_inner.Note(text); }
 
   protected:

@@ -27,6 +27,11 @@ bool NotSupported() {
 }
 }  // namespace
 
+bool IFileSystem::CopyNew(const std::string& source, const std::string& target, std::uint64_t,
+                          ICopyProgress&) {
+    return CopyOver(source, target, true);
+}
+
 bool IFileSystem::MoveNoReplace(const std::string&, const std::string&) { return NotSupported(); }
 bool IFileSystem::MakeHardLink(const std::string&, const std::string&) { return NotSupported(); }
 bool IFileSystem::RemoveEmptyDirectory(const std::string&) { return NotSupported(); }

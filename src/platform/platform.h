@@ -47,6 +47,7 @@ constexpr std::uint32_t kFileInvalidName = 123;      // ERROR_INVALID_NAME
 constexpr std::uint32_t kFileDirNotEmpty = 145;      // ERROR_DIR_NOT_EMPTY
 constexpr std::uint32_t kFileNameTooLong = 206;      // ERROR_FILENAME_EXCED_RANGE
 constexpr std::uint32_t kFileUserMapped = 1224;      // ERROR_USER_MAPPED_FILE
+constexpr std::uint32_t kFileCopyAborted = 1235;     // ERROR_REQUEST_ABORTED
 
 // A creation that failed because the name is taken (CREATE_NEW, CopyFile's fail-if-exists).
 constexpr bool IsNameTaken(std::uint32_t error) {
@@ -121,6 +122,14 @@ class IHeldFile {
     virtual bool Append(const std::string& bytes) = 0;
 };
 
+// Told how far a copy has got; may stop it.
+class ICopyProgress {
+  public:
+    virtual ~ICopyProgress() = default;
+    // `copied` bytes of about `total` are in the new file. False stops the copy.
+    virtual bool Continue(std::uint64_t copied, std::uint64_t total) = 0;
+};
+
 // Files and directories. Paths are ANSI strings; relative ones resolve against the current
 // directory. A failing call leaves its reason in the thread's last error (see ISystem).
 class IFileSystem {
@@ -131,6 +140,13 @@ class IFileSystem {
     // CopyFileA(source, target, failIfExists).
     virtual bool CopyOver(const std::string& source, const std::string& target,
                           bool failIfExists) = 0;
+    // Copies `source` to the new file `target` (ERROR_FILE_EXISTS when the name is taken), as
+    // CopyOver does, telling `progress` as the bytes go when the file is large enough for that
+    // to matter (`expectedSize`, the size the caller knows, chooses the way). A copy that fails
+    // or is stopped leaves no `target`; a stopped one fails with ERROR_REQUEST_ABORTED.
+    // Stand-in: CopyOver(source, target, true), without progress.
+    virtual bool CopyNew(const std::string& source, const std::string& target,
+                         std::uint64_t expectedSize, ICopyProgress& progress);
     // MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH): replaces `to`
     // in one step, so that a reader sees either the old file or the new one.
     virtual bool MoveReplace(const std::string& from, const std::string& to) = 0;

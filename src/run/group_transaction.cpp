@@ -85,9 +85,11 @@ std::string CGroupTransaction::NextName(char kind) {
     return m_folder + kind + std::to_string(++m_next);
 }
 
-bool CGroupTransaction::CopyIn(const std::string& source, std::string& temp, std::uint32_t& error) {
+bool CGroupTransaction::CopyIn(const std::string& source, std::uint64_t size,
+                               kest::ICopyProgress& progress, std::string& temp,
+                               std::uint32_t& error) {
     temp = NextName('t');
-    return kest::Files().CopyOver(source, temp, true) || Fail(error);
+    return kest::Files().CopyNew(source, temp, size, progress) || Fail(error);
 }
 
 CPlaceResult CGroupTransaction::Place(const std::string& temp, const std::string& target,

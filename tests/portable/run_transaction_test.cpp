@@ -19,6 +19,10 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+struct CCopyToTheEnd : kest::ICopyProgress {
+    bool Continue(std::uint64_t, std::uint64_t) override { return true; }
+};
+
 class TransactionTest : public ::testing::Test {
   protected:
     // The entries of a folder below the temporary folder, sorted; "<none>" when it is not there.
@@ -73,7 +77,9 @@ TEST_F(TransactionTest, CommitKeepsTheNewFilesUndoTheOldOnes) {
                      {"src\\new.dll", "dest\\Sub\\new.dll", CPlaceMode::New}};
         for (const auto& step : steps) {
             std::string temp;
-            ASSERT_TRUE(transaction.CopyIn(tmp.Win(step.source), temp, error)) << error;
+            CCopyToTheEnd progress;
+            ASSERT_TRUE(transaction.CopyIn(tmp.Win(step.source), 0, progress, temp, error))
+                << error;
             EXPECT_EQ(transaction.Place(temp, tmp.Win(step.target), step.mode, error),
                       CPlaceResult::Placed)
                 << error;
@@ -142,7 +148,8 @@ TEST_F(TransactionTest, ARenameRefusedWhileTheTargetIsOpenIsToldApart) {
         std::uint32_t error = 0;
         ASSERT_TRUE(transaction.Open(tmp.Win("dest\\"), {}, error)) << error;
         std::string temp;
-        ASSERT_TRUE(transaction.CopyIn(tmp.Win("src\\a.dll"), temp, error)) << error;
+        CCopyToTheEnd progress;
+        ASSERT_TRUE(transaction.CopyIn(tmp.Win("src\\a.dll"), 0, progress, temp, error)) << error;
         EXPECT_EQ(transaction.Place(temp, tmp.Win("dest\\a.dll"), CPlaceMode::Replace, error),
                   row.result);
         EXPECT_EQ(Contents("dest\\a.dll"), row.target);
