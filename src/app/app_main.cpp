@@ -30,23 +30,21 @@ class CConfiguredRun {
   public:
     CConfiguredRun(const CCommandLine& options, CLogFile& log) : m_options(options), m_log(log) {}
 
-    // `unattended`: questions are answered without a dialog even when /DIR is not given.
-    void Run(IInstallWindow& window, bool unattended) {
-        CRunResultTracker tracker(window);
-        IInstallWindow* outer = &tracker;
+    // `window`: whom the run may ask, or none. `unattended`: questions are answered without a
+    // dialog even when /DIR is not given.
+    void Run(IInstallReports& reports, IInstallQuestions* window, bool unattended) {
+        CSwitchAnswers answers(window, m_options.hasDir, m_options.dir, unattended);
+        CRunResultTracker tracker(reports, answers);
+        IInstallReports* outer = &tracker;
 
         std::optional<CBoxSuppressor> suppressing;
         if (m_options.BoxesSuppressed()) outer = &suppressing.emplace(*outer);
 
-        std::optional<CAnsweringDecorator> answering;
-        if (m_options.hasDir || unattended) {
-            outer = &answering.emplace(*outer, m_options.hasDir, m_options.dir, unattended);
-        }
-
         std::optional<CLoggingDecorator> logging;
         if (m_log.IsOpen()) outer = &logging.emplace(*outer, m_log);
 
-        InstallThreadProc(outer);
+        CInstallWindow run{*outer, tracker};
+        InstallThreadProc(&run);
         m_exitCode =
             ExitCodeFor(tracker.LastResult(), tracker.RestartNeeded(), tracker.StopWasRequested());
     }
@@ -92,17 +90,21 @@ int Main(const std::string& commandLine, IAppShell& shell) {
 
     CConfiguredRun run(options, log);
     if (options.mode == CRunMode::VerySilent) {
-        RunHeadless(shell, false, [&](IInstallWindow& window) { run.Run(window, true); });
+        RunHeadless(shell, false,
+                    [&](IInstallReports& reports) { run.Run(reports, nullptr, true); });
         return run.ExitCode();
     }
     const bool silent = options.mode == CRunMode::Silent;
-    if (shell.RunProgressWindow([&](IInstallWindow& window) { run.Run(window, silent); }, silent,
-                                error)) {
+    const CWindowRun inWindow = [&](IInstallReports& reports, IInstallQuestions& questions) {
+        run.Run(reports, &questions, silent);
+    };
+    if (shell.RunProgressWindow(inWindow, silent, error)) {
         return run.ExitCode();
     }
     if (silent) {
         // /SILENT asks nothing anyway: without its window the run goes on unattended.
-        RunHeadless(shell, false, [&](IInstallWindow& window) { run.Run(window, true); });
+        RunHeadless(shell, false,
+                    [&](IInstallReports& reports) { run.Run(reports, nullptr, true); });
         return run.ExitCode();
     }
     // The plain mode must be able to ask its questions: without a window nothing is installed

@@ -12,7 +12,7 @@ namespace {
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 // The destination as an unattended run resolves it: PATH_ERROR with `reason` when there is none.
-std::string ResolveForPlan(IInstallWindow& answers, CKestFilesRecord& record,
+std::string ResolveForPlan(IInstallQuestions& answers, CKestFilesRecord& record,
                            std::string& reason) {
     CDestPathDetails* details = record.GetDetails();
     std::string path = details ? details->GetPath() : std::string(PATH_ERROR);
@@ -69,7 +69,7 @@ void Decide(CInstallPlan& plan) {
 
 }  // namespace
 
-CInstallPlan PlanInstall(IInstallWindow& answers, CPlanContext context) {
+CInstallPlan PlanInstall(IInstallQuestions& answers, CPlanContext context) {
     CInstallPlan plan;
     CClientKestScript script;
     CScriptDiagnostic diagnostic;

@@ -1,5 +1,5 @@
 // The whole install run: banner, script, every file group in order, removal of the setup files,
-// final result. It runs on the worker thread and reaches its window only through IInstallWindow.
+// final result. It runs on the worker thread and reaches its window only through CInstallWindow.
 #pragma once
 
 #include <string>
@@ -11,9 +11,9 @@ extern const char* const kScriptFileName;  // "Setup.qsx"
 extern const char* const kParseErrorMessage;
 
 // True when the script was loaded, whatever then happened to the groups.
-bool RunInstall(IInstallWindow& window);
+bool RunInstall(const CInstallWindow& window);
 
-// The worker thread's entry: `param` is the IInstallWindow. Returns 1 when the script was
+// The worker thread's entry: `param` is the CInstallWindow. Returns 1 when the script was
 // loaded, else 0. Never lets an exception out.
 unsigned InstallThreadProc(void* param);
 
