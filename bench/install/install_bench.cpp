@@ -48,10 +48,7 @@ class CQuietShell : public IAppShell {
     void ShowMessage(const std::string& text, bool) override {
         std::fprintf(stderr, "box: %s\n", text.c_str());
     }
-    bool RunProgressWindow(const std::function<void(IInstallWindow&)>&, bool,
-                           std::string&) override {
-        return false;
-    }
+    bool RunProgressWindow(const CWindowRun&, bool, std::string&) override { return false; }
     void PrintToConsole(const std::string&) override {}
 };
 
@@ -152,9 +149,10 @@ Timing RunProgram(const fs::path& setup) {
 #endif
     const Stopwatch watch;
     int result = -1;
-    RunHeadless(shell, false, [&result](IInstallWindow& w) {
-        CRunResultTracker tracker(w);
-        RunInstall(tracker);
+    RunHeadless(shell, false, [&result](IInstallReports& reports) {
+        CSwitchAnswers answers(nullptr, false, std::string(), true);
+        CRunResultTracker tracker(reports, answers);
+        RunInstall({tracker, tracker});
         result = tracker.LastResult();
     });
     const Timing timing = watch.Stop();

@@ -52,23 +52,21 @@ class CConfiguredRun {
     CConfiguredRun(const CCommandLine& options, CLogFile& log, CSystemErrorRecorder& errors)
         : m_options(options), m_log(log), m_errors(errors) {}
 
-    // `unattended`: questions are answered without a dialog even when /DIR is not given.
-    void Run(IInstallWindow& window, bool unattended) {
-        CRunResultTracker tracker(window);
-        IInstallWindow* outer = &tracker;
+    // `window`: whom the run may ask, or none. `unattended`: questions are answered without a
+    // dialog even when /DIR is not given.
+    void Run(IInstallReports& reports, IInstallQuestions* window, bool unattended) {
+        CSwitchAnswers answers(window, m_options.hasDir, m_options.dir, unattended);
+        CRunResultTracker tracker(reports, answers);
+        IInstallReports* outer = &tracker;
 
         std::optional<CBoxSuppressor> suppressing;
         if (m_options.BoxesSuppressed()) outer = &suppressing.emplace(*outer);
 
-        std::optional<CAnsweringDecorator> answering;
-        if (m_options.hasDir || unattended) {
-            outer = &answering.emplace(*outer, m_options.hasDir, m_options.dir, unattended);
-        }
-
         std::optional<CLoggingDecorator> logging;
         if (m_log.IsOpen()) outer = &logging.emplace(*outer, m_log, &m_errors);
 
-        RunInstallGuarded(*outer, m_log.IsOpen() ? m_log.Path() : std::string());
+        CInstallWindow run{*outer, tracker};
+        RunInstallGuarded(run, m_log.IsOpen() ? m_log.Path() : std::string());
         m_exitCode =
             ExitCodeFor(tracker.LastResult(), tracker.RestartNeeded(), tracker.StopWasRequested());
     }
@@ -185,7 +183,8 @@ class CProgramRun {
         CConfiguredRun run(m_options, m_log, errors);
         std::string error;
         if (m_options.mode == CRunMode::VerySilent) {
-            RunHeadless(m_shell, false, [&](IInstallWindow& window) { run.Run(window, true); });
+            RunHeadless(m_shell, false,
+                        [&](IInstallReports& reports) { run.Run(reports, nullptr, true); });
             return run.ExitCode();
         }
         const bool silent = m_options.mode == CRunMode::Silent;
@@ -195,13 +194,16 @@ class CProgramRun {
             if (m_log.IsOpen()) m_log.WriteBox(kNoDesktopMessage);
             return KEST_EXIT_FAILURE;
         }
-        if (m_shell.RunProgressWindow([&](IInstallWindow& window) { run.Run(window, silent); },
-                                      silent, error)) {
+        const CWindowRun inWindow = [&](IInstallReports& reports, IInstallQuestions& questions) {
+            run.Run(reports, &questions, silent);
+        };
+        if (m_shell.RunProgressWindow(inWindow, silent, error)) {
             return run.ExitCode();
         }
         if (silent) {
             // /SILENT asks nothing anyway: without its window the run goes on unattended.
-            RunHeadless(m_shell, false, [&](IInstallWindow& window) { run.Run(window, true); });
+            RunHeadless(m_shell, false,
+                        [&](IInstallReports& reports) { run.Run(reports, nullptr, true); });
             return run.ExitCode();
         }
         // The plain mode must be able to ask its questions: without a window nothing is

@@ -8,12 +8,8 @@ void CHeadlessWindow::Finished(int resultCode, bool restartNeeded) {
 
 void CHeadlessWindow::ShowErrorBox(const std::string& text) { m_shell.ShowMessage(text, true); }
 
-bool CHeadlessWindow::AskDestination(const std::string&, const std::string&, std::string&) {
-    return false;
-}
-
 void RunHeadless(IAppShell& shell, bool showSuccessBox,
-                 const std::function<void(IInstallWindow&)>& run) {
+                 const std::function<void(IInstallReports&)>& run) {
     CHeadlessWindow window(shell, showSuccessBox);
     run(window);
 }

@@ -1,6 +1,6 @@
-// The window of the unattended mode: no window at all. The run's calls feed the progress-log
+// The window of the unattended mode: no window at all. The run's reports feed the progress-log
 // model on the calling thread at once; error boxes (and, when asked for, the success box) go to
-// the shell.
+// the shell. Nobody is there to ask: the switches answer every question.
 #pragma once
 
 #include <functional>
@@ -9,7 +9,7 @@
 #include "app/progress_log.h"
 #include "run/install_window.h"
 
-class CHeadlessWindow : public IInstallWindow {
+class CHeadlessWindow : public IInstallReports {
   public:
     CHeadlessWindow(IAppShell& shell, bool showSuccessBox)
         : m_shell(shell), m_showSuccessBox(showSuccessBox) {}
@@ -20,15 +20,7 @@ class CHeadlessWindow : public IInstallWindow {
     void TaskCount(unsigned count) override { m_log.OnTaskCount(count); }
     void Finished(int resultCode, bool restartNeeded) override;
     void ShowErrorBox(const std::string& text) override;
-    // Nobody can be asked: a question is cancelled (the unattended mode answers it before).
-    bool AskDestination(const std::string& groupName, const std::string& proposed,
-                        std::string& chosen) override;
-    // Nobody can be asked: a target in use is replaced at the next restart.
-    CFileInUseAnswer AskFileInUse(const std::string&, const std::string&) override {
-        return CFileInUseAnswer::ReplaceAtRestart;
-    }
-    bool StopRequested() override { return false; }
-    void Note(const std::string&) override {}
+    void Note(const std::string&) override {}  // only a log file records notes
 
     const CProgressLog& Log() const { return m_log; }
 
@@ -40,4 +32,4 @@ class CHeadlessWindow : public IInstallWindow {
 
 // Runs `run` on the calling thread with a headless window.
 void RunHeadless(IAppShell& shell, bool showSuccessBox,
-                 const std::function<void(IInstallWindow&)>& run);
+                 const std::function<void(IInstallReports&)>& run);

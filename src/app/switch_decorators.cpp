@@ -5,37 +5,37 @@
 
 void CLoggingDecorator::TaskBegun(const std::string& line) {
     m_log.WriteLines(line);
-    m_inner.TaskBegun(line);
+    m_reports.TaskBegun(line);
 }
 
 void CLoggingDecorator::TaskEnded(const std::string& line) {
     m_log.WriteLines(line);
-    m_inner.TaskEnded(line);
+    m_reports.TaskEnded(line);
 }
 
 void CLoggingDecorator::TaskFailed(const std::string& line) {
     m_log.WriteLines(line);
     WriteSystemErrorsIn(line);
-    m_inner.TaskFailed(line);
+    m_reports.TaskFailed(line);
 }
 
 void CLoggingDecorator::Finished(int resultCode, bool restartNeeded) {
     const CFinishedOutcome outcome = FinishedOutcomeFor(resultCode, restartNeeded);
     if (!outcome.boxText.empty()) m_log.WriteBox(outcome.boxText);
     if (!outcome.logLine.empty()) m_log.WriteLines(outcome.logLine + "\r\n");
-    m_inner.Finished(resultCode, restartNeeded);
+    m_reports.Finished(resultCode, restartNeeded);
 }
 
 void CLoggingDecorator::ShowErrorBox(const std::string& text) {
     m_log.WriteBox(text);
     WriteSystemErrorsIn(text);
-    m_inner.ShowErrorBox(text);
+    m_reports.ShowErrorBox(text);
 }
 
 void CLoggingDecorator::Note(const std::string& text) {
     m_log.WriteBox(text);
     WriteSystemErrorsIn(text);
-    m_inner.Note(text);
+    m_reports.Note(text);
 }
 
 void CLoggingDecorator::WriteSystemErrorsIn(const std::string& text) {
@@ -43,26 +43,29 @@ void CLoggingDecorator::WriteSystemErrorsIn(const std::string& text) {
     for (const std::string& entry : m_errors->TakeErrorsIn(text)) m_log.WriteBox(entry);
 }
 
-bool CAnsweringDecorator::AskDestination(const std::string&, const std::string& proposed,
-                                         std::string& chosen) {
-    chosen = AddTrailingBackslash(m_useFixedAnswer ? m_answer : proposed);
-    return true;
+bool CSwitchAnswers::AskDestination(const std::string& groupName, const std::string& proposed,
+                                    std::string& chosen) {
+    if (m_useFixedAnswer || m_unattended) {
+        chosen = AddTrailingBackslash(m_useFixedAnswer ? m_answer : proposed);
+        return true;
+    }
+    return m_window && m_window->AskDestination(groupName, proposed, chosen);
 }
 
-CFileInUseAnswer CAnsweringDecorator::AskFileInUse(const std::string& target,
-                                                   const std::string& program) {
-    if (m_unattended) return CFileInUseAnswer::ReplaceAtRestart;
-    return m_inner.AskFileInUse(target, program);
+CFileInUseAnswer CSwitchAnswers::AskFileInUse(const std::string& target,
+                                              const std::string& program) {
+    if (m_unattended || !m_window) return CFileInUseAnswer::ReplaceAtRestart;
+    return m_window->AskFileInUse(target, program);
 }
 
 void CRunResultTracker::Finished(int resultCode, bool restartNeeded) {
     m_lastResult = resultCode;
     m_restartNeeded = restartNeeded;
-    m_inner.Finished(resultCode, restartNeeded);
+    m_reports.Finished(resultCode, restartNeeded);
 }
 
 bool CRunResultTracker::StopRequested() {
-    const bool stop = m_inner.StopRequested();
+    const bool stop = m_questions.StopRequested();
     if (stop) m_stopRequested = true;
     return stop;
 }

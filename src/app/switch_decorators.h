@@ -1,12 +1,12 @@
-// Decorators around the run's window that give the unattended switches their effect, so that
-// the same run serves the progress window and the headless runner:
-//   CLoggingDecorator    /LOG: every log line, box text and note into the log file, in order,
-//                        with the numbers of the system errors they quote;
-//   CAnsweringDecorator  /DIR, /SILENT, /VERYSILENT: destination questions answered without a
-//                        dialog;
-//   CBoxSuppressor       /SUPPRESSMSGBOXES: error boxes dropped;
-//   CRunResultTracker    the run's last result and whether a stop was requested (the exit code).
-// Each passes on what it does not handle to the window it wraps.
+// What the switches do to the run's window, so that the same run serves the progress window and
+// the headless runner:
+//   CLoggingDecorator  /LOG: every log line, box text and note into the log file, in order,
+//                      with the numbers of the system errors they quote;
+//   CBoxSuppressor     /SUPPRESSMSGBOXES: error boxes dropped;
+//   CRunResultTracker  the run's last result and whether a stop was requested (the exit code);
+//   CSwitchAnswers     /DIR, /SILENT, /VERYSILENT and /WHATIF: questions answered without a
+//                      dialog.
+// Each decorator passes on what it does not handle to the half of the window it wraps.
 #pragma once
 
 #include <cstdint>
@@ -16,40 +16,48 @@
 #include "app/system_error_recorder.h"
 #include "run/install_window.h"
 
-class CForwardingDecorator : public IInstallWindow {
+class CForwardingReports : public IInstallReports {
   public:
-    explicit CForwardingDecorator(IInstallWindow& inner) : m_inner(inner) {}
-    void TaskBegun(const std::string& line) override { m_inner.TaskBegun(line); }
-    void TaskEnded(const std::string& line) override { m_inner.TaskEnded(line); }
-    void TaskFailed(const std::string& line) override { m_inner.TaskFailed(line); }
-    void TaskCount(unsigned count) override { m_inner.TaskCount(count); }
+    explicit CForwardingReports(IInstallReports& inner) : m_reports(inner) {}
+    void TaskBegun(const std::string& line) override { m_reports.TaskBegun(line); }
+    void TaskEnded(const std::string& line) override { m_reports.TaskEnded(line); }
+    void TaskFailed(const std::string& line) override { m_reports.TaskFailed(line); }
+    void TaskCount(unsigned count) override { m_reports.TaskCount(count); }
     void Finished(int resultCode, bool restartNeeded) override {
-        m_inner.Finished(resultCode, restartNeeded);
+        m_reports.Finished(resultCode, restartNeeded);
     }
-    void ShowErrorBox(const std::string& text) override { m_inner.ShowErrorBox(text); }
-    bool AskDestination(const std::string& groupName, const std::string& proposed,
-                        std::string& chosen) override {
-        return m_inner.AskDestination(groupName, proposed, chosen);
-    }
-    CFileInUseAnswer AskFileInUse(const std::string& target, const std::string& program) override {
-        return m_inner.AskFileInUse(target, program);
-    }
-    bool StopRequested() override { return m_inner.StopRequested(); }
+    void ShowErrorBox(const std::string& text) override { m_reports.ShowErrorBox(text); }
     void FileProgress(std::uint64_t copied, std::uint64_t total) override {
-        m_inner.FileProgress(copied, total);
+        m_reports.FileProgress(copied, total);
     }
-    void Note(const std::string& text) override { m_inner.Note(text); }
+    void Note(const std::string& text) override { m_reports.Note(text); }
 
   protected:
-    IInstallWindow& m_inner;
+    IInstallReports& m_reports;
 };
 
-class CLoggingDecorator : public CForwardingDecorator {
+class CForwardingQuestions : public IInstallQuestions {
+  public:
+    explicit CForwardingQuestions(IInstallQuestions& inner) : m_questions(inner) {}
+    bool AskDestination(const std::string& groupName, const std::string& proposed,
+                        std::string& chosen) override {
+        return m_questions.AskDestination(groupName, proposed, chosen);
+    }
+    CFileInUseAnswer AskFileInUse(const std::string& target, const std::string& program) override {
+        return m_questions.AskFileInUse(target, program);
+    }
+    bool StopRequested() override { return m_questions.StopRequested(); }
+
+  protected:
+    IInstallQuestions& m_questions;
+};
+
+class CLoggingDecorator : public CForwardingReports {
   public:
     // With `errors`, a failure line, box text or note that quotes a system error's text is
     // followed by a "! System error N: text." line.
-    CLoggingDecorator(IInstallWindow& inner, CLogFile& log, CSystemErrorRecorder* errors = nullptr)
-        : CForwardingDecorator(inner), m_log(log), m_errors(errors) {}
+    CLoggingDecorator(IInstallReports& inner, CLogFile& log, CSystemErrorRecorder* errors = nullptr)
+        : CForwardingReports(inner), m_log(log), m_errors(errors) {}
     void TaskBegun(const std::string& line) override;
     void TaskEnded(const std::string& line) override;
     void TaskFailed(const std::string& line) override;
@@ -65,36 +73,17 @@ class CLoggingDecorator : public CForwardingDecorator {
     CSystemErrorRecorder* m_errors;
 };
 
-class CAnsweringDecorator : public CForwardingDecorator {
+class CBoxSuppressor : public CForwardingReports {
   public:
-    // With `useFixedAnswer` every destination question is answered with `answer`, else with the
-    // proposed path; either way with a trailing backslash, as the dialog gives it. `unattended`:
-    // a target in use is replaced at the next restart without asking.
-    CAnsweringDecorator(IInstallWindow& inner, bool useFixedAnswer, std::string answer,
-                        bool unattended)
-        : CForwardingDecorator(inner),
-          m_useFixedAnswer(useFixedAnswer),
-          m_unattended(unattended),
-          m_answer(std::move(answer)) {}
-    bool AskDestination(const std::string& groupName, const std::string& proposed,
-                        std::string& chosen) override;
-    CFileInUseAnswer AskFileInUse(const std::string& target, const std::string& program) override;
-
-  private:
-    bool m_useFixedAnswer;
-    bool m_unattended;
-    std::string m_answer;
-};
-
-class CBoxSuppressor : public CForwardingDecorator {
-  public:
-    using CForwardingDecorator::CForwardingDecorator;
+    using CForwardingReports::CForwardingReports;
     void ShowErrorBox(const std::string&) override {}
 };
 
-class CRunResultTracker : public CForwardingDecorator {
+// Wraps both halves: the result comes with the reports, the stop with the questions.
+class CRunResultTracker : public CForwardingReports, public CForwardingQuestions {
   public:
-    using CForwardingDecorator::CForwardingDecorator;
+    CRunResultTracker(IInstallReports& reports, IInstallQuestions& questions)
+        : CForwardingReports(reports), CForwardingQuestions(questions) {}
     void Finished(int resultCode, bool restartNeeded) override;
     bool StopRequested() override;
 
@@ -108,4 +97,29 @@ class CRunResultTracker : public CForwardingDecorator {
     int m_lastResult = -1;
     bool m_restartNeeded = false;
     bool m_stopRequested = false;
+};
+
+class CSwitchAnswers : public IInstallQuestions {
+  public:
+    // With `useFixedAnswer` every destination question is answered with `answer`; `unattended`
+    // answers it with the proposed path and replaces a target in use at the next restart. Either
+    // way the answer has a trailing backslash, as the dialog gives it. What the switches leave
+    // open goes to `window`; without one (nobody to ask) a question is cancelled and no stop is
+    // ever requested.
+    CSwitchAnswers(IInstallQuestions* window, bool useFixedAnswer, std::string answer,
+                   bool unattended)
+        : m_window(window),
+          m_useFixedAnswer(useFixedAnswer),
+          m_unattended(unattended),
+          m_answer(std::move(answer)) {}
+    bool AskDestination(const std::string& groupName, const std::string& proposed,
+                        std::string& chosen) override;
+    CFileInUseAnswer AskFileInUse(const std::string& target, const std::string& program) override;
+    bool StopRequested() override { return m_window && m_window->StopRequested(); }
+
+  private:
+    IInstallQuestions* m_window;
+    bool m_useFixedAnswer;
+    bool m_unattended;
+    std::string m_answer;
 };

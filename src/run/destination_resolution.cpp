@@ -33,25 +33,25 @@ const char* DestinationNotFoundMessage(const CKestFilesRecord& record) {
     return IsRegistryKind(record) ? kRegistryErrorMessage : kDestinationErrorMessage;
 }
 
-bool ConfirmDestination(IInstallWindow& window, CKestFilesRecord& record, std::string& path) {
+bool ConfirmDestination(IInstallQuestions& questions, CKestFilesRecord& record, std::string& path) {
     CDestPathDetails* details = record.GetDetails();
     if (!details->ConfirmPath()) return true;
     std::string chosen;
-    if (!window.AskDestination(record.GetGroupName(), path, chosen)) return false;
+    if (!questions.AskDestination(record.GetGroupName(), path, chosen)) return false;
     // The stop question may have been answered while the dialog was open: nothing is created
     // after a stop.
-    if (window.StopRequested()) return false;
+    if (questions.StopRequested()) return false;
     // Whatever the window gave, the path names a directory: file names are appended to it.
     path = AddTrailingBackslash(chosen);
     details->SetPath(path);
     return true;
 }
 
-std::string ResolveDestination(IInstallWindow& window, CKestFilesRecord& record) {
+std::string ResolveDestination(const CInstallWindow& window, CKestFilesRecord& record) {
     CDestPathDetails* details = record.GetDetails();
     std::string taskText = "getting destination path ";
     if (IsRegistryKind(record)) taskText += "from the registry";
-    PostTaskMessage(window, WM_SETUP_TASK_BEGIN, taskText);
+    PostTaskBegin(window.reports, taskText);
 
     std::string path = details ? details->GetPath() : std::string(PATH_ERROR);
     if (path == PATH_ERROR) {
@@ -60,13 +60,13 @@ std::string ResolveDestination(IInstallWindow& window, CKestFilesRecord& record)
             const auto& relative = static_cast<const CRelativePathDetails&>(*details);
             const std::string problem =
                 RegistryLocationProblem(relative.GetLocRegKey(), relative.GetLocRegEntry());
-            if (!problem.empty()) window.Note(problem);
+            if (!problem.empty()) window.reports.Note(problem);
         }
-        ReportError(window, taskText, DestinationNotFoundMessage(record));
+        ReportError(window.reports, taskText, DestinationNotFoundMessage(record));
         return PATH_ERROR;
     }
-    PostTaskMessage(window, WM_SETUP_TASK_END, taskText);
+    PostTaskEnd(window.reports, taskText);
 
-    if (!ConfirmDestination(window, record, path)) return CANCEL_INSTALL;
+    if (!ConfirmDestination(window.questions, record, path)) return CANCEL_INSTALL;
     return path;
 }

@@ -15,7 +15,7 @@ extern const char* const kRegistryErrorMessage;
 
 // The group's destination directory (ending in a backslash) as found and confirmed, PATH_ERROR
 // after the error has been reported, or CANCEL_INSTALL.
-std::string ResolveDestination(IInstallWindow& window, CKestFilesRecord& record);
+std::string ResolveDestination(const CInstallWindow& window, CKestFilesRecord& record);
 
 // The steps of ResolveDestination that a check before a run takes too:
 // the message of a destination that cannot be found (the registry message for a group found from
@@ -23,4 +23,4 @@ std::string ResolveDestination(IInstallWindow& window, CKestFilesRecord& record)
 const char* DestinationNotFoundMessage(const CKestFilesRecord& record);
 // the user's confirmation, when the group's details ask for it: `path` (the proposed one) becomes
 // the answer, which the details keep. False when the question was cancelled.
-bool ConfirmDestination(IInstallWindow& window, CKestFilesRecord& record, std::string& path);
+bool ConfirmDestination(IInstallQuestions& questions, CKestFilesRecord& record, std::string& path);

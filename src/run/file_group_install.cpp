@@ -17,7 +17,7 @@ namespace {
 
 // Writes the time of the update under the group's REG_KEY as REG_ENTRY. A stamp that cannot be
 // written does not fail the group; the log file learns why.
-void WriteLastUpdateStamp(IInstallWindow& window, const CKestFilesRecord& record) {
+void WriteLastUpdateStamp(const CInstallWindow& window, const CKestFilesRecord& record) {
     const std::string stamp = kest::System().FormatLocalTime(kStampFormat);
     std::string rootName, subKey;
     SplitRegistryKeyPath(record.GetRegKey(), &rootName, &subKey);
@@ -25,12 +25,12 @@ void WriteLastUpdateStamp(IInstallWindow& window, const CKestFilesRecord& record
                              record.GetRegEntry() + " could not be written: ";
     const kest::RegKey root = RootKeyFromName(rootName);
     if (root == kest::kNoKey) {
-        window.Note(what + "\"" + rootName + "\" is not a registry root key.");
+        window.reports.Note(what + "\"" + rootName + "\" is not a registry root key.");
         return;
     }
     const std::string problem = StampKeyProblem(subKey, record.GetRegEntry());
     if (!problem.empty()) {
-        window.Note(what + problem + ".");
+        window.reports.Note(what + problem + ".");
         return;
     }
 
@@ -43,40 +43,41 @@ void WriteLastUpdateStamp(IInstallWindow& window, const CKestFilesRecord& record
                                          static_cast<std::uint32_t>(stamp.size() + 1));
     }
     if (status != kest::kRegSuccess)
-        window.Note(what + kest::SystemErrorText(static_cast<std::uint32_t>(status)));
+        window.reports.Note(what + kest::SystemErrorText(static_cast<std::uint32_t>(status)));
 }
 
 // Tells the window how far a copy has got, and stops the copy once the user has asked to stop.
 class CCopyProgressToWindow : public kest::ICopyProgress {
   public:
-    explicit CCopyProgressToWindow(IInstallWindow& window) : m_window(window) {}
+    explicit CCopyProgressToWindow(const CInstallWindow& window) : m_window(window) {}
     bool Continue(std::uint64_t copied, std::uint64_t total) override {
-        m_window.FileProgress(copied, total);
-        return !m_window.StopRequested();
+        m_window.reports.FileProgress(copied, total);
+        return !m_window.questions.StopRequested();
     }
 
   private:
-    IInstallWindow& m_window;
+    const CInstallWindow& m_window;
 };
 
 // Carries out one group's plan in a transaction; the file tasks are reported as they go.
 class CGroupInstaller {
   public:
-    CGroupInstaller(IInstallWindow& window, CRunState& state, const CPlannedGroup& plan)
+    CGroupInstaller(const CInstallWindow& window, CRunState& state, const CPlannedGroup& plan)
         : m_window(window), m_state(state), m_plan(plan), m_transaction(state.pending) {}
 
     // Dead runs' leftovers first, then the levels, the private folder and its journal.
     bool Open() {
         std::vector<std::string> problems;
         for (const CLeftover& leftover : m_plan.leftovers) {
-            m_window.Note("Recovering " + leftover.folder + ": " + DescribeLeftover(leftover));
+            m_window.reports.Note("Recovering " + leftover.folder + ": " +
+                                  DescribeLeftover(leftover));
             RecoverLeftover(leftover, m_state.pending, problems);
         }
         NoteProblems(problems);
         std::uint32_t error = 0;
         if (m_transaction.Open(m_plan.destination, m_plan.levels, error)) return true;
-        m_window.Note("The destination " + m_plan.destination +
-                      " could not be prepared: " + kest::SystemErrorText(error));
+        m_window.reports.Note("The destination " + m_plan.destination +
+                              " could not be prepared: " + kest::SystemErrorText(error));
         return false;
     }
 
@@ -84,17 +85,17 @@ class CGroupInstaller {
         for (const CPlannedFile& file : m_plan.files) {
             // A stop is honoured between files and inside a large file's copy; either way the
             // group is put back, and the file being copied is never installed.
-            if (m_window.StopRequested()) return Undo(SETUP_RESULT_CANCELLED);
+            if (m_window.questions.StopRequested()) return Undo(SETUP_RESULT_CANCELLED);
             const std::string fileText = "moving file " + file.name;
-            PostTaskMessage(m_window, WM_SETUP_TASK_BEGIN, fileText);
+            PostTaskBegin(m_window.reports, fileText);
             std::uint32_t error = 0;
             if (!InstallFile(file, error)) {
                 if (error == kest::kFileCopyAborted) return Undo(SETUP_RESULT_CANCELLED);
                 const std::string text = fileText + " : " + kest::System().ErrorText(error);
-                ReportError(m_window, text, "Error " + text);
+                ReportError(m_window.reports, text, "Error " + text);
                 return Undo(SETUP_RESULT_GROUP_FAILED);
             }
-            PostTaskMessage(m_window, WM_SETUP_TASK_END, fileText);
+            PostTaskEnd(m_window.reports, fileText);
         }
         return SETUP_RESULT_SUCCESS;
     }
@@ -109,7 +110,7 @@ class CGroupInstaller {
     int Undo(int result) {
         std::vector<std::string> problems;
         m_transaction.Undo(problems);
-        m_window.Note("The files of group " + m_plan.name + " were put back as they were.");
+        m_window.reports.Note("The files of group " + m_plan.name + " were put back as they were.");
         NoteProblems(problems);
         return result;
     }
@@ -140,15 +141,16 @@ class CGroupInstaller {
         }
         while (placed == CPlaceResult::InUse) {
             const std::string program = kest::Files().ProgramUsing(file.targetPath);
-            const CFileInUseAnswer answer = m_window.AskFileInUse(file.targetPath, program);
+            const CFileInUseAnswer answer =
+                m_window.questions.AskFileInUse(file.targetPath, program);
             // The group then fails as for any file that cannot be replaced.
             if (answer == CFileInUseAnswer::Cancel) return false;
             if (answer == CFileInUseAnswer::ReplaceAtRestart) {
                 if (!m_transaction.PlaceAtRestart(temp, file.targetPath, error)) return false;
                 const std::string text =
                     "scheduling " + file.targetPath + " to be replaced when Windows restarts";
-                PostTaskMessage(m_window, WM_SETUP_TASK_BEGIN, text);
-                PostTaskMessage(m_window, WM_SETUP_TASK_END, text);
+                PostTaskBegin(m_window.reports, text);
+                PostTaskEnd(m_window.reports, text);
                 m_restartNeeded = true;
                 break;
             }
@@ -160,10 +162,10 @@ class CGroupInstaller {
     }
 
     void NoteProblems(const std::vector<std::string>& problems) {
-        for (const std::string& problem : problems) m_window.Note(problem);
+        for (const std::string& problem : problems) m_window.reports.Note(problem);
     }
 
-    IInstallWindow& m_window;
+    const CInstallWindow m_window;
     CRunState& m_state;
     const CPlannedGroup& m_plan;
     CGroupTransaction m_transaction;
@@ -172,9 +174,9 @@ class CGroupInstaller {
 
 }  // namespace
 
-int InstallFileGroup(IInstallWindow& window, CKestFilesRecord& record, CRunState& state) {
+int InstallFileGroup(const CInstallWindow& window, CKestFilesRecord& record, CRunState& state) {
     const std::string groupText = "processing " + record.GetGroupName();
-    PostTaskMessage(window, WM_SETUP_TASK_BEGIN, groupText);
+    PostTaskBegin(window.reports, groupText);
 
     const std::string resolved = ResolveDestination(window, record);
     if (resolved == PATH_ERROR) return SETUP_RESULT_GROUP_FAILED;
@@ -187,30 +189,31 @@ int InstallFileGroup(IInstallWindow& window, CKestFilesRecord& record, CRunState
     const CPlannedGroup plan = PlanGroup(record, resolved, context);
 
     const std::string validateText = "validating destination path";
-    PostTaskMessage(window, WM_SETUP_TASK_BEGIN, validateText);
+    PostTaskBegin(window.reports, validateText);
     if (!plan.destinationUsable) {
-        window.Note("The destination " + resolved + " cannot be used: " + plan.destinationReason);
-        ReportError(window, validateText, kDestinationErrorMessage);
+        window.reports.Note("The destination " + resolved +
+                            " cannot be used: " + plan.destinationReason);
+        ReportError(window.reports, validateText, kDestinationErrorMessage);
         return SETUP_RESULT_GROUP_FAILED;
     }
     CGroupInstaller installer(window, state, plan);
     if (!installer.Open()) {
-        ReportError(window, validateText, kDestinationErrorMessage);
+        ReportError(window.reports, validateText, kDestinationErrorMessage);
         return SETUP_RESULT_GROUP_FAILED;
     }
-    PostTaskMessage(window, WM_SETUP_TASK_END, validateText);
+    PostTaskEnd(window.reports, validateText);
     state.installed.BeginGroup(plan.destination);
 
     const std::string movingText = "moving files into " + plan.destination;
-    PostTaskMessage(window, WM_SETUP_TASK_BEGIN, movingText);
+    PostTaskBegin(window.reports, movingText);
     const int result = installer.InstallFiles();
     if (result != SETUP_RESULT_SUCCESS) return result;
 
-    if (window.StopRequested()) return installer.Undo(SETUP_RESULT_CANCELLED);
+    if (window.questions.StopRequested()) return installer.Undo(SETUP_RESULT_CANCELLED);
     WriteLastUpdateStamp(window, record);
     installer.Commit();
 
-    PostTaskMessage(window, WM_SETUP_TASK_END, movingText);
-    PostTaskMessage(window, WM_SETUP_TASK_END, groupText);
+    PostTaskEnd(window.reports, movingText);
+    PostTaskEnd(window.reports, groupText);
     return SETUP_RESULT_SUCCESS;
 }

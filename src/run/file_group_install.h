@@ -31,4 +31,4 @@ struct CRunState {
 // SETUP_RESULT_SUCCESS, SETUP_RESULT_GROUP_FAILED (already reported; the group's files are as
 // they were) or SETUP_RESULT_CANCELLED (the destination question was cancelled, or a stop was
 // requested; the group's files are as they were).
-int InstallFileGroup(IInstallWindow& window, CKestFilesRecord& record, CRunState& state);
+int InstallFileGroup(const CInstallWindow& window, CKestFilesRecord& record, CRunState& state);

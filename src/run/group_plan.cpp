@@ -86,9 +86,9 @@ class CGroupPlanner {
         }
         // The copy meets a source that is not there before anything else, except a name that
         // no file can have.
-        const bool nameRefused = file.target == CPlannedTarget::Blocked &&
-                                 (file.error == kest::kFileNameTooLong ||
-                                  file.error == kest::kFileInvalidName);
+        const bool nameRefused =
+            file.target == CPlannedTarget::Blocked &&
+            (file.error == kest::kFileNameTooLong || file.error == kest::kFileInvalidName);
         if (file.source != CPlannedSource::Present && file.target != CPlannedTarget::InPlace &&
             !nameRefused) {
             file.error = m_sourceError;
@@ -234,26 +234,45 @@ class CGroupPlanner {
     // The copies of a group all exist beside the files they replace until the group ends: the
     // group needs room for every new file on the volume of its folder.
     void CountSpace(CPlannedFile& file, const std::string& folder) {
-        std::string existing = folder;
-        kest::CFileIdentity folderId;
-        while (!m_files.GetFileIdentity(existing, folderId)) {
-            const std::string up = FolderOfLevel(existing);
-            if (up.empty() || up == existing || up == ".\\") return;
-            existing = up;
-        }
-        auto known = m_context.freeBytes.find(folderId.volume);
+        const CPlanContext::CFolderVolume& volume = VolumeOf(folder);
+        if (!volume.known) return;  // unknown: nothing is refused
+        auto known = m_context.freeBytes.find(volume.volume);
         if (known == m_context.freeBytes.end()) {
             std::uint64_t bytes = 0;
-            if (!m_files.FreeBytes(existing, bytes)) return;  // unknown: nothing is refused
-            known = m_context.freeBytes.emplace(folderId.volume, bytes).first;
+            if (!m_files.FreeBytes(volume.existing, bytes)) return;  // unknown: nothing is refused
+            known = m_context.freeBytes.emplace(volume.volume, bytes).first;
         }
-        const std::uint64_t needed = (file.size + kClusterBytes - 1) / kClusterBytes * kClusterBytes;
+        const std::uint64_t needed =
+            (file.size + kClusterBytes - 1) / kClusterBytes * kClusterBytes;
         if (needed > known->second) {
             return Block(file, kest::kFileDiskFull,
                          "the volume of " + folder + " has " + std::to_string(known->second) +
                              " bytes left for the group's files");
         }
         known->second -= needed;
+    }
+
+    // The volume of a target folder, through its nearest existing level (a folder that the run
+    // creates is not there yet). A lookup opens each level on the way up: it is made once per
+    // folder, not once per file.
+    const CPlanContext::CFolderVolume& VolumeOf(const std::string& folder) {
+        auto found = m_context.folderVolumes.find(PathKey(folder));
+        if (found != m_context.folderVolumes.end()) return found->second;
+        CPlanContext::CFolderVolume volume;
+        std::string existing = folder;
+        kest::CFileIdentity folderId;
+        volume.known = true;
+        while (!m_files.GetFileIdentity(existing, folderId)) {
+            const std::string up = FolderOfLevel(existing);
+            if (up.empty() || up == existing || up == ".\\") {
+                volume.known = false;
+                break;
+            }
+            existing = up;
+        }
+        volume.volume = folderId.volume;
+        volume.existing = existing;
+        return m_context.folderVolumes.emplace(PathKey(folder), volume).first->second;
     }
 
     bool CanReplaceAtRestart(std::string& reason) {
@@ -266,9 +285,8 @@ class CGroupPlanner {
                                            kPendingRenamesKey, kest::CKeyAccess::Write, key.Out());
             // Windows always has the key; where it is missing, the run would make it.
             if (rc != kest::kRegSuccess && rc != kest::kRegFileNotFound) {
-                m_context.restartProblem =
-                    "its replacement at restart cannot be registered: " +
-                    kest::SystemErrorText(static_cast<std::uint32_t>(rc));
+                m_context.restartProblem = "its replacement at restart cannot be registered: " +
+                                           kest::SystemErrorText(static_cast<std::uint32_t>(rc));
             }
         }
         reason = m_context.restartProblem;
@@ -314,7 +332,6 @@ bool IsTargetInUse(std::uint32_t error) {
            error == kest::kFileUserMapped;
 }
 
-
 CPlannedGroup PlanGroup(CKestFilesRecord& record, const std::string& destination,
                         CPlanContext& context) {
     CPlannedGroup group;
@@ -351,10 +368,10 @@ CPlannedStamp PlanStamp(const std::string& keyPath, const std::string& entry) {
         const long rc = registry.OpenKeyWithAccess(root, key, access, opened.Out());
         if (rc == kest::kRegSuccess) {
             stamp.writable = true;
-            stamp.reason = access == kest::CKeyAccess::Write
-                               ? "the key exists"
-                               : "the key is created below " + rootName +
-                                     (key.empty() ? "" : "\\" + key);
+            stamp.reason =
+                access == kest::CKeyAccess::Write
+                    ? "the key exists"
+                    : "the key is created below " + rootName + (key.empty() ? "" : "\\" + key);
             return stamp;
         }
         if (rc != kest::kRegFileNotFound || key.empty()) {

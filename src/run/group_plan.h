@@ -31,7 +31,7 @@ enum class CPlannedTarget {
 };
 
 struct CPlannedFile {
-    std::string name;    // as the group lists it: the source in the setup folder
+    std::string name;  // as the group lists it: the source in the setup folder
     CPlannedSource source = CPlannedSource::Present;
     std::uint64_t size = 0;  // of a present source
     std::string sourceReason;
@@ -55,9 +55,9 @@ struct CPlannedGroup {
     // The destination (ending in a backslash) as far as it was found, resolved as the run uses it.
     std::string destination;
     bool destinationUsable = false;
-    std::string destinationReason;       // why the destination cannot be used
-    std::vector<std::string> levels;     // the directories to create, from the left
-    std::vector<CLeftover> leftovers;    // dead runs' folders in the destination
+    std::string destinationReason;     // why the destination cannot be used
+    std::vector<std::string> levels;   // the directories to create, from the left
+    std::vector<CLeftover> leftovers;  // dead runs' folders in the destination
     std::vector<CPlannedFile> files;
     CPlannedStamp stamp;
 };
@@ -66,10 +66,17 @@ struct CPlannedGroup {
 // a run; the run plans each group against the disk as it is, with a context of its own.
 class CPlanContext {
   public:
-    std::set<std::string> plannedFolders;  // levels that earlier groups create
-    std::set<std::string> plannedTargets;  // targets planned before
-    std::map<std::string, std::string> addable;  // folder -> why nothing can be made there
+    std::set<std::string> plannedFolders;              // levels that earlier groups create
+    std::set<std::string> plannedTargets;              // targets planned before
+    std::map<std::string, std::string> addable;        // folder -> why nothing can be made there
     std::map<std::uint64_t, std::uint64_t> freeBytes;  // volume -> bytes left
+    // A target folder's volume and its nearest existing level, found once per folder.
+    struct CFolderVolume {
+        bool known = false;
+        std::uint64_t volume = 0;
+        std::string existing;
+    };
+    std::map<std::string, CFolderVolume> folderVolumes;
     bool restartChecked = false;
     std::string restartProblem;  // why nothing can be replaced at restart (empty: it can)
     // The identity of the file that the run writes its log to, when there is one: never a target.

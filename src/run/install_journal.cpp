@@ -110,13 +110,18 @@ void UndoGroup(const std::vector<CJournalRecord>& records, CPendingRenames& pend
 void FinishGroup(const std::vector<CJournalRecord>& records, CPendingRenames& pending,
                  std::vector<std::string>& problems) {
     const std::set<std::string> ours = RestartSources(records);
-    std::set<std::string> done;
+    // One edit of the list for the whole group: each edit takes a lock shared by every run and
+    // reads the list from the registry.
+    std::set<std::string> targets;
+    std::vector<std::string> inOrder;
     for (const CJournalRecord& record : records) {
         if (record.kind != CJournalKind::Placed && record.kind != CJournalKind::Restart) continue;
-        if (!done.insert(record.target).second) continue;
-        std::uint32_t error = 0;
-        if (!pending.Overtake(record.target, ours, error)) {
-            problems.push_back("older restart replacements of " + record.target +
+        if (targets.insert(record.target).second) inOrder.push_back(record.target);
+    }
+    std::uint32_t error = 0;
+    if (!pending.Overtake(targets, ours, error)) {
+        for (const std::string& target : inOrder) {
+            problems.push_back("older restart replacements of " + target +
                                " could not be withdrawn: " + kest::SystemErrorText(error));
         }
     }
@@ -186,10 +191,10 @@ std::vector<CLeftover> FindLeftovers(const std::string& destination) {
         bool waits = false;
         for (const CPendingRename& rename : waiting) {
             const std::string from = PendingPath(rename.from);
-            waits = waits || (from.size() > leftover.folder.size() &&
-                              SamePendingPath(from.substr(0, leftover.folder.size()),
-                                              leftover.folder) &&
-                              !rename.to.empty());
+            waits = waits ||
+                    (from.size() > leftover.folder.size() &&
+                     SamePendingPath(from.substr(0, leftover.folder.size()), leftover.folder) &&
+                     !rename.to.empty());
         }
         if (!waits) leftovers.push_back(leftover);
     }

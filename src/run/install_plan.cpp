@@ -13,7 +13,8 @@ namespace {
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 // The destination as an unattended run resolves it: PATH_ERROR with `reason` when there is none.
-std::string ResolveForPlan(IInstallWindow& answers, CKestFilesRecord& record, std::string& reason) {
+std::string ResolveForPlan(IInstallQuestions& answers, CKestFilesRecord& record,
+                           std::string& reason) {
     CDestPathDetails* details = record.GetDetails();
     std::string path = details ? details->GetPath() : std::string(PATH_ERROR);
     if (path == PATH_ERROR) {
@@ -92,7 +93,7 @@ std::vector<CSetupFileLeft> SetupFilesLeft(const CKestFilesRecordList& records,
 
 }  // namespace
 
-CInstallPlan PlanInstall(IInstallWindow& answers, CPlanContext context) {
+CInstallPlan PlanInstall(IInstallQuestions& answers, CPlanContext context) {
     CInstallPlan plan;
     CClientKestScript script;
     CScriptDiagnostic diagnostic;

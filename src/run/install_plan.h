@@ -37,4 +37,4 @@ struct CInstallPlan {
 // Plans the run of the setup script in the current directory. `answers` answers the destination
 // questions as the unattended run's window would (the proposed path, or /DIR); nothing else of it
 // is used. `context` may name the log file. Never throws for a failure that a user can meet.
-CInstallPlan PlanInstall(IInstallWindow& answers, CPlanContext context = CPlanContext());
+CInstallPlan PlanInstall(IInstallQuestions& answers, CPlanContext context = CPlanContext());

@@ -39,14 +39,14 @@ std::string BannerText() {
 const char* const kCleanUpMarker = "~kstclean";
 
 // Deletes a setup file, read-only or not. A file that stays is named in the log file.
-void DeleteSetupFile(IInstallWindow& window, const std::string& name) {
+void DeleteSetupFile(const CInstallWindow& window, const std::string& name) {
     kest::IFileSystem& files = kest::Files();
     files.SetNormalAttributes(name);
     if (files.RemoveFile(name)) return;
     const std::uint32_t error = kest::System().LastError();
     if (error == kest::kFileNotFound || error == kest::kFilePathNotFound) return;
-    window.Note("The setup file " + name +
-                " could not be deleted: " + kest::SystemErrorText(error));
+    window.reports.Note("The setup file " + name +
+                        " could not be deleted: " + kest::SystemErrorText(error));
 }
 
 // The folders of the setup folder that the script's names pass through ("res\" of
@@ -71,7 +71,7 @@ std::vector<std::string> SetupSubFolders(const CKestFilesRecordList& records) {
 }
 
 // Deletes `names` (the script last), then the sub-folders that the script's names have emptied.
-void DeleteSetupFiles(IInstallWindow& window, const std::vector<std::string>& names,
+void DeleteSetupFiles(const CInstallWindow& window, const std::vector<std::string>& names,
                       const std::vector<std::string>& subFolders) {
     for (const std::string& name : names) {
         if (name != kScriptFileName) DeleteSetupFile(window, name);
@@ -93,7 +93,7 @@ std::string MarkerText(int result, bool restartNeeded, const std::vector<std::st
 
 // Finishes the clean-up of a run that was killed during it, with the names that run chose;
 // false when there is none to finish.
-bool FinishEarlierCleanUp(IInstallWindow& window) {
+bool FinishEarlierCleanUp(const CInstallWindow& window) {
     kest::IFileSystem& files = kest::Files();
     std::string marker;
     if (!files.ReadWholeFile(kCleanUpMarker, marker)) return false;
@@ -112,11 +112,11 @@ bool FinishEarlierCleanUp(IInstallWindow& window) {
         from = end;
     }
     const std::string text = "finishing the clean-up of an earlier run";
-    PostTaskMessage(window, WM_SETUP_TASK_BEGIN, text);
+    PostTaskBegin(window.reports, text);
     DeleteSetupFiles(window, names, subFolders);
     files.RemoveFile(kCleanUpMarker);
-    PostTaskMessage(window, WM_SETUP_TASK_END, text);
-    window.Finished(result, result == SETUP_RESULT_SUCCESS && restartNeeded);
+    PostTaskEnd(window.reports, text);
+    window.reports.Finished(result, result == SETUP_RESULT_SUCCESS && restartNeeded);
     return true;
 }
 
@@ -142,8 +142,8 @@ std::vector<std::string> SetupFilesToDelete(const CKestFilesRecordList& records,
     return names;
 }
 
-bool RunInstall(IInstallWindow& window, const std::string& logFile) {
-    PostTaskMessage(window, WM_SETUP_TASK_BEGIN, BannerText());
+bool RunInstall(const CInstallWindow& window, const std::string& logFile) {
+    PostTaskBegin(window.reports, BannerText());
     if (FinishEarlierCleanUp(window)) return true;
 
     CClientKestScript script;
@@ -152,14 +152,13 @@ bool RunInstall(IInstallWindow& window, const std::string& logFile) {
     std::string creator;
     std::unique_ptr<CKestFilesRecordList> records;
     if (!script.LoadScript(kScriptFileName, creator, records) || !records) {
-        ReportError(window, kRunTaskName, kParseErrorMessage);
+        ReportError(window.reports, kRunTaskName, kParseErrorMessage);
         // The box keeps the given message; the log file also learns the reader's cause.
-        window.Note(ScriptDiagnosticText(diagnostic, kScriptFileName));
+        window.reports.Note(ScriptDiagnosticText(diagnostic, kScriptFileName));
         return false;
     }
-    PostTaskMessage(window, WM_SETUP_TASK_END,
-                    std::string(kRunTaskName) + " - Script created by " + creator);
-    window.TaskCount(static_cast<unsigned>(records->size() + 1));
+    PostTaskEnd(window.reports, std::string(kRunTaskName) + " - Script created by " + creator);
+    window.reports.TaskCount(static_cast<unsigned>(records->size() + 1));
 
     int result = SETUP_RESULT_SUCCESS;
     CRunState state;
@@ -167,7 +166,7 @@ bool RunInstall(IInstallWindow& window, const std::string& logFile) {
     if (!logFile.empty()) state.hasLogFile = kest::Files().GetFileIdentity(logFile, state.logFile);
     for (const auto& record : *records) {
         // A stop asked for during the last group is honoured before the next one begins.
-        if (window.StopRequested()) {
+        if (window.questions.StopRequested()) {
             result = SETUP_RESULT_CANCELLED;
             break;
         }
@@ -181,22 +180,22 @@ bool RunInstall(IInstallWindow& window, const std::string& logFile) {
     BeginCleanUp(MarkerText(result, restartNeeded, names, subFolders));
     DeleteSetupFiles(window, names, subFolders);
     kest::Files().RemoveFile(kCleanUpMarker);
-    window.Finished(result, restartNeeded);
+    window.reports.Finished(result, restartNeeded);
     return true;
 }
 
 unsigned InstallThreadProc(void* param) {
-    IInstallWindow* window = static_cast<IInstallWindow*>(param);
+    const CInstallWindow* window = static_cast<const CInstallWindow*>(param);
     if (!window) return 0;
     return RunInstallGuarded(*window, std::string());
 }
 
-unsigned RunInstallGuarded(IInstallWindow& window, const std::string& logFile) {
+unsigned RunInstallGuarded(const CInstallWindow& window, const std::string& logFile) {
     try {
         return RunInstall(window, logFile) ? 1 : 0;
     } catch (...) {
         // Out of memory or the like: the window still learns that the run has ended.
-        window.Finished(SETUP_RESULT_GROUP_FAILED, false);
+        window.reports.Finished(SETUP_RESULT_GROUP_FAILED, false);
         return 0;
     }
 }

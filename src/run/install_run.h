@@ -1,5 +1,5 @@
 // The whole install run: banner, script, every file group in order, removal of the setup files,
-// final result. It runs on the worker thread and reaches its window only through IInstallWindow.
+// final result. It runs on the worker thread and reaches its window only through CInstallWindow.
 #pragma once
 
 #include <string>
@@ -20,13 +20,13 @@ std::vector<std::string> SetupFilesToDelete(const CKestFilesRecordList& records,
 
 // True when the script was loaded, whatever then happened to the groups. `logFile` names the
 // run's own log file (empty: none), which no group may install over.
-bool RunInstall(IInstallWindow& window, const std::string& logFile = std::string());
+bool RunInstall(const CInstallWindow& window, const std::string& logFile = std::string());
 
-// The worker thread's entry: `param` is the IInstallWindow. Returns 1 when the script was
+// The worker thread's entry: `param` is the CInstallWindow. Returns 1 when the script was
 // loaded, else 0. Never lets an exception out.
 unsigned InstallThreadProc(void* param);
 // The same with the run's log file: the window learns of a run that ends by an exception.
-unsigned RunInstallGuarded(IInstallWindow& window, const std::string& logFile);
+unsigned RunInstallGuarded(const CInstallWindow& window, const std::string& logFile);
 
 // The running executable's file name without directory and extension ("Finisher").
 std::string GetExecutableBaseName();

@@ -1,6 +1,8 @@
-// How the install run reaches its window. Implemented by the Win32 progress window (which turns
-// the calls into its posted status messages), the headless runner of the unattended mode, and the
-// tests' recorder; the switches wrap it in decorators.
+// How the install run reaches its window, in two halves: what it reports (task lines, the count,
+// the result, notes, error boxes) and what it asks (the destination, a file in use, whether to
+// stop). The Win32 progress window implements both; the headless runner of the unattended modes
+// only shows reports, and the unattended modes and /WHATIF answer the questions from the command
+// line. The switches wrap either half in decorators.
 #pragma once
 
 #include <cstdint>
@@ -13,9 +15,9 @@ enum class CFileInUseAnswer {
     Cancel,            // fail the group as for any file that cannot be replaced
 };
 
-class IInstallWindow {
+class IInstallReports {
   public:
-    virtual ~IInstallWindow() = default;
+    virtual ~IInstallReports() = default;
 
     // A task's log line, ending in CR LF: a task has begun, ended, or failed.
     virtual void TaskBegun(const std::string& line) = 0;
@@ -29,6 +31,20 @@ class IInstallWindow {
 
     // Shows an error box (OK, error icon) owned by the window; returns when it is closed.
     virtual void ShowErrorBox(const std::string& text) = 0;
+
+    // How far the copy of the file being installed has got: `copied` of about `total` bytes.
+    // Called often (for every chunk of a large file), so it must cost next to nothing: no post,
+    // no wait. Windows that show no progress inside a file ignore it.
+    virtual void FileProgress(std::uint64_t /*copied*/, std::uint64_t /*total*/) {}
+
+    // A detail that only the log file records (a `! ` line): why a script was refused, why a
+    // stamp could not be written. Windows show nothing of it.
+    virtual void Note(const std::string& text) = 0;
+};
+
+class IInstallQuestions {
+  public:
+    virtual ~IInstallQuestions() = default;
 
     // Asks the user to confirm or change a group's destination (the destination dialog).
     // True with `chosen` (ending in a backslash) on OK; false when the user cancelled.
@@ -44,13 +60,10 @@ class IInstallWindow {
     // safe point (before a group, between two files, inside a large file's copy) as if
     // cancelled.
     virtual bool StopRequested() = 0;
+};
 
-    // How far the copy of the file being installed has got: `copied` of about `total` bytes.
-    // Called often (for every chunk of a large file), so it must cost next to nothing: no post,
-    // no wait. Windows that show no progress inside a file ignore it.
-    virtual void FileProgress(std::uint64_t /*copied*/, std::uint64_t /*total*/) {}
-
-    // A detail that only the log file records (a `! ` line): why a script was refused, why a
-    // stamp could not be written. Windows show nothing of it.
-    virtual void Note(const std::string& text) = 0;
+// The run's window: both halves, as the run carries them from step to step.
+struct CInstallWindow {
+    IInstallReports& reports;
+    IInstallQuestions& questions;
 };

@@ -29,10 +29,12 @@ class CListLock {
                 m_lock = std::move(attempt.lock);
                 return;
             }
-            if (attempt.result == kest::CLockResult::Failed) return;  // edit unguarded rather than not
+            if (attempt.result == kest::CLockResult::Failed)
+                return;  // edit unguarded rather than not
             system.Pause(50);
         }
     }
+
   private:
     std::unique_ptr<kest::INamedLock> m_lock;  // released when the list lock goes
 };
@@ -60,8 +62,8 @@ long ReadList(std::vector<CPendingRename>& renames) {
 long WriteList(const std::vector<CPendingRename>& renames) {
     kest::IRegistry& registry = kest::Registry();
     CRegistryKey key(registry);
-    long rc = registry.CreateKey(RootKeyFromName("HKEY_LOCAL_MACHINE"), kPendingRenamesKey,
-                                 key.Out());
+    long rc =
+        registry.CreateKey(RootKeyFromName("HKEY_LOCAL_MACHINE"), kPendingRenamesKey, key.Out());
     if (rc != kest::kRegSuccess) return rc;
     if (renames.empty()) {
         rc = registry.DeleteValue(key.Get(), kPendingValue);
@@ -73,8 +75,7 @@ long WriteList(const std::vector<CPendingRename>& renames) {
 }
 
 // Reads the list, lets `edit` change it, and writes it back when it changed; under the lock.
-bool EditList(const std::function<bool(std::vector<CPendingRename>&)>& edit,
-              std::uint32_t& error) {
+bool EditList(const std::function<bool(std::vector<CPendingRename>&)>& edit, std::uint32_t& error) {
     CListLock lock;
     std::vector<CPendingRename> renames;
     long rc = ReadList(renames);
@@ -169,8 +170,9 @@ bool CPendingRenames::Withdraw(const std::set<std::string>& sources, std::uint32
         error);
 }
 
-bool CPendingRenames::Overtake(const std::string& target, const std::set<std::string>& ours,
-                               std::uint32_t& error) {
+bool CPendingRenames::Overtake(const std::set<std::string>& targets,
+                               const std::set<std::string>& ours, std::uint32_t& error) {
+    if (targets.empty()) return true;
     std::vector<std::string> stale;
     const bool edited = EditList(
         [&](std::vector<CPendingRename>& renames) {
@@ -180,7 +182,13 @@ bool CPendingRenames::Overtake(const std::string& target, const std::set<std::st
                 for (const std::string& source : ours) {
                     mine = mine || SamePendingPath(rename.from, source);
                 }
-                if (!mine && !rename.to.empty() && SamePendingPath(rename.to, target)) {
+                bool overtaken = false;
+                if (!mine && !rename.to.empty()) {
+                    for (const std::string& target : targets) {
+                        overtaken = overtaken || SamePendingPath(rename.to, target);
+                    }
+                }
+                if (overtaken) {
                     stale.push_back(PendingPath(rename.from));
                 } else {
                     kept.push_back(rename);

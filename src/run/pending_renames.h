@@ -39,10 +39,11 @@ class CPendingRenames {
     // Takes back every entry whose `from` is one of `sources`. False with `error` set when the
     // list cannot be edited.
     bool Withdraw(const std::set<std::string>& sources, std::uint32_t& error);
-    // Removes the entries of other runs that would replace `target` at the restart, and deletes
-    // their waiting files: `target` now holds a newer install. Entries whose `from` is in `ours`
-    // stay. False with `error` set when the list cannot be edited.
-    bool Overtake(const std::string& target, const std::set<std::string>& ours,
+    // Removes the entries of other runs that would replace one of `targets` at the restart, and
+    // deletes their waiting files: the targets now hold a newer install. Entries whose `from` is
+    // in `ours` stay. The list is read and written once for all of them. False with `error` set
+    // when the list cannot be edited.
+    bool Overtake(const std::set<std::string>& targets, const std::set<std::string>& ours,
                   std::uint32_t& error);
     // The sources of the entries waiting now (read only; empty when there are none).
     std::vector<CPendingRename> Read();

@@ -1,4 +1,4 @@
-// The worker's side of the status messages: formatting a task line, posting it, reporting an
+// The worker's side of the status messages: formatting a task line and reporting it, reporting an
 // error, and the system's text for the last error.
 #pragma once
 
@@ -6,20 +6,18 @@
 
 #include "run/install_window.h"
 
-// Reports a task begun (WM_SETUP_TASK_BEGIN), ended (WM_SETUP_TASK_END) or failed
-// (WM_SETUP_TASK_ERROR) to the window with the task's log line:
-// "Finished " + text for an end, "Error " + text for an error, the text with its first ASCII
-// letter upper-cased for a begin; each line ends in CR LF.
-void PostTaskMessage(IInstallWindow& window, unsigned message, std::string text);
+// Report a task begun (WM_SETUP_TASK_BEGIN), ended (WM_SETUP_TASK_END) or failed
+// (WM_SETUP_TASK_ERROR) with the task's log line: the text with its first ASCII letter
+// upper-cased for a begin, "Finished " + text for an end, "Error " + text for an error; each
+// line ends in CR LF.
+void PostTaskBegin(IInstallReports& reports, std::string text);
+void PostTaskEnd(IInstallReports& reports, std::string text);
+void PostTaskError(IInstallReports& reports, std::string text);
 
 // Reports a failed task: its error line, the result SETUP_RESULT_ERROR_REPORTED, and
 // (when `messageText` is not empty) an error box, in that order.
-void ReportError(IInstallWindow& window, std::string taskText, std::string messageText);
+void ReportError(IInstallReports& reports, std::string taskText, std::string messageText);
 
 // The system's text for the calling thread's last error, as the system gives it (it may end in
 // CR LF). Call it right after the failing call.
 std::string GetLastErrorText();
-
-// The log line for a task message, without posting it (the worker's formatting, shared with the
-// log file).
-std::string FormatTaskLine(unsigned message, const std::string& text);

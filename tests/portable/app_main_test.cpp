@@ -28,15 +28,14 @@ class CFakeShell : public IAppShell {
     void ShowMessage(const std::string& text, bool error) override {
         messages.push_back({text, error});
     }
-    bool RunProgressWindow(const std::function<void(IInstallWindow&)>& run, bool autoClose,
-                           std::string& error) override {
+    bool RunProgressWindow(const CWindowRun& run, bool autoClose, std::string& error) override {
         ++windowCalls;
         lastAutoClose = autoClose;
         if (!windowAvailable) {
             error = "no window here";
             return false;
         }
-        run(window);
+        run(window, window);
         return true;
     }
     void PrintToConsole(const std::string& text) override { console += text; }

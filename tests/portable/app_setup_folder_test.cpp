@@ -23,8 +23,7 @@ class CBoxShell : public IAppShell {
   public:
     void ShowMessage(const std::string& text, bool) override { boxes.push_back(text); }
     void PrintToConsole(const std::string& text) override { console += text; }
-    bool RunProgressWindow(const std::function<void(IInstallWindow&)>&, bool,
-                           std::string& error) override {
+    bool RunProgressWindow(const CWindowRun&, bool, std::string& error) override {
         error = "no window in this test";
         return false;
     }

@@ -20,8 +20,7 @@ class CConsoleOnlyShell : public IAppShell {
     void ShowMessage(const std::string& text, bool) override {
         ADD_FAILURE() << "a box was shown: " << text;
     }
-    bool RunProgressWindow(const std::function<void(IInstallWindow&)>&, bool,
-                           std::string&) override {
+    bool RunProgressWindow(const CWindowRun&, bool, std::string&) override {
         ADD_FAILURE() << "a window was opened";
         return false;
     }
@@ -120,10 +119,10 @@ TEST(WhatIfReport, OneLinePerItemWithFixedFields) {
     group.destination = "C:\\App\\";
     group.destinationUsable = true;
     group.files.push_back({"in use.dll", CPlannedSource::Present, 7, "", CPlannedTarget::InUse,
-                           "another program is using it:\r\nsharing violation", "C:\\App\\in use.dll", 32});
-    group.files.push_back(
-        {"gone.dll", CPlannedSource::Missing, 0, "File not found.", CPlannedTarget::New, "",
-         "C:\\App\\gone.dll", 2});
+                           "another program is using it:\r\nsharing violation",
+                           "C:\\App\\in use.dll", 32});
+    group.files.push_back({"gone.dll", CPlannedSource::Missing, 0, "File not found.",
+                           CPlannedTarget::New, "", "C:\\App\\gone.dll", 2});
     group.stamp = {"HKEY_LOCAL_MACHINE\\Software\\Maker", "LastUpdate", false, "Access denied."};
     plan.groups.push_back(group);
     plan.outcome = CPlanOutcome::RestartNeeded;

@@ -49,7 +49,8 @@ TEST_F(RunTest, SuccessfulRunLogsEveryTaskAndCleansUp) {
     WriteScript({OneGroup(Dest("Prog"), {"a.dll", "b.dll"}, reg.KeyPath("Main"))});
 
     CRecorderWindow window;
-    EXPECT_EQ(InstallThreadProc(&window), 1u);
+    CInstallWindow both = window;
+    EXPECT_EQ(InstallThreadProc(&both), 1u);
 
     const std::string dir = Dest("Prog") + "\\";
     EXPECT_EQ(window.LogText(),
@@ -103,7 +104,8 @@ TEST_F(RunTest, ScriptWithoutGroupsSucceeds) {
 TEST_F(RunTest, MissingScriptReportsOnceAndDeletesNothing) {
     WriteSource("a.dll");
     CRecorderWindow window;
-    EXPECT_EQ(InstallThreadProc(&window), 0u);
+    CInstallWindow both = window;
+    EXPECT_EQ(InstallThreadProc(&both), 0u);
     EXPECT_EQ(window.TaskLines(),
               (Lines{"Finisher 1.0.0.1 - parsing setup file\r\n", "Error parsing setup file\r\n"}));
     EXPECT_EQ(window.FinishedCodes(), std::vector<int>{SETUP_RESULT_ERROR_REPORTED});

@@ -87,7 +87,7 @@ class RunPlanTest : public run_test::RunTest {
 
     // The plan as an unattended run with these switches would make it.
     CInstallPlan Plan(bool hasDir = false, const std::string& dir = "") {
-        CAnsweringDecorator answers(window, hasDir, dir, true);
+        CSwitchAnswers answers(nullptr, hasDir, dir, true);
         return PlanInstall(answers);
     }
 

@@ -10,25 +10,28 @@
 
 using kest_test::CRecorderWindow;
 
-TEST(PostTaskMessage, FormatsEachKindOfLine) {
+TEST(PostTask, FormatsEachKindOfLine) {
+    using Post = void (*)(IInstallReports&, std::string);
     struct Row {
+        Post post;
         unsigned message;
         std::string text;
         std::string line;
     };
     const Row rows[] = {
-        {WM_SETUP_TASK_BEGIN, "processing Main", "Processing Main\r\n"},
-        {WM_SETUP_TASK_BEGIN, "Zeta", "Zeta\r\n"},
-        {WM_SETUP_TASK_BEGIN, "", "\r\n"},
-        {WM_SETUP_TASK_BEGIN, "\xE0x", "\xE0x\r\n"},  // no byte above 127 changes
-        {WM_SETUP_TASK_BEGIN, "1abc", "1abc\r\n"},
-        {WM_SETUP_TASK_END, "moving file a", "Finished moving file a\r\n"},
-        {WM_SETUP_TASK_ERROR, "moving file a : gone\r\n", "Error moving file a : gone\r\n\r\n"},
+        {PostTaskBegin, WM_SETUP_TASK_BEGIN, "processing Main", "Processing Main\r\n"},
+        {PostTaskBegin, WM_SETUP_TASK_BEGIN, "Zeta", "Zeta\r\n"},
+        {PostTaskBegin, WM_SETUP_TASK_BEGIN, "", "\r\n"},
+        {PostTaskBegin, WM_SETUP_TASK_BEGIN, "\xE0x", "\xE0x\r\n"},  // no byte above 127 changes
+        {PostTaskBegin, WM_SETUP_TASK_BEGIN, "1abc", "1abc\r\n"},
+        {PostTaskEnd, WM_SETUP_TASK_END, "moving file a", "Finished moving file a\r\n"},
+        {PostTaskError, WM_SETUP_TASK_ERROR, "moving file a : gone\r\n",
+         "Error moving file a : gone\r\n\r\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
         CRecorderWindow window;
-        PostTaskMessage(window, row.message, row.text);
+        row.post(window, row.text);
         ASSERT_EQ(window.Posts().size(), 1u);
         EXPECT_EQ(window.Posts()[0].message, row.message);
         EXPECT_EQ(window.Posts()[0].line, row.line);

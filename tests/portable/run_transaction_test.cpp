@@ -241,14 +241,21 @@ TEST_F(TransactionTest, PendingRenamesReadBackAsWritten) {
 }
 
 // Through the registry: an entry of the group is withdrawn on undo and another run's stays; a
-// newer install of the target overtakes another run's entry and deletes its waiting file.
+// newer install of the targets overtakes other runs' entries for any of them and deletes their
+// waiting files, and leaves an entry for another target alone.
 TEST_F(TransactionTest, PendingRenamesAreWithdrawnOrOvertakenInTheRegistry) {
     if (!reg.Memory()) GTEST_SKIP() << "writes the list of pending renames";
     ASSERT_TRUE(tmp.WriteFile("other\\t1", "older run's copy"));
+    ASSERT_TRUE(tmp.WriteFile("other\\t2", "older run's copy"));
+    ASSERT_TRUE(tmp.WriteFile("other\\t3", "older run's copy"));
     const std::string target = tmp.Win("dest\\x.dll");
+    const std::string second = tmp.Win("dest\\y.dll");
+    const std::string untouched = tmp.Win("dest\\z.dll");
     const std::vector<CPendingRename> list = {
         {"\\??\\" + tmp.Win("ours\\t1"), "\\??\\" + target, true},
         {"\\??\\" + tmp.Win("other\\t1"), "\\??\\" + target, true},
+        {"\\??\\" + tmp.Win("other\\t2"), "\\??\\" + second, true},
+        {"\\??\\" + tmp.Win("other\\t3"), "\\??\\" + untouched, true},
     };
     const std::string text = FormatPendingRenames(list);
     reg.Memory()->SetValue(kest_test::kHkeyLocalMachine,
@@ -256,13 +263,16 @@ TEST_F(TransactionTest, PendingRenamesAreWithdrawnOrOvertakenInTheRegistry) {
                            "PendingFileRenameOperations", kest_test::kRegMultiSz, text);
     std::uint32_t error = 0;
     ASSERT_TRUE(pending.Withdraw({tmp.Win("ours\\t1")}, error)) << error;
-    ASSERT_EQ(pending.Read().size(), 1u);
+    ASSERT_EQ(pending.Read().size(), 3u);
     EXPECT_TRUE(SamePendingPath(pending.Read()[0].from, tmp.Win("other\\t1")));
     EXPECT_TRUE(tmp.IsFile("other\\t1"));
 
-    ASSERT_TRUE(pending.Overtake(target, {}, error)) << error;
-    EXPECT_TRUE(pending.Read().empty());
+    ASSERT_TRUE(pending.Overtake({target, second}, {}, error)) << error;
+    ASSERT_EQ(pending.Read().size(), 1u);
+    EXPECT_TRUE(SamePendingPath(pending.Read()[0].to, untouched));
     EXPECT_FALSE(tmp.IsFile("other\\t1"));
+    EXPECT_FALSE(tmp.IsFile("other\\t2"));
+    EXPECT_TRUE(tmp.IsFile("other\\t3"));
     EXPECT_EQ(reg.OpenKeyCount(), 0);
 }
 

@@ -1,4 +1,4 @@
-// An IInstallWindow for tests: records every report in order (as the status message it stands
+// Both halves of a window for tests: records every report in order (as the status message it stands
 // for), every error box, note and destination question, answers the questions from a script of
 // answers, and raises its stop flag after a given number of copied files or bytes.
 #pragma once
@@ -25,8 +25,11 @@ struct CRecordedQuestion {
     std::string proposed;
 };
 
-class CRecorderWindow : public IInstallWindow {
+class CRecorderWindow : public IInstallReports, public IInstallQuestions {
   public:
+    // The run takes the recorder as both halves.
+    operator CInstallWindow() { return CInstallWindow{*this, *this}; }
+
     void TaskBegun(const std::string& line) override;
     void TaskEnded(const std::string& line) override;
     void TaskFailed(const std::string& line) override;

@@ -17,10 +17,6 @@ constexpr char kStopQuestion[] =
     "installed are put back as they were; groups already installed stay in place. The setup "
     "files are deleted, as after any cancelled installation.";
 
-bool IsStatusMessage(UINT message) {
-    return message >= WM_SETUP_TASK_COUNT && message <= WM_SETUP_TASK_ERROR;
-}
-
 BOOL CALLBACK RedrawIfVisible(HWND window, LPARAM) {
     if (IsWindowVisible(window))
         RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
@@ -28,18 +24,13 @@ BOOL CALLBACK RedrawIfVisible(HWND window, LPARAM) {
 }
 
 // Paints what is waiting to be painted in this thread's windows (the progress window and any
-// box of its own). A worker that posts without pause keeps the queue from ever running empty,
+// box of its own). A worker that keeps the message queue busy keeps it from ever running empty,
 // and the system sends WM_PAINT only to an empty queue.
 void PaintThreadWindowsNow() { EnumThreadWindows(GetCurrentThreadId(), RedrawIfVisible, 0); }
 
-bool StatusMessageWaiting(HWND hwnd) {
-    MSG msg;
-    return PeekMessageA(&msg, hwnd, WM_SETUP_TASK_COUNT, WM_SETUP_TASK_ERROR, PM_NOREMOVE) != 0;
-}
-
 }  // namespace
 
-CDlgKestUnpack::CDlgKestUnpack(RunFunction run, bool autoClose)
+CDlgKestUnpack::CDlgKestUnpack(CWindowRun run, bool autoClose)
     : CDialog(IDD_KESTUNPACK_DIALOG),
       m_run(std::move(run)),
       m_caption(ProgramCaption()),
@@ -72,8 +63,8 @@ BOOL CDlgKestUnpack::OnInitDialog() {
     m_taskbar.Attach(hwnd);
 
     try {
-        m_poster =
-            std::make_unique<CProgressPoster>(hwnd, m_caption, m_stopRequested, m_fileProgress);
+        m_poster = std::make_unique<CProgressPoster>(hwnd, m_caption, m_queue, m_stopRequested,
+                                                     m_fileProgress);
         m_worker = std::thread([poster = m_poster.get(), run = m_run] { poster->RunWorker(run); });
         m_workerStarted = true;
     } catch (...) {
@@ -86,27 +77,29 @@ BOOL CDlgKestUnpack::OnInitDialog() {
     return TRUE;  // the focus goes to the first tab stop, the log
 }
 
-bool CDlgKestUnpack::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR&) {
-    if (IsStatusMessage(message)) {
-        OnStatusMessage(message, wParam, lParam);
-        return true;
-    }
+bool CDlgKestUnpack::OnMessage(UINT message, WPARAM wParam, LPARAM, INT_PTR&) {
     switch (message) {
+        case WM_KEST_STATUS_QUEUED:
+            OnStatusQueued();
+            return true;
         case WM_TIMER:
             if (wParam == kFileProgressTimer) {
                 PaintFileProgress();
                 return true;
             }
             if (wParam != kPaintTimer) return false;
-            PaintNow();
+            TakeInQueued();
             return true;
         case WM_KEST_WORKER_DONE:
             KillTimer(Handle(), kFileProgressTimer);
+            // What the worker reported before it ended comes first.
+            TakeInQueued();
             m_state.OnWorkerEnded();
             PaintTaskbar();
             EndIfClosed();
             return true;
         case WM_KEST_WORKER_BOX:
+            TakeInQueued();
             m_state.OnWorkerBox(wParam != 0);
             PaintTaskbar();
             return true;
@@ -120,55 +113,61 @@ bool CDlgKestUnpack::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_P
     }
 }
 
-bool CDlgKestUnpack::Feed(UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
+bool CDlgKestUnpack::Feed(const CStatusMessage& status) {
+    switch (status.message) {
         case WM_SETUP_TASK_COUNT:
-            m_log.OnTaskCount(static_cast<std::uint32_t>(wParam));
+            m_log.OnTaskCount(static_cast<std::uint32_t>(status.wParam));
             return false;
         case WM_SETUP_FINISHED: {
-            const int code = static_cast<int>(wParam);
-            m_state.OnRunResult(code, m_log.OnFinished(code, lParam != 0));
+            const int code = static_cast<int>(status.wParam);
+            m_state.OnRunResult(code, m_log.OnFinished(code, status.lParam != 0));
             return true;
         }
         default:
             break;
     }
-    // A task message: take the line over. It sets the step bar itself.
+    // A task message sets the step bar itself: an older progress inside a file is dropped.
     m_fileProgress.Discard();
-    const std::unique_ptr<char[]> buffer = TakePostedLine(wParam);
-    if (!buffer) return false;
-    const std::string line(buffer.get());
-    if (message == WM_SETUP_TASK_BEGIN)
-        m_log.OnTaskBegin(line);
-    else if (message == WM_SETUP_TASK_END)
-        m_log.OnTaskEnd(line);
+    if (status.message == WM_SETUP_TASK_BEGIN)
+        m_log.OnTaskBegin(status.line);
+    else if (status.message == WM_SETUP_TASK_END)
+        m_log.OnTaskEnd(status.line);
     else
-        m_log.OnTaskError(line);
+        m_log.OnTaskError(status.line);
     return false;
 }
 
-void CDlgKestUnpack::OnStatusMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    // Under load the worker posts far faster than an edit control appends: take in everything
-    // already waiting, in order, and paint once. A finished message may show a box, so the
-    // draining stops there and the box comes after the lines before it. The batch is also cut
-    // after a short while, so that a worker that never pauses cannot keep the window from the
-    // user's input (a close, a click) queued behind its messages.
-    constexpr DWORD kMaxBatchMs = 50;
-    const DWORD batchStart = GetTickCount();
-    bool finished = Feed(message, wParam, lParam);
-    MSG msg;
-    while (!finished && GetTickCount() - batchStart < kMaxBatchMs &&
-           PeekMessageA(&msg, Handle(), WM_SETUP_TASK_COUNT, WM_SETUP_TASK_ERROR, PM_REMOVE)) {
-        finished = Feed(msg.message, msg.wParam, msg.lParam);
-    }
+void CDlgKestUnpack::OnStatusQueued() {
     // Painting (an edit append, the bars) costs far more under load than taking in a message,
-    // and competes with the worker for the processor: paint at most every kPaintIntervalMs, and
-    // at once when the run has finished. A timer paints what arrived since.
-    if (finished || GetTickCount() - m_lastPaint >= kPaintIntervalMs)
-        PaintNow();
-    else if (!m_paintTimerSet)
+    // and competes with the worker for the processor: take in and paint at most every
+    // kPaintIntervalMs. Until then the worker queues without posting, and the user's input
+    // (a close, a click) is not kept waiting behind its messages.
+    if (GetTickCount() - m_lastPaint >= kPaintIntervalMs) {
+        TakeInQueued();
+    } else if (!m_paintTimerSet) {
         m_paintTimerSet = SetTimer(Handle(), kPaintTimer, kPaintIntervalMs, nullptr) != 0;
-    if (finished) ShowWaitingOutcome();
+        // Without a timer nothing would wake the window again: take in now.
+        if (!m_paintTimerSet) TakeInQueued();
+    }
+}
+
+void CDlgKestUnpack::TakeInQueued() {
+    for (CStatusMessage& status : m_queue.TakeAll()) m_received.push_back(std::move(status));
+    // A finished message may show a box: the lines before it are painted first, and the box
+    // comes before the lines after it. Boxes are modal, so this may run again while one is open;
+    // it then goes on with what is left.
+    bool unpainted = true;
+    while (!m_received.empty()) {
+        const CStatusMessage status = std::move(m_received.front());
+        m_received.pop_front();
+        unpainted = true;
+        if (Feed(status)) {
+            PaintNow();
+            unpainted = false;
+            ShowWaitingOutcome();
+        }
+    }
+    if (unpainted) PaintNow();
 }
 
 void CDlgKestUnpack::PaintNow() {
@@ -214,7 +213,7 @@ void CDlgKestUnpack::PaintLog() {
 void CDlgKestUnpack::PaintBars() {
     HWND step = Item(IDC_STEP_PROGRESS);
     // The sweep of a finished task is only worth its cost when nothing else is waiting.
-    if (m_log.TakeStepSweeps() > 0 && !StatusMessageWaiting(Handle())) {
+    if (m_log.TakeStepSweeps() > 0 && !StatusWaiting()) {
         for (int position = 0; position <= CProgressLog::kStepMax; ++position)
             SendMessageA(step, PBM_SETPOS, static_cast<WPARAM>(position), 0);
     }

@@ -1,13 +1,14 @@
 // The progress window (template 102): the log of the run and its two bars. It starts the one
-// worker thread that runs the install through a CProgressPoster, which turns what the run
-// reports into the five posted status messages; the window shows them, and owns the worker's
-// boxes and dialogs. It never closes under a running
-// worker: closing during the run asks whether to stop, and the window goes once the worker has
-// ended. Its phases are CProgressWindowState's.
+// worker thread that runs the install through a CProgressPoster, which queues what the run
+// reports as the five status messages; the window takes them in and shows them, and owns the
+// worker's boxes and dialogs. It never closes under a running worker: closing during the run
+// asks whether to stop, and the window goes once the worker has ended. Its phases are
+// CProgressWindowState's.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <thread>
@@ -15,17 +16,16 @@
 #include "app/file_step_progress.h"
 #include "app/progress_log.h"
 #include "app/progress_window_state.h"
+#include "app/status_queue.h"
 #include "dialog.h"
 #include "progress_poster.h"
 #include "taskbar_progress.h"
 
 class CDlgKestUnpack : public CDialog {
   public:
-    using RunFunction = CProgressPoster::RunFunction;
-
     // `autoClose`: no success box, and the window closes itself when the run has ended (the run
     // answers its own questions in that mode).
-    CDlgKestUnpack(RunFunction run, bool autoClose);
+    CDlgKestUnpack(CWindowRun run, bool autoClose);
     ~CDlgKestUnpack() override;
 
     // Waits for the worker (after the modal loop has ended).
@@ -40,9 +40,12 @@ class CDlgKestUnpack : public CDialog {
     bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_PTR& result) override;
 
   private:
-    void OnStatusMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void OnStatusQueued();
+    // Takes in every status message that the worker has queued, in order, and paints.
+    void TakeInQueued();
     // Feeds one status message to the log model; true when it was WM_SETUP_FINISHED.
-    bool Feed(UINT message, WPARAM wParam, LPARAM lParam);
+    bool Feed(const CStatusMessage& message);
+    bool StatusWaiting() const { return !m_received.empty() || !m_queue.Empty(); }
     // Brings the log, the bars and the taskbar up to date with the model.
     void PaintNow();
     void PaintLog();
@@ -53,7 +56,7 @@ class CDlgKestUnpack : public CDialog {
     void RequestClose();
     void EndIfClosed();
 
-    RunFunction m_run;
+    CWindowRun m_run;
     HICON m_icon = nullptr;
     HICON m_smallIcon = nullptr;
     std::string m_caption;
@@ -61,13 +64,16 @@ class CDlgKestUnpack : public CDialog {
     CProgressWindowState m_state;
     CTaskbarProgress m_taskbar;
 
-    // Shared with the worker: the stop flag, the progress inside a file, and the bridge it
-    // reports through (made before it starts, gone after it has ended).
+    // Shared with the worker: its reports, the stop flag, the progress inside a file, and the
+    // bridge it reports through (made before it starts, gone after it has ended).
+    CStatusQueue m_queue;
     std::atomic<bool> m_stopRequested{false};
     CFileStepProgress m_fileProgress;
     std::unique_ptr<CProgressPoster> m_poster;
     std::thread m_worker;
     bool m_workerStarted = false;
+    // Taken from the queue and not yet fed: what follows a result waits for its box.
+    std::deque<CStatusMessage> m_received;
 
     // Painting.
     static constexpr UINT_PTR kPaintTimer = 1;

@@ -1,6 +1,5 @@
 #include "progress_poster.h"
 
-#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -9,50 +8,48 @@
 #include "dlg_file_in_use.h"
 #include "run/setup_messages.h"
 
-CProgressPoster::CProgressPoster(HWND window, std::string caption,
+CProgressPoster::CProgressPoster(HWND window, std::string caption, CStatusQueue& queue,
                                  const std::atomic<bool>& stopRequested,
                                  CFileStepProgress& fileProgress)
     : m_window(window),
       m_caption(std::move(caption)),
+      m_queue(queue),
       m_stopRequested(stopRequested),
       m_fileProgress(fileProgress) {}
 
-void CProgressPoster::RunWorker(const RunFunction& run) {
+void CProgressPoster::RunWorker(const CWindowRun& run) {
     try {
         CComApartment com;  // the folder chooser's shell browser runs on this thread
-        run(*this);
+        run(*this, *this);
     } catch (...) {
         // The run reports its own failures; nothing may escape the thread.
     }
     PostMessageA(m_window, WM_KEST_WORKER_DONE, 0, 0);
 }
 
-void CProgressPoster::PostLine(UINT message, const std::string& line) {
-    auto buffer = std::make_unique<char[]>(line.size() + 1);
-    std::memcpy(buffer.get(), line.c_str(), line.size() + 1);
-    // The window owns the buffer once the post has gone out; a failed post leaves it here.
-    if (PostMessageA(m_window, message, reinterpret_cast<WPARAM>(buffer.get()), 0))
-        buffer.release();
+void CProgressPoster::Queue(CStatusMessage message) {
+    // A window that has not yet taken what is waiting will take this too: no post needed.
+    if (m_queue.Push(std::move(message))) PostMessageA(m_window, WM_KEST_STATUS_QUEUED, 0, 0);
 }
 
-std::unique_ptr<char[]> TakePostedLine(WPARAM wParam) {
-    return std::unique_ptr<char[]>(reinterpret_cast<char*>(wParam));
+void CProgressPoster::TaskBegun(const std::string& line) {
+    Queue({WM_SETUP_TASK_BEGIN, 0, 0, line});
 }
 
-void CProgressPoster::TaskBegun(const std::string& line) { PostLine(WM_SETUP_TASK_BEGIN, line); }
+void CProgressPoster::TaskEnded(const std::string& line) { Queue({WM_SETUP_TASK_END, 0, 0, line}); }
 
-void CProgressPoster::TaskEnded(const std::string& line) { PostLine(WM_SETUP_TASK_END, line); }
-
-void CProgressPoster::TaskFailed(const std::string& line) { PostLine(WM_SETUP_TASK_ERROR, line); }
+void CProgressPoster::TaskFailed(const std::string& line) {
+    Queue({WM_SETUP_TASK_ERROR, 0, 0, line});
+}
 
 void CProgressPoster::TaskCount(unsigned count) {
-    PostMessageA(m_window, WM_SETUP_TASK_COUNT, static_cast<WPARAM>(count), 0);
+    Queue({WM_SETUP_TASK_COUNT, count, 0, std::string()});
 }
 
 void CProgressPoster::Finished(int resultCode, bool restartNeeded) {
     // lParam, unused by the result itself, carries the pending restart.
-    PostMessageA(m_window, WM_SETUP_FINISHED, static_cast<WPARAM>(resultCode),
-                 restartNeeded ? 1 : 0);
+    Queue({WM_SETUP_FINISHED, static_cast<std::uintptr_t>(resultCode), restartNeeded ? 1 : 0,
+           std::string()});
 }
 
 void CProgressPoster::SetBoxOpen(bool open) {

@@ -1,37 +1,37 @@
 // The worker-thread half of the progress window. It runs the install on the worker thread and
-// turns what the run reports into the window's posted status messages, each line in a heap
-// buffer that the window takes over. The boxes and dialogs the run asks for are owned by the
-// window, which a posted message tells that one is open. It never touches the window's object:
-// the two share only the window's handle, the stop flag and the progress inside a file, so that no
-// method of the window runs on the worker thread.
+// queues what the run reports as the window's five status messages, waking the window with one
+// post when the queue turns from empty to non-empty. The boxes and dialogs the run asks for are
+// owned by the window, which a posted message tells that one is open. It never touches the
+// window's object: the two share only the window's handle, the queue, the stop flag and the
+// progress inside a file, so that no method of the window runs on the worker thread.
 #pragma once
 
 #include <windows.h>
 
 #include <atomic>
-#include <functional>
-#include <memory>
 #include <string>
 
+#include "app/app_shell.h"
 #include "app/file_step_progress.h"
+#include "app/status_queue.h"
 #include "run/install_window.h"
 
 // The window's own messages from the worker; clear of the status messages (WM_APP+50..54).
 constexpr UINT WM_KEST_WORKER_DONE = WM_APP + 60;
-constexpr UINT WM_KEST_WORKER_BOX = WM_APP + 61;  // wParam: 1 when a box opens, 0 when it closes
+constexpr UINT WM_KEST_WORKER_BOX = WM_APP + 61;     // wParam: 1 when a box opens, 0 when it closes
+constexpr UINT WM_KEST_STATUS_QUEUED = WM_APP + 62;  // status messages wait in the queue
 
-class CProgressPoster : public IInstallWindow {
+class CProgressPoster : public IInstallReports, public IInstallQuestions {
   public:
-    using RunFunction = std::function<void(IInstallWindow&)>;
-
-    // Posts to `window`; `stopRequested` is the window's answer to a close during the run;
-    // `fileProgress` takes the progress inside a file, which the window reads on a timer.
-    CProgressPoster(HWND window, std::string caption, const std::atomic<bool>& stopRequested,
-                    CFileStepProgress& fileProgress);
+    // Posts to `window` and queues into `queue`; `stopRequested` is the window's answer to a
+    // close during the run; `fileProgress` takes the progress inside a file, which the window
+    // reads on a timer.
+    CProgressPoster(HWND window, std::string caption, CStatusQueue& queue,
+                    const std::atomic<bool>& stopRequested, CFileStepProgress& fileProgress);
 
     // The worker thread's body: runs `run` against this bridge, then posts WM_KEST_WORKER_DONE.
     // Nothing escapes it.
-    void RunWorker(const RunFunction& run);
+    void RunWorker(const CWindowRun& run);
 
     void TaskBegun(const std::string& line) override;
     void TaskEnded(const std::string& line) override;
@@ -49,16 +49,12 @@ class CProgressPoster : public IInstallWindow {
     void Note(const std::string&) override {}  // only a log file records notes
 
   private:
-    // Posts a task message whose wParam is a new[] copy of `line`.
-    void PostLine(UINT message, const std::string& line);
+    void Queue(CStatusMessage message);
     void SetBoxOpen(bool open);
 
     HWND m_window;
     std::string m_caption;
+    CStatusQueue& m_queue;
     const std::atomic<bool>& m_stopRequested;
     CFileStepProgress& m_fileProgress;
 };
-
-// The line of a posted task message (WM_SETUP_TASK_BEGIN, _END, _ERROR), taken over from its
-// wParam; null when it carries none.
-std::unique_ptr<char[]> TakePostedLine(WPARAM wParam);

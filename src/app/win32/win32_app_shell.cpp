@@ -14,8 +14,7 @@ void CWin32AppShell::ShowMessage(const std::string& text, bool error) {
                 MB_OK | (error ? MB_ICONERROR : 0u));
 }
 
-bool CWin32AppShell::RunProgressWindow(const std::function<void(IInstallWindow&)>& run,
-                                       bool autoClose, std::string& error) {
+bool CWin32AppShell::RunProgressWindow(const CWindowRun& run, bool autoClose, std::string& error) {
     // The window DLLs load here, on first use, and not in a run without a window.
     INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);

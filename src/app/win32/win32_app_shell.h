@@ -7,8 +7,7 @@
 class CWin32AppShell : public IAppShell {
   public:
     void ShowMessage(const std::string& text, bool error) override;
-    bool RunProgressWindow(const std::function<void(IInstallWindow&)>& run, bool autoClose,
-                           std::string& error) override;
+    bool RunProgressWindow(const CWindowRun& run, bool autoClose, std::string& error) override;
     void PrintToConsole(const std::string& text) override { m_console.Write(text); }
 
   private:
