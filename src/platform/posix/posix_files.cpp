@@ -27,6 +27,10 @@ class CFd {
     CFd(const CFd&) = delete;
     CFd& operator=(const CFd&) = delete;
     int Get() const { return m_fd; }
+    void Reset(int fd) {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = fd;
+    }
     // Closes now, so that a late write error (full disk on some file systems) is seen.
     bool Close() {
         const int fd = m_fd;
@@ -153,16 +157,10 @@ class CPosixFiles : public IFileSystem {
 
     bool CopyOver(const std::string& source, const std::string& target,
                   bool failIfExists) override {
-        std::string from;
         std::string to;
-        if (!PosixPathFromWindows(source, &from) || !PosixPathFromWindows(target, &to)) {
-            return false;
-        }
-        CFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-        if (in.Get() < 0) return Fail(errno, from);
+        CFd in;
         struct stat sourceStat;
-        if (::fstat(in.Get(), &sourceStat) != 0) return Fail(errno, from);
-        if (S_ISDIR(sourceStat.st_mode)) return FailWith(kErrorAccessDenied);
+        if (!OpenCopy(source, target, in, sourceStat, to)) return false;
 
         struct stat targetStat;
         bool targetMissing = false;
@@ -193,16 +191,10 @@ class CPosixFiles : public IFileSystem {
 
     bool CopyNew(const std::string& source, const std::string& target, std::uint64_t,
                  ICopyProgress& progress) override {
-        std::string from;
         std::string to;
-        if (!PosixPathFromWindows(source, &from) || !PosixPathFromWindows(target, &to)) {
-            return false;
-        }
-        CFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-        if (in.Get() < 0) return Fail(errno, from);
+        CFd in;
         struct stat sourceStat;
-        if (::fstat(in.Get(), &sourceStat) != 0) return Fail(errno, from);
-        if (S_ISDIR(sourceStat.st_mode)) return FailWith(kErrorAccessDenied);
+        if (!OpenCopy(source, target, in, sourceStat, to)) return false;
         CCopyCount count{&progress, static_cast<std::uint64_t>(sourceStat.st_size)};
         return CopyToNew(in.Get(), sourceStat, to, nullptr, count);
     }
@@ -366,6 +358,21 @@ class CPosixFiles : public IFileSystem {
     static bool Fail(int err, const std::string& native) {
         SetErrorFor(err, native);
         return false;
+    }
+
+    // Opens the source of a copy into `in` and maps the target's name to `to`. False (the last
+    // error set) for a name that has no POSIX form, a source that cannot be read, or a folder.
+    static bool OpenCopy(const std::string& source, const std::string& target, CFd& in,
+                         struct stat& sourceStat, std::string& to) {
+        std::string from;
+        if (!PosixPathFromWindows(source, &from) || !PosixPathFromWindows(target, &to)) {
+            return false;
+        }
+        in.Reset(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+        if (in.Get() < 0) return Fail(errno, from);
+        if (::fstat(in.Get(), &sourceStat) != 0) return Fail(errno, from);
+        if (S_ISDIR(sourceStat.st_mode)) return FailWith(kErrorAccessDenied);
+        return true;
     }
 
     static bool FailWith(std::uint32_t code) {
