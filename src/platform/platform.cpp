@@ -28,6 +28,7 @@ bool NotSupported() {
 }  // namespace
 
 bool IFileSystem::MoveNoReplace(const std::string&, const std::string&) { return NotSupported(); }
+bool IFileSystem::SetAttributes(const std::string&, std::uint32_t) { return NotSupported(); }
 bool IFileSystem::MakeHardLink(const std::string&, const std::string&) { return NotSupported(); }
 bool IFileSystem::RemoveEmptyDirectory(const std::string&) { return NotSupported(); }
 bool IFileSystem::ListNames(const std::string&, const std::string&,

@@ -191,8 +191,9 @@ int InstallFileGroup(IInstallWindow& window, CKestFilesRecord& record, CRunState
     if (result != SETUP_RESULT_SUCCESS) return result;
 
     if (window.StopRequested()) return installer.Undo(SETUP_RESULT_CANCELLED);
-    WriteLastUpdateStamp(window, record);
+    // Committed first: a stamp must never outlive a group that a kill lets the next run undo.
     installer.Commit();
+    WriteLastUpdateStamp(window, record);
 
     PostTaskMessage(window, WM_SETUP_TASK_END, movingText);
     PostTaskMessage(window, WM_SETUP_TASK_END, groupText);
