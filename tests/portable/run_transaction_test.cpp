@@ -171,6 +171,7 @@ TEST_F(TransactionTest, APutBackTargetKeepsItsAttributes) {
             kest::CPathInfo readOnly;
             ASSERT_TRUE(kest::Files().QueryPath(target, readOnly));
             ASSERT_TRUE(tmp.SetReadOnly(dest + "a.dll", false));
+            ASSERT_TRUE(tmp.MakeDirectory(dest + "~kst0badf00d"));
             if (row.way == Way::DeadRunKept) {
                 ASSERT_TRUE(kest::Files().MoveNoReplace(target, tmp.Win(folder + "k1")));
                 ASSERT_TRUE(tmp.WriteFile(dest + "a.dll", "new bytes"));
