@@ -751,6 +751,8 @@ killed-runs)
         while [ -n "$pid" ] && kill -0 "$runner" 2>/dev/null && ! "$@"; do sleep 0.005; done
         at="log line $(log_lines), $(setup_files) setup files"
         killed=false
+        # Found again: the process found first may have been a step of the start.
+        [ -z "$pid" ] || pid=$(program_pid)
         if [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; then
             killed=true kills=$((kills + 1)) at="killed at $at"
         else
