@@ -12,6 +12,7 @@
 #   bench/wine_bench.sh goals                every goal of the performance work in one table, with
 #                                            the transaction's costs per file beside it; the 2.5 GiB
 #                                            file only with KEST_BENCH_LARGE=1 (7.5 GiB of disk)
+#   bench/wine_bench.sh goals-large          that file's rows alone
 # Every figure is the median of REPEAT runs (default 5); the program and its baseline take turns,
 # and ratios are against the baseline measured in the same run. The load average is printed
 # beside each row. Needs the mingw build: KEST_BUILD_DIR names it (default build/mingw), and
@@ -275,5 +276,7 @@ present) shift; present_bench "$@" ;;
 large) large_bench ;;
 startup) startup_bench ;;
 goals) goals_bench ;;
-*) echo "usage: $0 install [FILES...] | present [FILES...] | large | startup | goals" >&2; exit 2 ;;
+goals-large) large_goal_rows && rm -rf "$work/template" "$work/run" "$work/out" "$work/out-template" ;;
+*) echo "usage: $0 install [FILES...] | present [FILES...] | large | startup | goals | goals-large" >&2
+   exit 2 ;;
 esac
