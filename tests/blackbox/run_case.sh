@@ -751,8 +751,9 @@ killed-runs)
         while [ -n "$pid" ] && kill -0 "$runner" 2>/dev/null && ! "$@"; do sleep 0.005; done
         at="log line $(log_lines), $(setup_files) setup files"
         killed=false
-        # Found again: the process found first may have been a step of the start.
-        [ -z "$pid" ] || pid=$(program_pid)
+        # Found again where the process found first has gone (it may have been a step of the
+        # start): looking costs a tenth of a second, which a kill in the clean-up cannot wait.
+        [ -z "$pid" ] || kill -0 "$pid" 2>/dev/null || pid=$(program_pid)
         if [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; then
             killed=true kills=$((kills + 1)) at="killed at $at"
         else
