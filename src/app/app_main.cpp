@@ -5,16 +5,37 @@
 #include "app/command_line.h"
 #include "app/headless_window.h"
 #include "app/log_file.h"
+#include "app/run_diagnostics.h"
+#include "app/run_event.h"
 #include "app/setup_folder_lock.h"
+#include "app/setup_script_facts.h"
 #include "app/switch_decorators.h"
+#include "app/system_error_recorder.h"
 #include "app/whatif_run.h"
+#include "platform/platform.h"
 #include "run/install_run.h"
 #include "run/setup_messages.h"
 
 const char* const kNoWindowMessage =
     "The installation window could not be opened, so nothing was installed: ";
 
+const char* const kAnotherRunMessage =
+    "Another KestUnpack is running in this setup folder, so nothing was checked. Run /WHATIF "
+    "again when that installation has ended.";
+
+const char* const kNoDesktopMessage =
+    "Nobody can see this installation's window and questions: the program runs without an "
+    "interactive desktop (as a service, or under the System account of a deployment tool), so "
+    "nothing was installed. Start it there with /SILENT or /VERYSILENT.";
+
 namespace {
+
+// The system's text for `code` on one line, or its number when it has none.
+std::string SystemText(std::uint32_t code) {
+    std::string text = kest::System().ErrorText(code);
+    text = text.substr(0, text.find_first_of("\r\n"));
+    return text.empty() ? "error " + std::to_string(code) : text;
+}
 
 int ExitCodeFor(int lastResult, bool restartNeeded, bool stopRequested) {
     if (lastResult == SETUP_RESULT_SUCCESS)
@@ -28,7 +49,8 @@ int ExitCodeFor(int lastResult, bool restartNeeded, bool stopRequested) {
 // run's result: the one place the exit code comes from.
 class CConfiguredRun {
   public:
-    CConfiguredRun(const CCommandLine& options, CLogFile& log) : m_options(options), m_log(log) {}
+    CConfiguredRun(const CCommandLine& options, CLogFile& log, CSystemErrorRecorder& errors)
+        : m_options(options), m_log(log), m_errors(errors) {}
 
     // `unattended`: questions are answered without a dialog even when /DIR is not given.
     void Run(IInstallWindow& window, bool unattended) {
@@ -44,9 +66,9 @@ class CConfiguredRun {
         }
 
         std::optional<CLoggingDecorator> logging;
-        if (m_log.IsOpen()) outer = &logging.emplace(*outer, m_log);
+        if (m_log.IsOpen()) outer = &logging.emplace(*outer, m_log, &m_errors);
 
-        InstallThreadProc(outer);
+        RunInstallGuarded(*outer, m_log.IsOpen() ? m_log.Path() : std::string());
         m_exitCode =
             ExitCodeFor(tracker.LastResult(), tracker.RestartNeeded(), tracker.StopWasRequested());
     }
@@ -56,61 +78,168 @@ class CConfiguredRun {
   private:
     const CCommandLine& m_options;
     CLogFile& m_log;
+    CSystemErrorRecorder& m_errors;
     // A run that never started, or ended without a result, has failed.
     int m_exitCode = KEST_EXIT_FAILURE;
+};
+
+// The folder that holds the running program, ending in a backslash; empty when it is not known.
+std::string ProgramFolder() {
+    const std::string program = kest::System().ModuleFileName();
+    const std::size_t backslash = program.find_last_of("\\/");
+    return backslash == std::string::npos ? std::string() : program.substr(0, backslash + 1);
+}
+
+// One run of the program after its command line has been read: the log's last line and the
+// event-log entry are added to whatever way the run ends.
+class CProgramRun {
+  public:
+    CProgramRun(const std::string& commandLine, CCommandLine& options, IAppShell& shell)
+        : m_commandLine(commandLine), m_options(options), m_shell(shell) {}
+
+    int Run() {
+        const int exitCode = RunUpToTheEnd();
+        if (m_log.IsOpen()) m_log.WriteBox(ExitLineText(exitCode));
+        // /WHATIF changes nothing and installs nothing: no entry for it.
+        if (!m_options.whatIf) {
+            ReportRunEvent(RunEventFor(exitCode, m_setupFolder, m_facts.creator,
+                                       m_log.IsOpen() ? m_log.Path() : std::string()));
+        }
+        return exitCode;
+    }
+
+  private:
+    // A box when someone can see it; the text on the console for /WHATIF.
+    void Refuse(const std::string& text) {
+        if (!m_options.BoxesSuppressed() && kest::System().HasInteractiveDesktop()) {
+            m_shell.ShowMessage(text, true);
+        }
+        if (m_options.whatIf) m_shell.PrintToConsole(text + "\r\n");
+    }
+
+    // /WHATIF says why it planned nothing, on the console and in /LOG. The run that holds the
+    // folder may be writing the very file that /LOG names here: the lines are added to it, never
+    // written over it. A name in the setup folder gets nothing, as always.
+    void ReportAnotherRun() {
+        m_shell.PrintToConsole(std::string(kAnotherRunMessage) + "\r\n");
+        if (!m_options.WantsLog()) return;
+        std::string error;
+        std::string path;
+        if (m_options.logToTemp) {
+            if (!m_log.CreateInTemp(path, error)) return;
+        } else if (IsDeviceName(m_options.logFile) || !IsInSetupFolder(m_options.logFile)) {
+            if (!m_log.Append(m_options.logFile, error)) return;
+        } else {
+            return;
+        }
+        m_log.WriteBox(LogHeaderText(m_commandLine));
+        m_log.WriteBox(kAnotherRunMessage);
+    }
+
+    int RunUpToTheEnd() {
+        if (m_options.exeFolder) {
+            const std::string folder = ProgramFolder();
+            if (folder.empty() || !kest::System().ChangeCurrentDirectory(folder)) {
+                Refuse("The folder of KestUnpack.exe (" + folder +
+                       ") cannot be made the setup folder, so nothing was installed: " +
+                       SystemText(kest::System().LastError()));
+                return KEST_EXIT_FAILURE;
+            }
+        }
+        m_setupFolder = kest::System().CurrentDirectory();
+
+        // The silent modes never wait for a click that nobody can give: where no desktop is
+        // seen (a service, a deployment under the System account), their boxes are dropped.
+        if (m_options.mode != CRunMode::Window && !m_options.BoxesSuppressed() &&
+            !kest::System().HasInteractiveDesktop()) {
+            m_options.suppressMsgBoxes = true;
+        }
+
+        // A second run in this setup folder leaves everything, the log included, to the first.
+        CSetupFolderLock folderLock;
+        if (!folderLock.Take()) {
+            if (m_options.whatIf) ReportAnotherRun();
+            return KEST_EXIT_ANOTHER_RUN;
+        }
+
+        m_facts = ReadSetupScriptFacts(m_options);
+        std::string error;
+        const CLogOpening logOpening =
+            m_options.WantsLog() ? OpenRequestedLog(m_options, m_facts.knownTargets, m_log, error)
+                                 : CLogOpening::Opened;
+        if (logOpening != CLogOpening::Opened) {
+            Refuse(error);
+            return logOpening == CLogOpening::Failed ? KEST_EXIT_FAILURE
+                                                     : KEST_EXIT_BAD_COMMAND_LINE;
+        }
+        if (m_log.IsOpen()) m_log.WriteBox(LogHeaderText(m_commandLine));
+
+        // The numbers of the system errors whose texts the run reports, for the log.
+        CSystemErrorRecorder errors(kest::System());
+        kest::CScopedPlatform recording(nullptr, nullptr, &errors);
+        if (m_options.whatIf) return RunWhatIf(m_options, m_log, m_shell);
+        return RunInstallation(errors);
+    }
+
+    int RunInstallation(CSystemErrorRecorder& errors) {
+        CConfiguredRun run(m_options, m_log, errors);
+        std::string error;
+        if (m_options.mode == CRunMode::VerySilent) {
+            RunHeadless(m_shell, false, [&](IInstallWindow& window) { run.Run(window, true); });
+            return run.ExitCode();
+        }
+        const bool silent = m_options.mode == CRunMode::Silent;
+        // The plain mode asks its questions in boxes and dialogs: where nobody sees them it
+        // would wait until the deployment tool gives up. Nothing is installed or deleted.
+        if (!silent && !kest::System().HasInteractiveDesktop()) {
+            if (m_log.IsOpen()) m_log.WriteBox(kNoDesktopMessage);
+            return KEST_EXIT_FAILURE;
+        }
+        if (m_shell.RunProgressWindow([&](IInstallWindow& window) { run.Run(window, silent); },
+                                      silent, error)) {
+            return run.ExitCode();
+        }
+        if (silent) {
+            // /SILENT asks nothing anyway: without its window the run goes on unattended.
+            RunHeadless(m_shell, false, [&](IInstallWindow& window) { run.Run(window, true); });
+            return run.ExitCode();
+        }
+        // The plain mode must be able to ask its questions: without a window nothing is
+        // installed and nothing is deleted.
+        const std::string text = kNoWindowMessage + error;
+        if (m_log.IsOpen()) m_log.WriteBox(text);
+        m_shell.ShowMessage(text, true);
+        return KEST_EXIT_FAILURE;
+    }
+
+    const std::string& m_commandLine;
+    CCommandLine& m_options;
+    IAppShell& m_shell;
+    std::string m_setupFolder;
+    CSetupScriptFacts m_facts;
+    CLogFile m_log;
 };
 
 int Main(const std::string& commandLine, IAppShell& shell) {
     CCommandLine options;
     std::string error;
     if (!ParseCommandLine(commandLine, options, error)) {
-        if (!options.BoxesSuppressed()) {
+        if (!options.BoxesSuppressed() && kest::System().HasInteractiveDesktop()) {
             shell.ShowMessage(error + "\n\n" + kUsageText, true);
         }
         if (options.whatIf) shell.PrintToConsole(error + "\r\n");
         return KEST_EXIT_BAD_COMMAND_LINE;
     }
     if (options.help) {
-        shell.ShowMessage(kUsageText, false);
+        if (kest::System().HasInteractiveDesktop()) {
+            shell.ShowMessage(kUsageText, false);
+        } else {
+            shell.PrintToConsole(std::string(kUsageText) + "\r\n");
+        }
         return KEST_EXIT_SUCCESS;
     }
-
-    // A second run in this setup folder leaves everything, the log included, to the first.
-    CSetupFolderLock folderLock;
-    if (!folderLock.Take()) return KEST_EXIT_ANOTHER_RUN;
-
-    CLogFile log;
-    const CLogOpening logOpening =
-        options.WantsLog() ? OpenRequestedLog(options, log, error) : CLogOpening::Opened;
-    if (logOpening != CLogOpening::Opened) {
-        if (!options.BoxesSuppressed()) shell.ShowMessage(error, true);
-        if (options.whatIf) shell.PrintToConsole(error + "\r\n");
-        return logOpening == CLogOpening::InSetupFolder ? KEST_EXIT_BAD_COMMAND_LINE
-                                                        : KEST_EXIT_FAILURE;
-    }
-    if (options.whatIf) return RunWhatIf(options, log, shell);
-
-    CConfiguredRun run(options, log);
-    if (options.mode == CRunMode::VerySilent) {
-        RunHeadless(shell, false, [&](IInstallWindow& window) { run.Run(window, true); });
-        return run.ExitCode();
-    }
-    const bool silent = options.mode == CRunMode::Silent;
-    if (shell.RunProgressWindow([&](IInstallWindow& window) { run.Run(window, silent); }, silent,
-                                error)) {
-        return run.ExitCode();
-    }
-    if (silent) {
-        // /SILENT asks nothing anyway: without its window the run goes on unattended.
-        RunHeadless(shell, false, [&](IInstallWindow& window) { run.Run(window, true); });
-        return run.ExitCode();
-    }
-    // The plain mode must be able to ask its questions: without a window nothing is installed
-    // and nothing is deleted.
-    const std::string text = kNoWindowMessage + error;
-    if (log.IsOpen()) log.WriteBox(text);
-    shell.ShowMessage(text, true);
-    return KEST_EXIT_FAILURE;
+    CProgramRun run(commandLine, options, shell);
+    return run.Run();
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 // The start of the box and log text when the progress window cannot be created; the system's
 // reason follows.
 extern const char* const kNoWindowMessage;
+// The box and log text of the plain mode where nobody can see its window (no interactive
+// desktop).
+extern const char* const kNoDesktopMessage;
 
 // Runs the program for a full command line (as GetCommandLineA gives it, program name first)
 // and returns the process exit code.

@@ -4,7 +4,7 @@
 
 const char* const kUsageText =
     "Usage: KestUnpack [/SILENT | /VERYSILENT] [/SUPPRESSMSGBOXES] [/LOG[=\"file\"]] "
-    "[/DIR=\"path\"] [/WHATIF]\n"
+    "[/DIR=\"path\"] [/WHATIF] [/EXEFOLDER]\n"
     "\n"
     "Run it in the folder that holds Setup.qsx and the setup files.\n"
     "/SILENT\t\tshow the progress window, ask no questions, close at the end\n"
@@ -16,6 +16,7 @@ const char* const kUsageText =
     "\t\t(a full path: C:\\Apps\\Dest or \\\\server\\share\\Dest)\n"
     "/NORESTART, /SP-\taccepted for deployment tools; KestUnpack never restarts Windows\n"
     "/WHATIF\t\tinstall nothing: report what a run would do and whether it would succeed\n"
+    "/EXEFOLDER\tthe folder that holds KestUnpack.exe is the setup folder, not the current one\n"
     "/? or /HELP\tshow this text\n"
     "\n"
     "Exit codes: 0 success, 1602 cancelled, 1603 failed, 1618 another run in this setup folder, "
@@ -84,6 +85,8 @@ bool ParseCommandLine(const std::string& commandLine, CCommandLine& options, std
             options.suppressMsgBoxes = true;
         } else if (!hasValue && name == "WHATIF") {
             options.whatIf = true;
+        } else if (!hasValue && name == "EXEFOLDER") {
+            options.exeFolder = true;
         } else if (!hasValue && (name == "?" || name == "HELP")) {
             options.help = true;
         } else if (!hasValue && (name == "NORESTART" || name == "SP-")) {

@@ -25,6 +25,7 @@ struct CCommandLine {
     bool hasDir = false;            // /DIR="path": the answer to every destination question
     std::string dir;                // fully qualified
     bool whatIf = false;            // /WHATIF: report what a run would do, and change nothing
+    bool exeFolder = false;         // /EXEFOLDER: the program's own folder is the setup folder
 
     bool WantsLog() const { return logToTemp || !logFile.empty(); }
 

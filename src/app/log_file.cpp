@@ -7,6 +7,7 @@
 #include "paths/folder_identity.h"
 #include "platform/platform.h"
 #include "text/mbcs_search.h"
+#include "text/path_text.h"
 
 namespace {
 
@@ -35,13 +36,54 @@ std::string FolderOfFile(const std::string& path) {
     return ".";
 }
 
+const char* const kDeviceNames[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1",   "COM2",
+                                    "COM3", "COM4", "COM5", "COM6", "COM7",   "COM8",
+                                    "COM9", "LPT1", "LPT2", "LPT3", "LPT4",   "LPT5",
+                                    "LPT6", "LPT7", "LPT8", "LPT9", "CONIN$", "CONOUT$"};
+
+// ASCII letters in upper case; the bytes of a double-byte character stay as they are.
+std::string UpperAscii(const std::string& text) {
+    const CMbcsSearch search = CMbcsSearch::Active();
+    std::string upper = text;
+    for (std::size_t i = 0; i < upper.size(); ++i) {
+        if (search.IsLeadByte(static_cast<unsigned char>(upper[i]))) {
+            ++i;
+        } else if (upper[i] >= 'a' && upper[i] <= 'z') {
+            upper[i] = static_cast<char>(upper[i] - 'a' + 'A');
+        }
+    }
+    return upper;
+}
+
+bool IsReservedDeviceName(std::string name) {
+    name = UpperAscii(name);
+    if (!name.empty() && name.back() == ':') name.pop_back();
+    for (const char* device : kDeviceNames) {
+        if (name == device) return true;
+    }
+    return false;
+}
+
+// The last part of a path: after its last backslash or slash, or after a drive's colon.
+std::string LastPart(const std::string& path) {
+    const std::string folder = FolderOfFile(path);
+    if (folder == ".") return path;
+    return path.substr(folder.size() - 1);
+}
+
 }  // namespace
 
 CLogFile::~CLogFile() {
     if (m_file) std::fclose(m_file);
 }
 
-bool CLogFile::Create(const std::string& path, std::string& error) { return Open(path, error); }
+bool CLogFile::Create(const std::string& path, std::string& error) {
+    return Open(path, "wb", error);
+}
+
+bool CLogFile::Append(const std::string& path, std::string& error) {
+    return Open(path, "ab", error);
+}
 
 bool CLogFile::CreateInTemp(std::string& path, std::string& error) {
     kest::ISystem& system = kest::System();
@@ -55,7 +97,7 @@ bool CLogFile::CreateInTemp(std::string& path, std::string& error) {
     }
     for (int number = 1; number <= kMaxLogNumber; ++number) {
         path = NumberedLogName(folder, date, number);
-        if (kest::Files().CreateNewFile(path)) return Open(path, error);
+        if (kest::Files().CreateNewFile(path)) return Open(path, "wb", error);
         const std::uint32_t code = system.LastError();
         if (kest::IsNameTaken(code)) continue;
         error = "The log file \"" + path + "\" could not be created";
@@ -69,9 +111,10 @@ bool CLogFile::CreateInTemp(std::string& path, std::string& error) {
     return false;
 }
 
-bool CLogFile::Open(const std::string& path, std::string& error) {
+bool CLogFile::Open(const std::string& path, const char* mode, std::string& error) {
     if (m_file) std::fclose(m_file);
-    m_file = std::fopen(path.c_str(), "wb");
+    m_file = std::fopen(path.c_str(), mode);
+    m_path = path;
     if (m_file) return true;
     const int code = errno;
     error = "The log file \"" + path + "\" could not be created";
@@ -115,10 +158,54 @@ bool IsInSetupFolder(const std::string& path) {
     return HoldsIdentity(FolderAndAbove(FolderOfFile(path)), setup);
 }
 
-CLogOpening OpenRequestedLog(const CCommandLine& options, CLogFile& log, std::string& error) {
+bool IsDeviceName(const std::string& path) {
+    std::string rest;
+    if (path.size() > 4 &&
+        (path.compare(0, 4, "\\\\.\\") == 0 || path.compare(0, 4, "//./") == 0)) {
+        rest = path.substr(4);
+        const std::string upper = UpperAscii(rest);
+        if (upper.compare(0, 5, "PIPE\\") == 0 || upper.compare(0, 5, "PIPE/") == 0) {
+            return upper.size() > 5;
+        }
+        return IsReservedDeviceName(rest);
+    }
+    return IsReservedDeviceName(LastPart(path));
+}
+
+bool NamesSameFile(const std::string& a, const std::string& b) {
+    kest::IFileSystem& files = kest::Files();
+    kest::CFileIdentity idA;
+    kest::CFileIdentity idB;
+    const bool hasA = files.GetFileIdentity(a, idA);
+    const bool hasB = files.GetFileIdentity(b, idB);
+    if (hasA || hasB) return hasA && hasB && idA == idB;
+    kest::CFileIdentity folderA;
+    kest::CFileIdentity folderB;
+    if (!files.GetFileIdentity(FolderOfFile(a), folderA) ||
+        !files.GetFileIdentity(FolderOfFile(b), folderB) || folderA != folderB) {
+        return false;
+    }
+    return UpperAscii(LastPart(a)) == UpperAscii(LastPart(b));
+}
+
+CLogOpening OpenRequestedLog(const CCommandLine& options,
+                             const std::vector<CKnownTarget>& knownTargets, CLogFile& log,
+                             std::string& error) {
     if (options.logToTemp) {
         std::string path;
         return log.CreateInTemp(path, error) ? CLogOpening::Opened : CLogOpening::Failed;
+    }
+    // A device is no file of the setup folder's, and nothing is installed over it.
+    if (IsDeviceName(options.logFile)) {
+        return log.Create(options.logFile, error) ? CLogOpening::Opened : CLogOpening::Failed;
+    }
+    for (const CKnownTarget& target : knownTargets) {
+        if (!NamesSameFile(options.logFile, target.path)) continue;
+        error = "The log file \"" + options.logFile + "\" is the file " + target.path +
+                ", which the group \"" + target.group +
+                "\" installs, so nothing was installed. Please name a file that the installation "
+                "does not write.";
+        return CLogOpening::IsTarget;
     }
     if (IsInSetupFolder(options.logFile)) {
         error = "The log file \"" + options.logFile +

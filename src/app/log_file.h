@@ -5,8 +5,10 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/command_line.h"
+#include "app/setup_script_facts.h"
 
 class CLogFile {
   public:
@@ -21,7 +23,12 @@ class CLogFile {
     // first number (001 to 999) that no file of the day has. The name is taken exclusively, so
     // that two runs never share a file. `path` receives it. False with `error` saying why.
     bool CreateInTemp(std::string& path, std::string& error);
+    // Opens the file to add lines at its end (creating it when it does not exist), so that what
+    // another process writes to it is kept. False with `error` saying why.
+    bool Append(const std::string& path, std::string& error);
     bool IsOpen() const { return m_file != nullptr; }
+    // The name it was opened with.
+    const std::string& Path() const { return m_path; }
 
     // One or more log lines, each already ending in CR LF, written as they are.
     void WriteLines(const std::string& lines);
@@ -30,8 +37,9 @@ class CLogFile {
 
   private:
     void Write(const std::string& text);
-    bool Open(const std::string& path, std::string& error);
+    bool Open(const std::string& path, const char* mode, std::string& error);
     std::FILE* m_file = nullptr;
+    std::string m_path;
 };
 
 // The name of the `number`-th log file of the day `date` (YYYY-MM-DD) in `folder`, which ends in
@@ -44,12 +52,26 @@ std::string NumberedLogName(const std::string& folder, const std::string& date, 
 // of `path` does not exist.
 bool IsInSetupFolder(const std::string& path);
 
+// True when `path` names a device, which takes the log as a sink, rather than a file: NUL, CON,
+// PRN, AUX, COM1 to COM9, LPT1 to LPT9, CONIN$ or CONOUT$ as the whole last part of the path (any
+// case, a colon after it allowed), or such a name or a pipe in the device namespace ("\\.\NUL",
+// "\\.\pipe\name").
+bool IsDeviceName(const std::string& path);
+
+// True when `a` and `b` name the same file: the identity of both when both exist; when neither
+// does, the same folder (by identity) and the same name regardless of case.
+bool NamesSameFile(const std::string& a, const std::string& b);
+
 enum class CLogOpening {
     Opened,
     InSetupFolder,  // a name in the setup folder: refused, nothing written
+    IsTarget,       // a file the run would install over: refused, nothing written
     Failed,         // the file could not be created
 };
 
 // Opens the log file that the command line asks for (/LOG=file, or /LOG for a new file in the
-// temporary folder). Anything but Opened comes with `error` saying why.
-CLogOpening OpenRequestedLog(const CCommandLine& options, CLogFile& log, std::string& error);
+// temporary folder). A named file must be neither in the setup folder nor one of
+// `knownTargets`; a device is taken as it is. Anything but Opened comes with `error` saying why.
+CLogOpening OpenRequestedLog(const CCommandLine& options,
+                             const std::vector<CKnownTarget>& knownTargets, CLogFile& log,
+                             std::string& error);

@@ -15,6 +15,7 @@ void CLoggingDecorator::TaskEnded(const std::string& line) {
 
 void CLoggingDecorator::TaskFailed(const std::string& line) {
     m_log.WriteLines(line);
+    WriteSystemErrorsIn(line);
     m_inner.TaskFailed(line);
 }
 
@@ -27,12 +28,19 @@ void CLoggingDecorator::Finished(int resultCode, bool restartNeeded) {
 
 void CLoggingDecorator::ShowErrorBox(const std::string& text) {
     m_log.WriteBox(text);
+    WriteSystemErrorsIn(text);
     m_inner.ShowErrorBox(text);
 }
 
 void CLoggingDecorator::Note(const std::string& text) {
     m_log.WriteBox(text);
+    WriteSystemErrorsIn(text);
     m_inner.Note(text);
+}
+
+void CLoggingDecorator::WriteSystemErrorsIn(const std::string& text) {
+    if (!m_errors) return;
+    for (const std::string& entry : m_errors->TakeErrorsIn(text)) m_log.WriteBox(entry);
 }
 
 bool CAnsweringDecorator::AskDestination(const std::string&, const std::string& proposed,

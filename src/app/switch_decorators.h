@@ -1,6 +1,7 @@
 // Decorators around the run's window that give the unattended switches their effect, so that
 // the same run serves the progress window and the headless runner:
-//   CLoggingDecorator    /LOG: every log line, box text and note into the log file, in order;
+//   CLoggingDecorator    /LOG: every log line, box text and note into the log file, in order,
+//                        with the numbers of the system errors they quote;
 //   CAnsweringDecorator  /DIR, /SILENT, /VERYSILENT: destination questions answered without a
 //                        dialog;
 //   CBoxSuppressor       /SUPPRESSMSGBOXES: error boxes dropped;
@@ -8,9 +9,11 @@
 // Each passes on what it does not handle to the window it wraps.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "app/log_file.h"
+#include "app/system_error_recorder.h"
 #include "run/install_window.h"
 
 class CForwardingDecorator : public IInstallWindow {
@@ -32,6 +35,9 @@ class CForwardingDecorator : public IInstallWindow {
         return m_inner.AskFileInUse(target, program);
     }
     bool StopRequested() override { return m_inner.StopRequested(); }
+    void FileProgress(std::uint64_t copied, std::uint64_t total) override {
+        m_inner.FileProgress(copied, total);
+    }
     void Note(const std::string& text) override { m_inner.Note(text); }
 
   protected:
@@ -40,8 +46,10 @@ class CForwardingDecorator : public IInstallWindow {
 
 class CLoggingDecorator : public CForwardingDecorator {
   public:
-    CLoggingDecorator(IInstallWindow& inner, CLogFile& log)
-        : CForwardingDecorator(inner), m_log(log) {}
+    // With `errors`, a failure line, box text or note that quotes a system error's text is
+    // followed by a "! System error N: text." line.
+    CLoggingDecorator(IInstallWindow& inner, CLogFile& log, CSystemErrorRecorder* errors = nullptr)
+        : CForwardingDecorator(inner), m_log(log), m_errors(errors) {}
     void TaskBegun(const std::string& line) override;
     void TaskEnded(const std::string& line) override;
     void TaskFailed(const std::string& line) override;
@@ -51,7 +59,10 @@ class CLoggingDecorator : public CForwardingDecorator {
     void Note(const std::string& text) override;
 
   private:
+    void WriteSystemErrorsIn(const std::string& text);
+
     CLogFile& m_log;
+    CSystemErrorRecorder* m_errors;
 };
 
 class CAnsweringDecorator : public CForwardingDecorator {

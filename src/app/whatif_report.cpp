@@ -94,6 +94,9 @@ std::string FormatPlan(const CInstallPlan& plan) {
                            ? Line({"SCRIPT", kScriptFileName, "OK", plan.creator})
                            : Line({"SCRIPT", kScriptFileName, "FAILED", plan.scriptReason});
     for (const CPlannedGroup& group : plan.groups) text += GroupLines(group);
+    for (const CSetupFileLeft& file : plan.setupFilesLeft) {
+        text += Line({"CLEANUP", file.name, "STAYS", file.reason});
+    }
     text += Line({"RESULT", std::to_string(PlanExitCode(plan)), plan.why});
     return text;
 }

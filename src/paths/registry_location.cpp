@@ -52,30 +52,73 @@ void SplitRegistryKeyPath(const std::string& keyPath, std::string* rootName, std
     }
 }
 
-std::string LookupRegistryLocation(const std::string& keyPath, const std::string& valueName) {
+namespace {
+
+// The system's error number and text, for a problem's description.
+std::string SystemError(long code) {
+    std::string text = kest::System().ErrorText(static_cast<std::uint32_t>(code));
+    text = text.substr(0, text.find_first_of("\r\n"));
+    while (!text.empty() && (text.back() == ' ' || text.back() == '.')) text.pop_back();
+    return "system error " + std::to_string(code) + (text.empty() ? "" : ": " + text);
+}
+
+std::string TypeName(std::uint32_t type) {
+    static const char* const kNames[] = {"REG_NONE",   "REG_SZ",      "REG_EXPAND_SZ",
+                                         "REG_BINARY", "REG_DWORD",   "REG_DWORD_BIG_ENDIAN",
+                                         "REG_LINK",   "REG_MULTI_SZ"};
+    if (type < sizeof kNames / sizeof kNames[0]) return kNames[type];
+    if (type == 11) return "REG_QWORD";
+    return "type " + std::to_string(type);
+}
+
+// LookupRegistryLocation, saying in `problem` (when not null) what was wrong when it gives
+// PATH_ERROR.
+std::string Lookup(const std::string& keyPath, const std::string& valueName, std::string* problem) {
+    std::string ignored;
+    std::string& why = problem ? *problem : ignored;
     std::string rootName;
     std::string subKey;
     SplitRegistryKeyPath(keyPath, &rootName, &subKey);
     const kest::RegKey root = RootKeyFromName(rootName);
-    if (root == kest::kNoKey) return PATH_ERROR;
+    if (root == kest::kNoKey) {
+        why = "\"" + rootName + "\" is not a registry root key";
+        return PATH_ERROR;
+    }
 
     kest::IRegistry& registry = kest::Registry();
     CRegistryKey key(registry);
-    if (registry.OpenKeyForRead(root, subKey, key.Out()) != kest::kRegSuccess) return PATH_ERROR;
+    const long opened = registry.OpenKeyForRead(root, subKey, key.Out());
+    if (opened != kest::kRegSuccess) {
+        why = (opened == kest::kRegFileNotFound ? "the key is missing ("
+                                                : "the key cannot be opened (") +
+              SystemError(opened) + ")";
+        return PATH_ERROR;
+    }
     std::vector<char> buffer(kFirstQuerySize);
     std::uint32_t type = 0;
     std::uint32_t size = 0;
     long result = kest::kRegMoreData;
     for (int attempt = 0; attempt < kQueryAttempts && result == kest::kRegMoreData; ++attempt) {
-        if (size > kLongestValue) return PATH_ERROR;
+        if (size > kLongestValue) {
+            why = "the value is longer than any path (" + std::to_string(size) + " bytes)";
+            return PATH_ERROR;
+        }
         if (size > buffer.size()) buffer.resize(size);
         size = static_cast<std::uint32_t>(buffer.size());
         result = registry.QueryValue(key.Get(), valueName, buffer.data(), &size, &type);
     }
     key.Reset();
-    if (result != kest::kRegSuccess) return PATH_ERROR;
+    if (result != kest::kRegSuccess) {
+        why = (result == kest::kRegFileNotFound ? "the value is missing ("
+                                                : "the value cannot be read (") +
+              SystemError(result) + ")";
+        return PATH_ERROR;
+    }
     // Only text names a file: a number or binary data read as text could name any folder.
-    if (type != kest::kRegTypeSz && type != kest::kRegTypeExpandSz) return PATH_ERROR;
+    if (type != kest::kRegTypeSz && type != kest::kRegTypeExpandSz) {
+        why = "the value is of type " + TypeName(type) + ", not REG_SZ or REG_EXPAND_SZ";
+        return PATH_ERROR;
+    }
 
     // Exactly the bytes returned, up to the first zero among them.
     if (size > buffer.size()) size = static_cast<std::uint32_t>(buffer.size());
@@ -84,7 +127,10 @@ std::string LookupRegistryLocation(const std::string& keyPath, const std::string
     if (zero != std::string::npos) text.resize(zero);
     if (type == kest::kRegTypeExpandSz) {
         std::string expanded;
-        if (!kest::System().ExpandEnvironment(text, expanded)) return PATH_ERROR;
+        if (!kest::System().ExpandEnvironment(text, expanded)) {
+            why = "the environment variables of \"" + text + "\" cannot be expanded";
+            return PATH_ERROR;
+        }
         text = expanded;
     }
 
@@ -94,6 +140,21 @@ std::string LookupRegistryLocation(const std::string& keyPath, const std::string
     const std::string kept =
         lastBackslash == CMbcsSearch::npos ? std::string() : text.substr(0, lastBackslash);
     const std::string location = kept + "\\";
-    if (!IsFullyQualifiedPath(location)) return PATH_ERROR;
+    if (!IsFullyQualifiedPath(location)) {
+        why = "the value \"" + text + "\" names no file in a fully qualified folder";
+        return PATH_ERROR;
+    }
     return location;
+}
+
+}  // namespace
+
+std::string LookupRegistryLocation(const std::string& keyPath, const std::string& valueName) {
+    return Lookup(keyPath, valueName, nullptr);
+}
+
+std::string RegistryLocationProblem(const std::string& keyPath, const std::string& valueName) {
+    std::string problem;
+    if (Lookup(keyPath, valueName, &problem) != PATH_ERROR) return std::string();
+    return "The registry location " + keyPath + ", value \"" + valueName + "\": " + problem + ".";
 }

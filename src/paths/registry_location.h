@@ -23,3 +23,9 @@ void SplitRegistryKeyPath(const std::string& keyPath, std::string* rootName, std
 // cannot be read, is neither REG_SZ nor REG_EXPAND_SZ, or gives no fully qualified folder (an
 // empty value, a bare file name, "\dir\file"). The key is always closed before it returns.
 std::string LookupRegistryLocation(const std::string& keyPath, const std::string& valueName);
+
+// Why LookupRegistryLocation gives PATH_ERROR for the key and value, on one line that names
+// them: "The registry location HKEY_CURRENT_USER\Software\App, value "Path": the value is missing
+// (system error 2: ...)." (also: an unknown root, a key that cannot be opened, a value of another
+// type or too long, a path that is not fully qualified). Empty when the lookup succeeds.
+std::string RegistryLocationProblem(const std::string& keyPath, const std::string& valueName);

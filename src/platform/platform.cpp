@@ -27,6 +27,11 @@ bool NotSupported() {
 }
 }  // namespace
 
+bool IFileSystem::CopyNew(const std::string& source, const std::string& target, std::uint64_t,
+                          ICopyProgress&) {
+    return CopyOver(source, target, true);
+}
+
 bool IFileSystem::MoveNoReplace(const std::string&, const std::string&) { return NotSupported(); }
 bool IFileSystem::SetAttributes(const std::string&, std::uint32_t) { return NotSupported(); }
 bool IFileSystem::MakeHardLink(const std::string&, const std::string&) { return NotSupported(); }
@@ -60,6 +65,24 @@ CLockAttempt ISystem::TakeNamedLock(const std::string&) {
     CLockAttempt attempt;
     attempt.result = CLockResult::Taken;
     return attempt;
+}
+
+std::string ISystem::AccountName() { return std::string(); }
+
+std::string ISystem::OperatingSystemVersion() { return std::string(); }
+
+std::string ISystem::CurrentDirectory() { return std::string(); }
+
+bool ISystem::ChangeCurrentDirectory(const std::string&) {
+    SetLastErrorCode(kFileNotSupported);
+    return false;
+}
+
+bool ISystem::HasInteractiveDesktop() { return true; }
+
+bool ISystem::ReportApplicationEvent(const std::string&, CEventType, std::uint32_t,
+                                     const std::string&) {
+    return false;
 }
 
 bool IFileSystem::ReplaceAtRestart(const std::string&, const std::string&) {

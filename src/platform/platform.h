@@ -47,6 +47,7 @@ constexpr std::uint32_t kFileInvalidName = 123;      // ERROR_INVALID_NAME
 constexpr std::uint32_t kFileDirNotEmpty = 145;      // ERROR_DIR_NOT_EMPTY
 constexpr std::uint32_t kFileNameTooLong = 206;      // ERROR_FILENAME_EXCED_RANGE
 constexpr std::uint32_t kFileUserMapped = 1224;      // ERROR_USER_MAPPED_FILE
+constexpr std::uint32_t kFileCopyAborted = 1235;     // ERROR_REQUEST_ABORTED
 
 constexpr std::uint32_t kAttributeReadOnly = 0x1;  // FILE_ATTRIBUTE_READONLY
 constexpr std::uint32_t kAttributeNormal = 0x80;   // FILE_ATTRIBUTE_NORMAL
@@ -92,6 +93,13 @@ struct CLockAttempt {
     std::unique_ptr<INamedLock> lock;
 };
 
+// The kind of an event-log entry (the EVENTLOG_*_TYPE values).
+enum class CEventType : std::uint16_t {
+    Error = 0x0001,
+    Warning = 0x0002,
+    Information = 0x0004,
+};
+
 // What a path names, as GetFileAttributesExA tells it.
 struct CPathInfo {
     bool isDirectory = false;
@@ -118,6 +126,14 @@ class IHeldFile {
     virtual bool Append(const std::string& bytes) = 0;
 };
 
+// Told how far a copy has got; may stop it.
+class ICopyProgress {
+  public:
+    virtual ~ICopyProgress() = default;
+    // `copied` bytes of about `total` are in the new file. False stops the copy.
+    virtual bool Continue(std::uint64_t copied, std::uint64_t total) = 0;
+};
+
 // Files and directories. Paths are ANSI strings; relative ones resolve against the current
 // directory. A failing call leaves its reason in the thread's last error (see ISystem).
 class IFileSystem {
@@ -128,6 +144,13 @@ class IFileSystem {
     // CopyFileA(source, target, failIfExists).
     virtual bool CopyOver(const std::string& source, const std::string& target,
                           bool failIfExists) = 0;
+    // Copies `source` to the new file `target` (ERROR_FILE_EXISTS when the name is taken), as
+    // CopyOver does, telling `progress` as the bytes go when the file is large enough for that
+    // to matter (`expectedSize`, the size the caller knows, chooses the way). A copy that fails
+    // or is stopped leaves no `target`; a stopped one fails with ERROR_REQUEST_ABORTED.
+    // Stand-in: CopyOver(source, target, true), without progress.
+    virtual bool CopyNew(const std::string& source, const std::string& target,
+                         std::uint64_t expectedSize, ICopyProgress& progress);
     // MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH): replaces `to`
     // in one step, so that a reader sees either the old file or the new one.
     virtual bool MoveReplace(const std::string& from, const std::string& to) = 0;
@@ -262,6 +285,26 @@ class ISystem {
     // process holds it (until the attempt's lock goes or the process ends), any other process
     // gets HeldElsewhere. Stand-in: Taken, with no lock to hold.
     virtual CLockAttempt TakeNamedLock(const std::string& name);
+
+    // Facts for the head of a log. The account the process runs as ("DOMAIN\user"). Stand-in:
+    // empty.
+    virtual std::string AccountName();
+    // The version of the operating system as it really is ("Windows 10.0.19045"), not as it is
+    // shown to programs without a compatibility entry. Stand-in: empty.
+    virtual std::string OperatingSystemVersion();
+    // GetCurrentDirectoryA, ending in a backslash; empty when it cannot be had. Stand-in: empty.
+    virtual std::string CurrentDirectory();
+    // SetCurrentDirectoryA(path). Stand-in: false with ERROR_NOT_SUPPORTED.
+    virtual bool ChangeCurrentDirectory(const std::string& path);
+    // False when nobody can see this process's windows or answer its boxes: a process of
+    // session 0 (services, deployment agents under the System account) or one on a window
+    // station that is not visible. Stand-in: true.
+    virtual bool HasInteractiveDesktop();
+    // Writes one entry to the Application event log under `source`, whether or not the source
+    // is registered (RegisterEventSourceA, ReportEventA). False when it could not be written.
+    // Stand-in: false.
+    virtual bool ReportApplicationEvent(const std::string& source, CEventType type,
+                                        std::uint32_t eventId, const std::string& text);
 };
 
 // The system's text for `code` on one line, without its line end; "error N" when the system has

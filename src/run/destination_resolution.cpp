@@ -1,7 +1,7 @@
 #include "run/destination_resolution.h"
 
-
 #include "paths/dest_path_details.h"
+#include "paths/registry_location.h"
 #include "run/setup_messages.h"
 #include "run/status_messages.h"
 #include "text/path_text.h"
@@ -55,6 +55,13 @@ std::string ResolveDestination(IInstallWindow& window, CKestFilesRecord& record)
 
     std::string path = details ? details->GetPath() : std::string(PATH_ERROR);
     if (path == PATH_ERROR) {
+        // The box keeps its text; the log file also learns what was wrong with the location.
+        if (IsRegistryKind(record)) {
+            const auto& relative = static_cast<const CRelativePathDetails&>(*details);
+            const std::string problem =
+                RegistryLocationProblem(relative.GetLocRegKey(), relative.GetLocRegEntry());
+            if (!problem.empty()) window.Note(problem);
+        }
         ReportError(window, taskText, DestinationNotFoundMessage(record));
         return PATH_ERROR;
     }

@@ -46,6 +46,19 @@ void WriteLastUpdateStamp(IInstallWindow& window, const CKestFilesRecord& record
         window.Note(what + kest::SystemErrorText(static_cast<std::uint32_t>(status)));
 }
 
+// Tells the window how far a copy has got, and stops the copy once the user has asked to stop.
+class CCopyProgressToWindow : public kest::ICopyProgress {
+  public:
+    explicit CCopyProgressToWindow(IInstallWindow& window) : m_window(window) {}
+    bool Continue(std::uint64_t copied, std::uint64_t total) override {
+        m_window.FileProgress(copied, total);
+        return !m_window.StopRequested();
+    }
+
+  private:
+    IInstallWindow& m_window;
+};
+
 // Carries out one group's plan in a transaction; the file tasks are reported as they go.
 class CGroupInstaller {
   public:
@@ -69,12 +82,14 @@ class CGroupInstaller {
 
     int InstallFiles() {
         for (const CPlannedFile& file : m_plan.files) {
-            // A stop is honoured between files only, so that no file is left half done.
+            // A stop is honoured between files and inside a large file's copy; either way the
+            // group is put back, and the file being copied is never installed.
             if (m_window.StopRequested()) return Undo(SETUP_RESULT_CANCELLED);
             const std::string fileText = "moving file " + file.name;
             PostTaskMessage(m_window, WM_SETUP_TASK_BEGIN, fileText);
             std::uint32_t error = 0;
             if (!InstallFile(file, error)) {
+                if (error == kest::kFileCopyAborted) return Undo(SETUP_RESULT_CANCELLED);
                 const std::string text = fileText + " : " + kest::System().ErrorText(error);
                 ReportError(m_window, text, "Error " + text);
                 return Undo(SETUP_RESULT_GROUP_FAILED);
@@ -112,7 +127,8 @@ class CGroupInstaller {
             return false;
         }
         std::string temp;
-        if (!m_transaction.CopyIn(file.name, temp, error)) return false;
+        CCopyProgressToWindow progress(m_window);
+        if (!m_transaction.CopyIn(file.name, file.size, progress, temp, error)) return false;
         const CPlaceMode mode = file.target == CPlannedTarget::New     ? CPlaceMode::New
                                 : file.target == CPlannedTarget::InUse ? CPlaceMode::InUse
                                                                        : CPlaceMode::Replace;

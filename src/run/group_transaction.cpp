@@ -7,6 +7,9 @@
 
 namespace {
 
+// How often a rename over the target is tried again after a holder that was gone at once.
+constexpr int kRenameTriesAfterAHolder = 3;
+
 bool Fail(std::uint32_t& error) {
     error = kest::System().LastError();
     return false;
@@ -80,9 +83,11 @@ std::string CGroupTransaction::NextName(char kind) {
     return m_folder + kind + std::to_string(++m_next);
 }
 
-bool CGroupTransaction::CopyIn(const std::string& source, std::string& temp, std::uint32_t& error) {
+bool CGroupTransaction::CopyIn(const std::string& source, std::uint64_t size,
+                               kest::ICopyProgress& progress, std::string& temp,
+                               std::uint32_t& error) {
     temp = NextName('t');
-    return kest::Files().CopyOver(source, temp, true) || Fail(error);
+    return kest::Files().CopyNew(source, temp, size, progress) || Fail(error);
 }
 
 CPlaceResult CGroupTransaction::Place(const std::string& temp, const std::string& target,
@@ -109,6 +114,23 @@ CPlaceResult CGroupTransaction::Keep(const std::string& temp, const std::string&
         error = kest::System().LastError();
         return IsTargetInUse(error) ? CPlaceResult::InUse : otherwise;
     };
+    // Some systems refuse a rename over a file that another program has open, even one that
+    // shares everything, as access denied. The replacement's own open tells a holder (in use,
+    // its error left for inUseOr) from one that was gone again at once, such as another run's
+    // brief look at the file: the rename is then tried again.
+    const auto holderGone = [&]() {
+        if (kest::System().LastError() != kest::kFileAccessDenied) return false;
+        if (files.ProbeAccess(target, kest::CAccessProbe::ReplaceTarget)) return true;
+        if (!IsTargetInUse(kest::System().LastError()))
+            kest::System().SetLastErrorCode(kest::kFileAccessDenied);
+        return false;
+    };
+    const auto replace = [&]() {
+        bool moved = files.MoveReplace(temp, target);
+        for (int again = 0; !moved && again < kRenameTriesAfterAHolder && holderGone(); ++again)
+            moved = files.MoveReplace(temp, target);
+        return moved;
+    };
     if (probeFirst && !files.ProbeAccess(target, kest::CAccessProbe::ReplaceTarget)) {
         return inUseOr(CPlaceResult::Failed);
     }
@@ -127,7 +149,7 @@ CPlaceResult CGroupTransaction::Keep(const std::string& temp, const std::string&
         return result;
     };
     if (files.MakeHardLink(kept, target)) {
-        if (files.MoveReplace(temp, target)) return Placed(temp, target, error);
+        if (replace()) return Placed(temp, target, error);
         const CPlaceResult result = inUseOr(CPlaceResult::Failed);
         files.RemoveFile(kept);
         // A running program's file cannot be replaced but may be renamed: try that way.

@@ -41,8 +41,11 @@ class CGroupTransaction {
     bool Open(const std::string& destination, const std::vector<std::string>& levels,
               std::uint32_t& error);
 
-    // Copies `source` into a new temporary file of the private folder; `temp` names it.
-    bool CopyIn(const std::string& source, std::string& temp, std::uint32_t& error);
+    // Copies `source` (of about `size` bytes) into a new temporary file of the private folder;
+    // `temp` names it. `progress` follows a large copy and may stop it (the error is then
+    // ERROR_REQUEST_ABORTED); nothing of a copy that fails stays.
+    bool CopyIn(const std::string& source, std::uint64_t size, kest::ICopyProgress& progress,
+                std::string& temp, std::uint32_t& error);
     // Puts the copy `temp` in place of `target`, which the plan found as `mode` says (a file
     // that has appeared meanwhile is replaced all the same).
     CPlaceResult Place(const std::string& temp, const std::string& target, CPlaceMode mode,

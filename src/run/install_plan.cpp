@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "paths/dest_path_details.h"
+#include "platform/platform.h"
 #include "run/destination_resolution.h"
 #include "run/install_run.h"
 #include "script/client_kest_script.h"
@@ -12,8 +13,7 @@ namespace {
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 // The destination as an unattended run resolves it: PATH_ERROR with `reason` when there is none.
-std::string ResolveForPlan(IInstallWindow& answers, CKestFilesRecord& record,
-                           std::string& reason) {
+std::string ResolveForPlan(IInstallWindow& answers, CKestFilesRecord& record, std::string& reason) {
     CDestPathDetails* details = record.GetDetails();
     std::string path = details ? details->GetPath() : std::string(PATH_ERROR);
     if (path == PATH_ERROR) {
@@ -67,6 +67,29 @@ void Decide(CInstallPlan& plan) {
     plan.why = restartWhy.empty() ? "every group would be installed" : restartWhy;
 }
 
+// The setup files that the clean-up would try to delete and could not: deleting a file takes the
+// same open as replacing it (DELETE, nobody else holding it).
+std::vector<CSetupFileLeft> SetupFilesLeft(const CKestFilesRecordList& records,
+                                           const std::vector<CPlannedGroup>& groups) {
+    CInstalledTargets installed;
+    for (const CPlannedGroup& group : groups) {
+        if (!group.destinationUsable) continue;
+        installed.BeginGroup(group.destination);
+        for (const CPlannedFile& file : group.files) {
+            if (file.target == CPlannedTarget::InPlace) installed.AddInPlace(file.targetPath);
+        }
+    }
+    std::vector<CSetupFileLeft> left;
+    kest::IFileSystem& files = kest::Files();
+    for (const std::string& name : SetupFilesToDelete(records, installed)) {
+        kest::CPathInfo info;
+        if (!files.QueryPath(name, info)) continue;  // nothing to delete
+        if (files.ProbeAccess(name, kest::CAccessProbe::ReplaceTarget)) continue;
+        left.push_back({name, kest::SystemErrorText(kest::System().LastError())});
+    }
+    return left;
+}
+
 }  // namespace
 
 CInstallPlan PlanInstall(IInstallWindow& answers, CPlanContext context) {
@@ -89,6 +112,7 @@ CInstallPlan PlanInstall(IInstallWindow& answers, CPlanContext context) {
             }
             plan.groups.push_back(group);
         }
+        plan.setupFilesLeft = SetupFilesLeft(*records, plan.groups);
     }
     Decide(plan);
     return plan;

@@ -16,6 +16,11 @@ enum class CPlanOutcome {
     Failure,
 };
 
+struct CSetupFileLeft {
+    std::string name;
+    std::string reason;
+};
+
 struct CInstallPlan {
     bool scriptLoaded = false;
     std::string scriptReason;  // why the script was refused
@@ -24,6 +29,9 @@ struct CInstallPlan {
     std::vector<CPlannedGroup> groups;
     CPlanOutcome outcome = CPlanOutcome::Failure;
     std::string why;  // where and why the run would fail or need a restart
+    // The setup files that the clean-up at the end could not delete (on a read-only medium, or
+    // held by another program), with the system's reason: they would stay.
+    std::vector<CSetupFileLeft> setupFilesLeft;
 };
 
 // Plans the run of the setup script in the current directory. `answers` answers the destination

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <set>
 #include <vector>
-#include <memory>
 
 #include "platform/platform.h"
 #include "run/file_group_install.h"
@@ -45,8 +45,8 @@ void DeleteSetupFile(IInstallWindow& window, const std::string& name) {
     if (files.RemoveFile(name)) return;
     const std::uint32_t error = kest::System().LastError();
     if (error == kest::kFileNotFound || error == kest::kFilePathNotFound) return;
-    window.Note("The setup file " + name + " could not be deleted: " +
-                kest::SystemErrorText(error));
+    window.Note("The setup file " + name +
+                " could not be deleted: " + kest::SystemErrorText(error));
 }
 
 // The folders of the setup folder that the script's names pass through ("res\" of
@@ -68,20 +68,6 @@ std::vector<std::string> SetupSubFolders(const CKestFilesRecordList& records) {
     std::sort(deepestFirst.begin(), deepestFirst.end(),
               [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
     return deepestFirst;
-}
-
-// The setup files to delete: every listed source and the script, but never a file that a group
-// has installed (a destination in the setup folder makes its targets sources too).
-std::vector<std::string> SetupFilesToDelete(const CKestFilesRecordList& records,
-                                            const CInstalledTargets& installed) {
-    std::vector<std::string> names;
-    for (const auto& record : records) {
-        for (const std::string& name : record->GetFiles()) {
-            if (!installed.Contains(name)) names.push_back(name);
-        }
-    }
-    if (!installed.Contains(kScriptFileName)) names.push_back(kScriptFileName);
-    return names;
 }
 
 // Deletes `names` (the script last), then the sub-folders that the script's names have emptied.
@@ -144,7 +130,19 @@ void BeginCleanUp(const std::string& text) {
 
 }  // namespace
 
-bool RunInstall(IInstallWindow& window) {
+std::vector<std::string> SetupFilesToDelete(const CKestFilesRecordList& records,
+                                            const CInstalledTargets& installed) {
+    std::vector<std::string> names;
+    for (const auto& record : records) {
+        for (const std::string& name : record->GetFiles()) {
+            if (!installed.Contains(name)) names.push_back(name);
+        }
+    }
+    if (!installed.Contains(kScriptFileName)) names.push_back(kScriptFileName);
+    return names;
+}
+
+bool RunInstall(IInstallWindow& window, const std::string& logFile) {
     PostTaskMessage(window, WM_SETUP_TASK_BEGIN, BannerText());
     if (FinishEarlierCleanUp(window)) return true;
 
@@ -165,6 +163,8 @@ bool RunInstall(IInstallWindow& window) {
 
     int result = SETUP_RESULT_SUCCESS;
     CRunState state;
+    // A device (NUL, CON) has no identity: nothing can be installed over it.
+    if (!logFile.empty()) state.hasLogFile = kest::Files().GetFileIdentity(logFile, state.logFile);
     for (const auto& record : *records) {
         // A stop asked for during the last group is honoured before the next one begins.
         if (window.StopRequested()) {
@@ -188,11 +188,15 @@ bool RunInstall(IInstallWindow& window) {
 unsigned InstallThreadProc(void* param) {
     IInstallWindow* window = static_cast<IInstallWindow*>(param);
     if (!window) return 0;
+    return RunInstallGuarded(*window, std::string());
+}
+
+unsigned RunInstallGuarded(IInstallWindow& window, const std::string& logFile) {
     try {
-        return RunInstall(*window) ? 1 : 0;
+        return RunInstall(window, logFile) ? 1 : 0;
     } catch (...) {
         // Out of memory or the like: the window still learns that the run has ended.
-        window->Finished(SETUP_RESULT_GROUP_FAILED, false);
+        window.Finished(SETUP_RESULT_GROUP_FAILED, false);
         return 0;
     }
 }

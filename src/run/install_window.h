@@ -3,6 +3,7 @@
 // tests' recorder; the switches wrap it in decorators.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // What to do about a target that another program holds open.
@@ -40,8 +41,14 @@ class IInstallWindow {
                                           const std::string& program) = 0;
 
     // True once the user has asked to stop the installation; the run then stops at the next
-    // safe point (before a group, between two files) as if cancelled.
+    // safe point (before a group, between two files, inside a large file's copy) as if
+    // cancelled.
     virtual bool StopRequested() = 0;
+
+    // How far the copy of the file being installed has got: `copied` of about `total` bytes.
+    // Called often (for every chunk of a large file), so it must cost next to nothing: no post,
+    // no wait. Windows that show no progress inside a file ignore it.
+    virtual void FileProgress(std::uint64_t /*copied*/, std::uint64_t /*total*/) {}
 
     // A detail that only the log file records (a `! ` line): why a script was refused, why a
     // stamp could not be written. Windows show nothing of it.

@@ -33,11 +33,33 @@ expect_stamp() {
 expect_no_stamp() { [ -z "$(reg_get "$1" "$2")" ] || fail "stamp $1\\$2 should not exist"; }
 # Log lines as the program writes them: each ended with CR LF.
 crlf() { printf '%s\r\n' "$@"; }
+# A log starts with five "! " lines about the run and ends with the exit code's line; log_body
+# is what lies between them, as written.
+log_head_lines=5
+log_body() { sed -e "1,${log_head_lines}{/^! /d}" -e '${/^! Exit code /d}' "$log"; }
+# The head names the program, command line, account, setup folder and system; the last line
+# gives the exit code `rc` with its meaning.
+expect_log_frame() {
+    local head last nl=$'\n'
+    local pattern="^! KestUnpack 1\.0\.0\.1 log, started [0-9]{4}-[0-9]{2}-[0-9]{2} "
+    pattern+="[0-9]{2}:[0-9]{2}:[0-9]{2} \(local time\)${nl}"
+    pattern+="! Command line: [^${nl}]*KestUnpack\.exe\"? [^${nl}]+${nl}"
+    pattern+="! Account: [^${nl}]+${nl}! Setup folder: ([^${nl}]+)${nl}! System: Windows [0-9.]+\$"
+    head=$(head -n "$log_head_lines" "$log" | tr -d '\r')
+    if [[ "$head" =~ $pattern ]]; then
+        expect_eq "setup folder in the log head" "${BASH_REMATCH[1]}" "$(winpath "$setup")\\"
+    else
+        fail "log head: got [$head]"
+    fi
+    last=$(tail -n 1 "$log" | tr -d '\r')
+    [[ "$last" =~ ^"! Exit code $rc: "[a-z].*\.$ ]] || fail "log's last line: got [$last]"
+}
 expect_log() {
     local expected
     expected=$(crlf "$@" | od -c)
     [ -f "$log" ] || { fail "no log file"; return; }
-    [ "$(od -c <"$log")" == "$expected" ] || {
+    expect_log_frame
+    [ "$(log_body | od -c)" == "$expected" ] || {
         fail "log differs; expected:"
         crlf "$@" | cat -A >&2
         echo "got:" >&2
@@ -129,7 +151,7 @@ expect_unchanged() {
         diff <(echo "$1") <(echo "$after") >&2 || true
     }
 }
-expect_console_is_log() { expect_eq "console" "$console" "$(tr -d '\r' <"$log")"; }
+expect_console_is_log() { expect_eq "console" "$console" "$(log_body | tr -d '\r')"; }
 
 rm -rf "$root"
 mkdir -p "$setup" "$dest"
@@ -190,7 +212,7 @@ missing-script)
         "! An error occured while trying to parse the setup file" \
         "! please ensure that you have a complete and uncorrupted set of setup files" \
         "! If this problem persists, please contact Harnor LTD." \
-        "! Setup.qsx: could not be read: File not found."
+        "! Setup.qsx: could not be read: File not found." "! System error 2: File not found."
     expect_file "$setup/a.dll" "contents of a.dll"
     ;;
 missing-registry-value)
@@ -201,6 +223,7 @@ missing-registry-value)
     expect_eq "exit code" "$rc" 1603
     expect_log "$banner" "Finished parsing setup file - Script created by Blackbox" \
         "Processing Main" "Getting destination path from the registry" \
+        "! The registry location $regkey\\App, value \"Path\": the key is missing (system error 2: File not found)." \
         "Error getting destination path from the registry" \
         "! Error - Could not locate the required destination directory registry entry." \
         "! please ensure that you have a complete and uncorrupted set of setup files." \
@@ -222,7 +245,7 @@ missing-source)
         "Processing Main" "Getting destination path " "Finished getting destination path " \
         "Validating destination path" "Finished validating destination path" \
         "Moving files into $prog" "Moving file a.dll" "Finished moving file a.dll" \
-        "Moving file missing.dll" "$error" "" "! $error" \
+        "Moving file missing.dll" "$error" "" "! System error 2: File not found." "! $error" \
         "! The files of group Main were put back as they were."
     # The group is all or nothing: the folder it made and the file before the failing one go.
     expect_eq "destination after the run" "$(ls -A "$dest")" ""
@@ -543,7 +566,7 @@ whatif-in-use)
     [[ "$in_use" == "FILE	a.dll	17	INUSE	another program is using it: "* ]] ||
         fail "in-use line: got [$in_use]"
     expect_eq "new file" "$(grep -a '^FILE	b.dll	' "$log" | tr -d '\r')" "FILE	b.dll	17	NEW"
-    expect_eq "result" "$(tail -n 1 "$log" | tr -d '\r')" \
+    expect_eq "result" "$(log_body | tail -n 1 | tr -d '\r')" \
         "RESULT	3010	group Main, file a.dll: in use, it would be replaced when Windows restarts"
     expect_console_is_log
     expect_unchanged "$before"
@@ -868,6 +891,21 @@ read-only-setup-files)
     expect_eq "exit code" "$rc" 0
     expect_file "$dest/Prog/a.dll" "contents of a.dll"
     expect_eq "setup folder after the run" "$(ls -A "$setup")" ""
+    # A setup file that another program holds cannot be deleted: /WHATIF says it would stay, the
+    # run installs all the same and names it in /LOG.
+    source_file a.dll
+    { script_header
+      group Main "$(winpath "$dest/Prog")" abs FALSE "" "$regkey\\Main" a.dll
+    } >"$setup/Setup.qsx"
+    hold "$setup/a.dll" 60000
+    run_kest_console /WHATIF
+    expect_eq "/WHATIF exit code" "$rc" 0
+    [[ "$console" == *$'CLEANUP\ta.dll\tSTAYS\t'* ]] || fail "/WHATIF: got [$console]"
+    run_kest "${unattended[@]}"
+    release
+    expect_eq "exit code with a held setup file" "$rc" 0
+    grep -q "^! The setup file a.dll could not be deleted: " "$log" || fail "log: no line for a.dll"
+    expect_eq "setup folder after the run" "$(ls -A "$setup")" "a.dll"
     ;;
 whatif-agrees)
     # /WHATIF, then the run, on setups where the two once disagreed: the same exit code, and
@@ -980,6 +1018,156 @@ long-paths)
     for group_name in Abs Rel Old; do expect_stamp "$regkey\\$group_name" LastUpdate; done
     tr -d '\r' <"$log" | grep -qxF "Moving files into $(winpath "$deep/App")\\Data\\Viewer\\" ||
         fail "log: no destination below the registry location"
+    ;;
+log-to-device)
+    # A device takes the log as a sink: nothing is refused, nothing lands in a file.
+    for name in NUL nul '\\.\NUL' "$(winpath "$setup")\\NUL"; do
+        mkdir -p "$setup"
+        source_file a.dll
+        { script_header
+          group Main "$(winpath "$dest/Prog")" abs FALSE "" "$regkey\\Main" a.dll
+        } >"$setup/Setup.qsx"
+        run_kest /VERYSILENT /SUPPRESSMSGBOXES "/LOG=$name"
+        expect_eq "exit code for /LOG=$name" "$rc" 0
+        expect_file "$dest/Prog/a.dll" "contents of a.dll"
+        expect_eq "setup folder after /LOG=$name" "$(ls -A "$setup")" ""
+        rm -rf "$dest/Prog"
+    done
+    ;;
+log-is-target)
+    # A /LOG file that a group whose folder is known at the start installs over is refused
+    # before anything is touched, whatever its spelling, whether or not it exists yet.
+    mkdir -p "$dest/Prog" "$dest/Chosen"
+    source_file a.dll
+    source_file b.dll
+    { script_header
+      group Main "$(winpath "$dest/Prog")" abs FALSE "" "$regkey\\Main" a.dll
+      group Asked "$(winpath "$dest/Proposed")" abs TRUE "" "$regkey\\Asked" b.dll
+    } >"$setup/Setup.qsx"
+    chosen=("/DIR=$(winpath "$dest/Chosen")")
+    for target in "$dest/Prog/a.dll" "$dest/Prog/A.DLL" "$dest/Prog/../Prog/a.dll" \
+        "$dest/Chosen/b.dll"; do
+        for existing in no yes; do
+            [ "$existing" == yes ] && printf 'old' >"$dest/Prog/a.dll" && printf 'old' >"$dest/Chosen/b.dll"
+            before=$(snapshot)
+            run_kest /VERYSILENT /SUPPRESSMSGBOXES "/LOG=$(winpath "$target")" "${chosen[@]}"
+            expect_eq "exit code for $target ($existing)" "$rc" 1639
+            expect_unchanged "$before"
+        done
+        rm -f "$dest/Prog/a.dll" "$dest/Chosen/b.dll"
+    done
+    # The same name in a folder that no group writes to is a log like any other.
+    run_kest "${unattended[@]}" "${chosen[@]}"
+    expect_eq "exit code" "$rc" 0
+    expect_file "$dest/Prog/a.dll" "contents of a.dll"
+    expect_file "$dest/Chosen/b.dll" "contents of b.dll"
+    # A group whose folder only the registry tells fails at the log, before replacing it or
+    # scheduling anything onto it; the group's other file is put back.
+    mkdir -p "$dest/App/Sub"
+    reg_set "$regkey\\App" Path "$(winpath "$dest/App/app.exe")"
+    printf 'old' >"$dest/App/Sub/c.dll"
+    source_file c.dll
+    source_file run.log
+    { script_header
+      group Rel Sub rel "$regkey\\App" Path "$regkey\\Rel" c.dll run.log
+    } >"$setup/Setup.qsx"
+    run_kest /VERYSILENT /SUPPRESSMSGBOXES "/LOG=$(winpath "$dest/App/Sub/run.log")"
+    expect_eq "exit code, log as a registry group's target" "$rc" 1603
+    expect_file "$dest/App/Sub/c.dll" "old"
+    grep -q "^! The files of group Rel were put back as they were." "$dest/App/Sub/run.log" ||
+        fail "the log is not the run's own"
+    expect_eq "pending renames" "$(pending_renames)" 0
+    expect_no_stamp "$regkey\\Rel" LastUpdate
+    expect_eq "destination after the run" "$(ls -A "$dest/App/Sub")" "c.dll
+run.log"
+    ;;
+no-desktop)
+    # On a window station that nobody sees (as a service's), nothing waits for a click: the
+    # silent modes drop their boxes and the plain mode fails at once, touching nothing.
+    source_file a.dll
+    { script_header
+      group Main "$(winpath "$dest/Prog")" abs FALSE "" "$regkey\\Main" a.dll missing.dll
+    } >"$setup/Setup.qsx"
+    before=$(snapshot)
+    for switches in "" "/DIR=$(winpath "$dest/Chosen")"; do
+        rc=$(timeout 60 "$wine_run" "$probe" --hidden-desktop "$(winpath "$setup")" \
+            "$(winpath "$exe")" $switches "/LOG=$(winpath "$log")" </dev/null 2>/dev/null |
+            tr -d '\r')
+        expect_eq "exit code of the plain mode [$switches]" "$rc" 1603
+        expect_log "! Nobody can see this installation's window and questions: the program runs without an interactive desktop (as a service, or under the System account of a deployment tool), so nothing was installed. Start it there with /SILENT or /VERYSILENT."
+        expect_unchanged "$before"
+    done
+    for mode in /VERYSILENT /SILENT; do
+        source_file a.dll
+        { script_header
+          group Main "$(winpath "$dest/Prog")" abs FALSE "" "$regkey\\Main" a.dll missing.dll
+        } >"$setup/Setup.qsx"
+        rc=$(timeout 60 "$wine_run" "$probe" --hidden-desktop "$(winpath "$setup")" \
+            "$(winpath "$exe")" $mode "/LOG=$(winpath "$log")" </dev/null 2>/dev/null |
+            tr -d '\r')
+        expect_eq "exit code of $mode" "$rc" 1603
+        expect_log_frame
+        expect_log_has "! Error moving file missing.dll : File not found."
+    done
+    ;;
+event-log)
+    # One Application event per run. Wine's event log keeps nothing, but it traces each entry:
+    # source, type (4 information, 1 error), event id and text.
+    source_file a.dll
+    { script_header
+      group Main "$(winpath "$dest/Prog")" abs FALSE "" "$regkey\\Main" a.dll
+    } >"$setup/Setup.qsx"
+    traced() {
+        WINEDEBUG=fixme+advapi,trace+eventlog "$wine_run" "$probe" "$(winpath "$setup")" \
+            "$(winpath "$exe")" "$@" </dev/null 2>"$root/trace.txt" | tr -d '\r'
+    }
+    rc=$(traced /WHATIF | tail -n 1)
+    expect_eq "exit code of /WHATIF" "$rc" 0
+    expect_eq "events of /WHATIF" "$(grep -c 'ReportEventA' "$root/trace.txt")" 0
+    rc=$(traced "${unattended[@]}")
+    expect_eq "exit code" "$rc" 0
+    expect_eq "events" "$(grep -c 'ReportEventA' "$root/trace.txt")" 1
+    grep -q 'RegisterEventSourceA ((null),"KestUnpack")' "$root/trace.txt" ||
+        fail "no event source KestUnpack"
+    grep -q 'ReportEventA ([0-9A-F]*,0x0004,0x0000,0x000003e8,' "$root/trace.txt" ||
+        fail "no information event 1000"
+    # Wine's trace doubles each backslash and writes CR LF as \r\n.
+    setup_text=$(winpath "$setup")
+    setup_text=${setup_text//\\/\\\\}
+    expected='L"KestUnpack 1.0.0.1: Exit code 0: the installation succeeded.\r\nSetup folder: '
+    expected+="$setup_text"'\\\r\nScript created by: Blackbox\r\nLog: '
+    grep -aF "trace:eventlog:ReportEventW $expected" "$root/trace.txt" >/dev/null || {
+        fail "event text"
+        grep -a 'ReportEventW' "$root/trace.txt" >&2
+        echo "expected: $expected" >&2
+    }
+    rc=$(traced "${unattended[@]}")
+    expect_eq "exit code without a script" "$rc" 1603
+    grep -q 'ReportEventA ([0-9A-F]*,0x0001,0x0000,0x000003eb,' "$root/trace.txt" ||
+        fail "no error event 1003"
+    ;;
+exe-folder)
+    # /EXEFOLDER: the program's own folder is the setup folder, as winget's zip type and other
+    # tools need that start it from a folder of their own; without it the current one is.
+    cp "$exe" "$setup/KestUnpack.exe"
+    source_file a.dll
+    { script_header
+      group Main "$(winpath "$dest/Prog")" abs FALSE "" "$regkey\\Main" a.dll
+    } >"$setup/Setup.qsx"
+    mkdir -p "$root/elsewhere"
+    run_from() {
+        rc=$("$wine_run" "$probe" "$(winpath "$root/elsewhere")" "$(winpath "$setup/KestUnpack.exe")" \
+            "$@" </dev/null 2>/dev/null | tr -d '\r')
+    }
+    run_from "${unattended[@]}"
+    expect_eq "exit code without /EXEFOLDER" "$rc" 1603
+    expect_no_file "$dest/Prog"
+    run_from "${unattended[@]}" /EXEFOLDER
+    expect_eq "exit code" "$rc" 0
+    expect_log_frame
+    expect_file "$dest/Prog/a.dll" "contents of a.dll"
+    expect_eq "setup folder after the run" "$(ls -A "$setup")" "KestUnpack.exe"
+    expect_eq "the other folder" "$(ls -A "$root/elsewhere")" ""
     ;;
 *)
     echo "unknown case $case_name" >&2

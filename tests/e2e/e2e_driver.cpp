@@ -33,6 +33,7 @@ constexpr DWORD kExitCancelled = 1602;
 constexpr DWORD kExitFailure = 1603;
 constexpr DWORD kExitAnotherRun = 1618;
 constexpr int kLogEdit = 1002;
+constexpr int kStepBar = 1001;
 constexpr int kDestText = 1005;
 constexpr int kDestPath = 1022;
 constexpr int kBrowse = 1023;
@@ -502,6 +503,69 @@ void CloseDuringRunYes(CRun& run) {
     std::printf("    (stopped after %d of %d files)\n", installed, kLongRunFiles);
 }
 
+// A source of `size` zero bytes that costs no disk: a sparse file.
+bool WriteSparseSource(const std::string& path, std::uint64_t size) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER end;
+    end.QuadPart = static_cast<LONGLONG>(size);
+    const bool ok = SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+    return CloseHandle(file) && ok;
+}
+
+std::vector<std::string> NamesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::string name = found.cFileName;
+        if (name != "." && name != "..") names.push_back(name);
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+    return names;
+}
+
+// A stop confirmed while a large file is being copied: the step bar has moved inside the file,
+// the copy is cancelled at once (the file's task never ends), the old target is as it was, and
+// nothing of the run is left beside it.
+void StopInsideLargeFile(CRun& run) {
+    const std::string dest = run.Folder().Inside("dest");
+    MakeDirectories(dest);
+    WriteWholeFile(dest + "\\big.bin", "old");
+    const std::uint64_t size = std::uint64_t{4} << 30;
+    run.Expect(WriteSparseSource(run.Folder().Path() + "\\big.bin", size), "no large source");
+    run.Folder().WriteScript({AbsoluteGroup("Large", dest, false, {"big.bin"})});
+    run.Start();
+    HWND step = GetDlgItem(run.Progress(), kStepBar);
+    const auto position = [&] {
+        DWORD_PTR result = 0;
+        SendMessageTimeoutA(step, PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, 1000, &result);
+        return static_cast<int>(result);
+    };
+    run.Expect(WaitUntil([&] { return position() > 0; }, kRunTimeout),
+               "the step bar never moved inside the file");
+    run.CloseWindow();
+    HWND question = run.Box();
+    run.Expect(MessageBoxText(question).find("Stop it now?") != std::string::npos,
+               "question: " + MessageBoxText(question));
+    const int atAnswer = position();
+    const DWORD answered = GetTickCount();
+    Click(question, IDYES);
+    run.ExpectExit(kExitCancelled);
+    const DWORD took = GetTickCount() - answered;
+    std::printf("    (the step bar stood at %d; the program ended %lu ms after the answer)\n",
+                atAnswer, took);
+    run.Expect(took < 5000, "the stop took " + std::to_string(took) + " ms");
+    std::string content;
+    run.Expect(ReadFileBytes(dest + "\\big.bin", content) && content == "old",
+               "the old target is gone");
+    const std::vector<std::string> left = NamesIn(dest);
+    run.Expect(left == std::vector<std::string>{"big.bin"},
+               "the destination holds " + std::to_string(left.size()) + " entries");
+}
+
 void CloseDuringRunNo(CRun& run) {
     const std::string dest = run.Folder().Inside("dest");
     PrepareLongRun(run, dest);
@@ -681,6 +745,7 @@ const CScenario kScenarios[] = {
     {"in_use_cancel", InUseCancel},
     {"close_during_run_yes", CloseDuringRunYes},
     {"close_during_run_no", CloseDuringRunNo},
+    {"stop_inside_large_file", StopInsideLargeFile},
     {"silent_run", SilentRun},
     {"browse_shell_folder", BrowseShellFolder},
     {"old_style_chooser", OldStyleChooser},

@@ -8,8 +8,6 @@ namespace e2e {
 
 const char* const kTestKey = "Software\\KestUnpackE2E";
 
-namespace {
-
 void WriteWholeFile(const std::string& path, const std::string& contents) {
     FILE* out = std::fopen(path.c_str(), "wb");
     if (!out) throw std::runtime_error("cannot create " + path);
@@ -17,8 +15,6 @@ void WriteWholeFile(const std::string& path, const std::string& contents) {
     ok = std::fclose(out) == 0 && ok;
     if (!ok) throw std::runtime_error("cannot write " + path);
 }
-
-}  // namespace
 
 CSetupFolder::CSetupFolder(const std::string& root, const std::string& name)
     : m_base(root + "\\" + name), m_path(m_base + "\\setup") {

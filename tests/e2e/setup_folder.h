@@ -35,6 +35,8 @@ class CSetupFolder {
 
 // File helpers.
 bool FileExists(const std::string& path);
+// Throws when the file cannot be written.
+void WriteWholeFile(const std::string& path, const std::string& contents);
 bool ReadFileBytes(const std::string& path, std::string& contents);
 std::string ExpectedSourceContent(const std::string& name, std::size_t size);
 bool RemoveTree(const std::string& path);

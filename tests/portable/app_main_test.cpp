@@ -8,10 +8,14 @@
 #include <utility>
 #include <vector>
 
+#include "app/log_file.h"
+#include "app/run_event.h"
+#include "kest_version.h"
 #include "platform/platform.h"
 #include "run/destination_resolution.h"
 #include "run/install_run.h"
 #include "run_fixture.h"
+#include "support/log_text.h"
 #include "support/recorder_window.h"
 
 using run_test::GroupSpec;
@@ -59,10 +63,13 @@ class AppMainTest : public run_test::RunTest {
         WriteScript({g});
     }
     std::string LogPath() const { return tmp.Native("log.txt"); }
-    std::string LogFile() const {
+    // The whole log file.
+    std::string RawLogFile() const {
         std::string text;
         return tmp.ReadFile("log.txt", &text) ? text : "<missing>";
     }
+    // The run's part of the log, without its head and exit-code line.
+    std::string LogFile() const { return kest_test::LogBody(RawLogFile()); }
     int Run(const std::string& switches) {
         return KestUnpackMain("KestUnpack.exe " + switches, shell);
     }
@@ -123,9 +130,11 @@ TEST_F(AppMainTest, LogHoldsBoxTextsAfterTheirLines) {
 
     std::string firstLine = systemText.substr(0, systemText.find_first_of("\r\n"));
     const std::string log = LogFile();
-    const std::string expectedTail = errorText +
-                                     "\r\n! Error moving file missing.dll : " + firstLine + "\r\n" +
-                                     "! The files of group Main were put back as they were.\r\n";
+    // The failure line, the system error's number once, then the box and the put-back note.
+    const std::string expectedTail =
+        errorText + "\r\n! System error 2: " + firstLine +
+        "\r\n! Error moving file missing.dll : " + firstLine +
+        "\r\n! The files of group Main were put back as they were.\r\n";
     ASSERT_GE(log.size(), expectedTail.size());
     EXPECT_EQ(log.substr(log.size() - expectedTail.size()), expectedTail) << log;
 }
@@ -141,7 +150,8 @@ TEST_F(AppMainTest, MissingScriptFailsWithTheParseBox) {
               "! please ensure that you have a complete and uncorrupted set of setup files\r\n"
               "! If this problem persists, please contact Harnor LTD.\r\n"
               "! Setup.qsx: could not be read: " +
-                  FirstLine(kest::System().ErrorText(2)) + "\r\n");
+                  FirstLine(kest::System().ErrorText(2)) +
+                  "\r\n! System error 2: " + FirstLine(kest::System().ErrorText(2)) + "\r\n");
 }
 
 // Confirmations answered without a dialog: /DIR wins over the proposed path in every mode, and
@@ -291,5 +301,196 @@ TEST_F(AppMainTest, TargetInUseEndsInARestartPending) {
         ASSERT_GE(log.size(), tail.size());
         EXPECT_EQ(log.substr(log.size() - tail.size()), tail);
         std::filesystem::remove_all(tmp.Native("dest\\Prog"));
+    }
+}
+
+// The log starts with who ran what, where and when, and ends with the exit code and its meaning.
+TEST_F(AppMainTest, LogHasItsHeadAndExitLine) {
+    WriteOneGroup();
+    const std::string switches = "/VERYSILENT /SUPPRESSMSGBOXES /LOG=\"" + LogPath() + "\"";
+    EXPECT_EQ(Run(switches), KEST_EXIT_SUCCESS);
+    const std::string log = RawLogFile();
+    const std::string head = kest_test::FirstLogLines(log, kest_test::kLogHeaderLines);
+    const std::string started = "! KestUnpack " KEST_VERSION_TEXT " log, started ";
+    ASSERT_EQ(head.compare(0, started.size(), started), 0) << head;
+    // "YYYY-MM-DD HH:MM:SS (local time)"
+    const std::string time = head.substr(started.size(), head.find("\r\n") - started.size());
+    EXPECT_EQ(time.size(), 32u) << time;
+    EXPECT_EQ(time.substr(19), " (local time)");
+    EXPECT_EQ(head.substr(head.find("\r\n") + 2), "! Command line: KestUnpack.exe " + switches +
+                                                      "\r\n"
+                                                      "! Account: HOST\\tester\r\n"
+                                                      "! Setup folder: " +
+                                                      kest::System().CurrentDirectory() +
+                                                      "\r\n"
+                                                      "! System: Windows 10.0.19045\r\n");
+    const std::string last =
+        "All tasks completed successfully\r\n"
+        "! Exit code 0: the installation succeeded.\r\n";
+    ASSERT_GE(log.size(), last.size());
+    EXPECT_EQ(log.substr(log.size() - last.size()), last);
+}
+
+// One Application event per run, its kind and id from the exit code; /WHATIF writes none.
+TEST_F(AppMainTest, EveryRunEndsWithOneEvent) {
+    struct Row {
+        std::string switches;
+        bool writeScript;
+        kest::CEventType type;
+        std::uint32_t id;
+        std::string exitLine;
+    };
+    const Row rows[] = {
+        {"/VERYSILENT", true, kest::CEventType::Information, KEST_EVENT_SUCCEEDED,
+         "Exit code 0: the installation succeeded."},
+        {"/VERYSILENT /SUPPRESSMSGBOXES", false, kest::CEventType::Error, KEST_EVENT_FAILED,
+         "Exit code 1603: the installation failed."},
+        {"/VERYSILENT /SUPPRESSMSGBOXES /LOG=\"" + tmp.Native("setup\\in.log") + "\"", true,
+         kest::CEventType::Error, KEST_EVENT_FAILED,
+         "Exit code 1639: the command line is invalid."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.switches);
+        if (row.writeScript) WriteOneGroup();
+        m_system.events.clear();
+        CFakeShell fresh;
+        KestUnpackMain("k " + row.switches, fresh);
+        ASSERT_EQ(m_system.events.size(), 1u);
+        const auto& event = m_system.events[0];
+        EXPECT_EQ(event.source, "KestUnpack");
+        EXPECT_EQ(event.type, row.type);
+        EXPECT_EQ(event.id, row.id);
+        std::string expected = "KestUnpack " KEST_VERSION_TEXT ": " + row.exitLine +
+                               "\r\nSetup folder: " + kest::System().CurrentDirectory();
+        if (row.writeScript) expected += "\r\nScript created by: Builder";
+        EXPECT_EQ(event.text, expected);
+        std::filesystem::remove_all(tmp.Native("dest\\Prog"));
+    }
+    m_system.events.clear();
+    WriteOneGroup();
+    EXPECT_EQ(Run("/WHATIF"), KEST_EXIT_SUCCESS);
+    EXPECT_TRUE(m_system.events.empty());
+}
+
+// Where nobody can see a window (a service, the System account), nothing waits for a click: the
+// silent modes drop their boxes, and the plain mode fails at once, touching nothing.
+TEST_F(AppMainTest, WithoutAnInteractiveDesktopNothingWaits) {
+    struct Row {
+        std::string switches;
+        int exitCode;
+        bool touched;      // the run went ahead
+        bool consoleText;  // the usage text went to the console
+    };
+    const Row rows[] = {
+        {"/VERYSILENT", KEST_EXIT_FAILURE, true, false},
+        {"/SILENT", KEST_EXIT_FAILURE, true, false},
+        {"", KEST_EXIT_FAILURE, false, false},
+        {"/DIR=\"" + Dest("Chosen") + "\"", KEST_EXIT_FAILURE, false, false},
+        {"/VERYSILENT /BOGUS", KEST_EXIT_BAD_COMMAND_LINE, false, false},
+        {"/?", KEST_EXIT_SUCCESS, false, true},
+    };
+    m_system.interactive = false;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.switches);
+        WriteOneGroup(false, "missing.dll");
+        CFakeShell fresh;
+        fresh.windowAvailable = true;
+        EXPECT_EQ(KestUnpackMain("k " + row.switches + " /LOG=\"" + LogPath() + "\"", fresh),
+                  row.exitCode);
+        EXPECT_TRUE(fresh.messages.empty());
+        EXPECT_EQ(!fresh.console.empty(), row.consoleText);
+        EXPECT_EQ(LogFile().find("Processing Main") != std::string::npos, row.touched);
+        if (!row.touched) {
+            EXPECT_TRUE(FilesIn("dest").empty());
+            EXPECT_EQ(FilesIn("setup"), (Lines{"Setup.qsx", "a.dll"}));
+        }
+        if (row.switches.empty()) {
+            EXPECT_EQ(fresh.windowCalls, 0);
+            EXPECT_EQ(LogFile(), "! " + std::string(kNoDesktopMessage) + "\r\n");
+        }
+        std::filesystem::remove_all(tmp.Native("dest\\Prog"));
+        std::filesystem::remove(LogPath());
+    }
+}
+
+// A /LOG file that a group whose folder is known at the start would install over is refused
+// before anything is touched; the same name in a folder the run does not know yet is not.
+TEST_F(AppMainTest, LogThatTheRunWouldInstallOverIsRefused) {
+    struct Row {
+        std::string switches;
+        bool confirm;
+        std::string logBelowDest;  // the log file, below "dest"
+        int exitCode;
+    };
+    const Row rows[] = {
+        {"/VERYSILENT", false, "Prog\\a.dll", KEST_EXIT_BAD_COMMAND_LINE},
+        {"/VERYSILENT", false, "Prog\\A.DLL", KEST_EXIT_BAD_COMMAND_LINE},
+        {"/VERYSILENT", true, "Prog\\a.dll", KEST_EXIT_BAD_COMMAND_LINE},
+        {"/VERYSILENT /DIR=\"" + Dest("Chosen") + "\"", true, "Chosen\\a.dll",
+         KEST_EXIT_BAD_COMMAND_LINE},
+        {"/VERYSILENT /DIR=\"" + Dest("Chosen") + "\"", true, "Prog\\a.dll", KEST_EXIT_SUCCESS},
+        {"/VERYSILENT", false, "Prog\\b.dll", KEST_EXIT_SUCCESS},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.switches + " " + row.logBelowDest);
+        WriteOneGroup(row.confirm);
+        ASSERT_TRUE(tmp.MakeDirectory("dest\\Prog"));
+        ASSERT_TRUE(tmp.MakeDirectory("dest\\Chosen"));
+        const std::string log = tmp.Native("dest\\" + row.logBelowDest);
+        CFakeShell fresh;
+        EXPECT_EQ(KestUnpackMain("k " + row.switches + " /LOG=\"" + log + "\"", fresh),
+                  row.exitCode);
+        if (row.exitCode == KEST_EXIT_BAD_COMMAND_LINE) {
+            ASSERT_EQ(fresh.messages.size(), 1u);
+            EXPECT_NE(fresh.messages[0].first.find("which the group \"Main\" installs"),
+                      std::string::npos)
+                << fresh.messages[0].first;
+            EXPECT_EQ(FilesIn("setup"), (Lines{"Setup.qsx", "a.dll"}));
+            EXPECT_TRUE(FilesIn("dest\\Prog").empty());
+            EXPECT_TRUE(FilesIn("dest\\Chosen").empty());
+        }
+        std::filesystem::remove_all(tmp.Native("dest\\Prog"));
+        std::filesystem::remove_all(tmp.Native("dest\\Chosen"));
+    }
+}
+
+// With /EXEFOLDER the folder of the program is the setup folder, whatever the current one is.
+TEST_F(AppMainTest, ExeFolderSwitchMakesTheProgramsFolderTheSetupFolder) {
+    WriteOneGroup();
+    m_system.moduleFileName = tmp.Win("setup\\KestUnpack.exe");
+    std::filesystem::current_path(tmp.Native("dest"));
+    EXPECT_EQ(Run("/VERYSILENT /EXEFOLDER"), KEST_EXIT_SUCCESS);
+    EXPECT_EQ(DestFile("Prog\\a.dll"), "data of a.dll");
+    EXPECT_TRUE(FilesIn("setup").empty());
+}
+
+// Devices take the log as a sink; a file of that name in a folder is a device too.
+TEST(LogFileNames, DevicesAreKnownByName) {
+    struct Row {
+        const char* path;
+        bool device;
+    };
+    const Row rows[] = {
+        {"NUL", true},
+        {"nul", true},
+        {"NUL:", true},
+        {"CON", true},
+        {"C:\\Logs\\nul", true},
+        {"\\\\.\\NUL", true},
+        {"//./nul", true},
+        {"\\\\.\\pipe\\logs", true},
+        {"COM3", true},
+        {"CONOUT$", true},
+        {"NUL.log", false},
+        {"nullog", false},
+        {"C:\\NUL\\a.log", false},
+        {"\\\\.\\C:\\a.log", false},
+        {"\\\\.\\pipe\\", false},
+        {"log.txt", false},
+        {"COM10", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        EXPECT_EQ(IsDeviceName(row.path), row.device);
     }
 }

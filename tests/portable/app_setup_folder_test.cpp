@@ -22,13 +22,14 @@ namespace {
 class CBoxShell : public IAppShell {
   public:
     void ShowMessage(const std::string& text, bool) override { boxes.push_back(text); }
-    void PrintToConsole(const std::string&) override {}
+    void PrintToConsole(const std::string& text) override { console += text; }
     bool RunProgressWindow(const std::function<void(IInstallWindow&)>&, bool,
                            std::string& error) override {
         error = "no window in this test";
         return false;
     }
     std::vector<std::string> boxes;
+    std::string console;
 };
 
 // "setup" (the current directory, with a script and a sub-folder) and "other" in a fresh folder.
@@ -108,6 +109,25 @@ TEST_F(SetupFolderTest, ASecondRunInTheFolderEndsAtOnceTouchingNothing) {
     // Under another spelling of the same folder too.
     std::filesystem::current_path(m_tmp.Native("setup\\res\\.."));
     EXPECT_EQ(KestUnpackMain("KestUnpack.exe /VERYSILENT", shell), KEST_EXIT_ANOTHER_RUN);
+    EXPECT_EQ(Script(), kScript);
+}
+
+TEST_F(SetupFolderTest, AWhatIfMeetingAnotherRunSaysSoAndKeepsThatRunsLog) {
+    COtherRun other;
+    ASSERT_TRUE(other.Held());
+    // The other run may be writing the very log that this check names.
+    ASSERT_TRUE(m_tmp.WriteFile("other\\run.log", "the other run's lines\r\n"));
+    CBoxShell shell;
+    const std::string log = m_tmp.Native("other\\run.log");  // the name the log file opens
+    EXPECT_EQ(KestUnpackMain("KestUnpack.exe /WHATIF /LOG=\"" + log + "\"", shell),
+              KEST_EXIT_ANOTHER_RUN);
+    const std::string says = "Another KestUnpack is running in this setup folder";
+    EXPECT_EQ(shell.console.find(says), 0u) << shell.console;
+    std::string text;
+    ASSERT_TRUE(m_tmp.ReadFile("other\\run.log", &text));
+    EXPECT_EQ(text.find("the other run's lines\r\n! KestUnpack "), 0u) << text;
+    EXPECT_NE(text.find("! " + says), std::string::npos) << text;
+    EXPECT_NE(text.find("! Exit code 1618: "), std::string::npos) << text;
     EXPECT_EQ(Script(), kScript);
 }
 

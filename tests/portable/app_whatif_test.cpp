@@ -8,6 +8,7 @@
 #include "app/app_main.h"
 #include "app/whatif_report.h"
 #include "run_fixture.h"
+#include "support/log_text.h"
 
 using run_test::GroupSpec;
 
@@ -36,9 +37,10 @@ class AppWhatIfTest : public run_test::RunTest {
     }
     // The log file is written through the C runtime, which takes native paths.
     std::string LogSwitch() const { return "/LOG=\"" + tmp.Native("plan.log") + "\""; }
+    // The plan part of the log, without its head and exit-code line.
     std::string Log() const {
         std::string text;
-        return tmp.ReadFile("plan.log", &text) ? text : "<missing>";
+        return tmp.ReadFile("plan.log", &text) ? kest_test::LogBody(text) : "<missing>";
     }
     GroupSpec Group(const std::string& below, std::vector<std::string> files) {
         GroupSpec g;

@@ -252,3 +252,36 @@ TEST(LookupRegistryLocation, ReadsNoFurtherThanTheBytesReturned) {
     EXPECT_EQ(registry.m_offered, 256u);
     EXPECT_EQ(registry.m_open, 0);
 }
+
+// The description of a failed lookup names the key and the value and says what was wrong.
+TEST_F(LookupRegistryLocationTest, AProblemNamesTheKeyTheValueAndWhatWasWrong) {
+    ASSERT_TRUE(m_reg.SetString("App", "Path", "main.exe"));
+    ASSERT_TRUE(m_reg.SetValue("App", "Number", kest_test::kRegDword, std::string("\1\0\0\0", 4)));
+    ASSERT_TRUE(m_reg.SetString("App", "Good", "D:\\Apps\\main.exe"));
+    // The system's text on one line, without its final period.
+    std::string missing = kest::System().ErrorText(2);
+    missing = missing.substr(0, missing.find_first_of("\r\n"));
+    if (!missing.empty() && missing.back() == '.') missing.pop_back();
+    struct Row {
+        std::string keyPath;
+        const char* name;
+        std::string problem;
+    };
+    const Row rows[] = {
+        {"HKLM\\Software", "Path", "\"HKLM\" is not a registry root key"},
+        {m_reg.KeyPath("Missing"), "Path", "the key is missing (system error 2: " + missing + ")"},
+        {m_reg.KeyPath("App"), "Other", "the value is missing (system error 2: " + missing + ")"},
+        {m_reg.KeyPath("App"), "Number",
+         "the value is of type REG_DWORD, not REG_SZ or REG_EXPAND_SZ"},
+        {m_reg.KeyPath("App"), "Path",
+         "the value \"main.exe\" names no file in a fully qualified folder"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(RegistryLocationProblem(row.keyPath, row.name),
+                  "The registry location " + row.keyPath + ", value \"" + row.name +
+                      "\": " + row.problem + ".");
+    }
+    EXPECT_EQ(RegistryLocationProblem(m_reg.KeyPath("App"), "Good"), "");
+    EXPECT_EQ(m_reg.OpenKeyCount(), 0) << "a key was left open";
+}

@@ -1,9 +1,12 @@
 // The file services of the build's platform (POSIX natively, Win32 under Wine) on real files.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "support/temp_dir.h"
@@ -82,6 +85,85 @@ TEST_F(PlatformFilesTest, CopyOverFailuresSetTheLastError) {
     std::string kept;
     ASSERT_TRUE(m_dir.ReadFile("there", &kept));
     EXPECT_EQ(kept, "t");
+}
+
+namespace {
+
+// Records the progress of a copy, and stops it at the call `stopAt` (0: never).
+struct CRecordedProgress : kest::ICopyProgress {
+    explicit CRecordedProgress(std::size_t stopAt = 0) : stopAt(stopAt) {}
+    bool Continue(std::uint64_t bytes, std::uint64_t size) override {
+        copied.push_back(bytes);
+        total = size;
+        return copied.size() != stopAt;
+    }
+    std::size_t stopAt;
+    std::vector<std::uint64_t> copied;
+    std::uint64_t total = 0;
+};
+
+}  // namespace
+
+// A copy to a new name, for every way the platform may copy it: small (the system's copy), large
+// (chunks that report their progress) and larger still (past the file cache, an odd tail cut back).
+// Whole, with the source's last-write time and read-only mark; a stop leaves nothing; a name that
+// is taken is left alone.
+TEST_F(PlatformFilesTest, CopyNewCopiesWholeReportsProgressAndStopsWhenAsked) {
+    const struct {
+        std::size_t size;
+        bool reportsInside;  // progress comes before the end of the file
+    } rows[] = {{1000, false}, {8 * 1024 * 1024 + 3, true}, {64 * 1024 * 1024 + 4097, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE("size " + std::to_string(row.size));
+        const std::string copy = "copy" + std::to_string(row.size);
+        std::string data(row.size, '\0');
+        for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 31 % 251);
+        ASSERT_TRUE(m_dir.WriteFile("src", data));
+        const auto written =
+            std::filesystem::last_write_time(m_dir.Native("src")) - std::chrono::hours(24 * 400);
+        std::filesystem::last_write_time(m_dir.Native("src"), written);
+        ASSERT_TRUE(m_dir.SetReadOnly("src", true));
+
+        CRecordedProgress progress;
+        ASSERT_TRUE(m_files.CopyNew(m_dir.Win("src"), m_dir.Win(copy), row.size, progress));
+        std::string copied;
+        ASSERT_TRUE(m_dir.ReadFile(copy, &copied));
+        EXPECT_TRUE(copied == data) << "the copy differs from its source";
+        EXPECT_EQ(std::filesystem::last_write_time(m_dir.Native(copy)), written);
+        kest::CPathInfo info;
+        ASSERT_TRUE(m_files.QueryPath(m_dir.Win(copy), info));
+        EXPECT_TRUE(info.isReadOnly);
+        EXPECT_EQ(progress.copied.size() > 1, row.reportsInside);
+        for (std::size_t i = 1; i < progress.copied.size(); ++i)
+            EXPECT_LT(progress.copied[i - 1], progress.copied[i]);
+        if (!progress.copied.empty()) {
+            EXPECT_EQ(progress.copied.back(), row.size);
+            EXPECT_EQ(progress.total, row.size);
+        }
+        ASSERT_TRUE(m_files.SetNormalAttributes(m_dir.Win(copy)));
+        ASSERT_TRUE(m_files.SetNormalAttributes(m_dir.Win("src")));
+        if (!row.reportsInside) continue;
+
+        ASSERT_TRUE(m_files.RemoveFile(m_dir.Win(copy)));
+        CRecordedProgress stopping(1);
+        EXPECT_EQ(ErrorOf([&] {
+                      return m_files.CopyNew(m_dir.Win("src"), m_dir.Win(copy), row.size, stopping);
+                  }),
+                  kest::kFileCopyAborted);
+        EXPECT_EQ(stopping.copied.size(), 1u);
+        EXPECT_FALSE(m_dir.IsFile(copy)) << "a stopped copy left its part";
+
+        ASSERT_TRUE(m_dir.WriteFile("taken", "t"));
+        CRecordedProgress unused;
+        EXPECT_EQ(ErrorOf([&] {
+                      return m_files.CopyNew(m_dir.Win("src"), m_dir.Win("taken"), row.size,
+                                             unused);
+                  }),
+                  kFileExists);
+        std::string kept;
+        ASSERT_TRUE(m_dir.ReadFile("taken", &kept));
+        EXPECT_EQ(kept, "t");
+    }
 }
 
 TEST_F(PlatformFilesTest, ReadOnlyTargetIsReplacedOnlyAfterNormalAttributes) {

@@ -41,11 +41,35 @@ class CFakeModuleSystem : public kest::ISystem {
     unsigned ActiveCodePage() override { return m_real.ActiveCodePage(); }
     // Pauses are recorded, not waited for.
     void Pause(unsigned milliseconds) override { pauses.push_back(milliseconds); }
+    std::string AccountName() override { return account; }
+    std::string OperatingSystemVersion() override { return osVersion; }
+    std::string CurrentDirectory() override { return m_real.CurrentDirectory(); }
+    bool ChangeCurrentDirectory(const std::string& path) override {
+        return m_real.ChangeCurrentDirectory(path);
+    }
+    bool HasInteractiveDesktop() override { return interactive; }
+    // Events are recorded, not written.
+    bool ReportApplicationEvent(const std::string& source, kest::CEventType type,
+                                std::uint32_t eventId, const std::string& text) override {
+        events.push_back({source, type, eventId, text});
+        return true;
+    }
+
+    struct Event {
+        std::string source;
+        kest::CEventType type;
+        std::uint32_t id;
+        std::string text;
+    };
 
     std::string moduleFileName = "D:\\Apps\\Finisher.exe";
     bool hasVersion = true;
     std::uint16_t version[4] = {1, 0, 0, 1};
     std::vector<unsigned> pauses;
+    std::string account = "HOST\\tester";
+    std::string osVersion = "Windows 10.0.19045";
+    bool interactive = true;
+    std::vector<Event> events;
 
   private:
     kest::ISystem& m_real;

@@ -383,6 +383,41 @@ TEST_F(RunTest, StopRequestEndsTheRunBetweenFilesAsACancel) {
     EXPECT_TRUE(FilesIn("setup").empty());
 }
 
+// A stop during a large file's copy ends the run as a cancel at once: the copy goes, the target is
+// as it was (old or absent), the group's earlier file is put back, and nothing of the run is
+// left in the destination. The log stops at the file's begun line; no error is reported.
+TEST_F(RunTest, StopInsideALargeFileCancelsItsCopyAndPutsTheGroupBack) {
+    const std::size_t size = 9u << 20;  // large enough to be copied in reported chunks
+    for (const bool targetThere : {true, false}) {
+        SCOPED_TRACE(targetThere ? "replacing" : "new");
+        std::filesystem::remove_all(tmp.Native("dest"));
+        tmp.MakeDirectory("dest");
+        if (targetThere) {
+            ASSERT_TRUE(tmp.WriteFile("dest\\Prog\\big.bin", "old big"));
+        }
+        WriteSource("a.dll");
+        WriteSource("big.bin", std::string(size, 'n'));
+        WriteScript({OneGroup(Dest("Prog"), {"a.dll", "big.bin"}, reg.KeyPath("Stamp"))});
+
+        CRecorderWindow window;
+        window.StopAfterBytes(1u << 20);  // inside big.bin, after a.dll
+        EXPECT_TRUE(RunInstall(window));
+        EXPECT_EQ(window.FinishedCodes(), std::vector<int>{SETUP_RESULT_CANCELLED});
+        EXPECT_EQ(window.TaskLines().back(), "Moving file big.bin\r\n");
+        EXPECT_TRUE(window.Boxes().empty());
+        EXPECT_GT(window.ReportedCopied(), 0u);
+        EXPECT_LT(window.ReportedCopied(), size) << "the copy was not stopped inside the file";
+        EXPECT_EQ(window.ReportedTotal(), size);
+        EXPECT_EQ(FilesIn("dest"), targetThere ? Lines{"Prog"} : Lines{});
+        if (targetThere) {
+            EXPECT_EQ(FilesIn("dest\\Prog"), Lines{"big.bin"});
+        }
+        EXPECT_EQ(DestFile("Prog\\big.bin"), targetThere ? "old big" : "<missing>");
+        EXPECT_FALSE(reg.KeyExists("Stamp"));
+        EXPECT_TRUE(FilesIn("setup").empty());
+    }
+}
+
 // A stop that arrives at the end of a group is honoured before anything more happens: the group
 // is put back and not stamped, the next group is neither begun nor created, and the clean-up
 // runs as for a cancel.

@@ -317,6 +317,23 @@ TEST_F(RunPlanTest, PredictsTheResultInTheRunsOrder) {
     }
 }
 
+TEST_F(RunPlanTest, NamesTheSetupFilesThatTheCleanUpCouldNotDelete) {
+    WriteSource("a.dll");
+    WriteSource("kept.dll");
+    // A file on a read-only medium, and one that another program holds.
+    files.Fail("a.dll", kest::CAccessProbe::ReplaceTarget, kAccessDenied);
+    files.Fail("Setup.qsx", kest::CAccessProbe::ReplaceTarget, kSharingViolation);
+    WriteScript({Group("A", "Prog", {"a.dll", "kept.dll", "none.dll"})});
+    const CInstallPlan plan = Plan();
+    ASSERT_EQ(plan.setupFilesLeft.size(), 2u);
+    EXPECT_EQ(plan.setupFilesLeft[0].name, "a.dll");
+    EXPECT_EQ(plan.setupFilesLeft[0].reason, kest::SystemErrorText(kAccessDenied));
+    EXPECT_EQ(plan.setupFilesLeft[1].name, "Setup.qsx");
+    // What stays does not change the result.
+    EXPECT_EQ(plan.outcome, CPlanOutcome::Failure);
+    EXPECT_EQ(plan.why.find("group A, file none.dll: the source is missing"), 0u) << plan.why;
+}
+
 // A standard user may not ask Windows to replace a file at the next restart: the run would fail.
 TEST_F(RunPlanTest, AFileInUseIsBlockedWhereNoReplacementAtRestartMayBeRegistered) {
     if (!reg.Memory()) GTEST_SKIP() << "needs a system key that the user may not write";

@@ -7,15 +7,21 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "run/group_transaction.h"
 #include "run/install_journal.h"
 #include "run/pending_renames.h"
+#include "support/forwarding_files.h"
 #include "support/temp_dir.h"
 #include "support/test_registry.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
+
+struct CCopyToTheEnd : kest::ICopyProgress {
+    bool Continue(std::uint64_t, std::uint64_t) override { return true; }
+};
 
 class TransactionTest : public ::testing::Test {
   protected:
@@ -71,7 +77,9 @@ TEST_F(TransactionTest, CommitKeepsTheNewFilesUndoTheOldOnes) {
                      {"src\\new.dll", "dest\\Sub\\new.dll", CPlaceMode::New}};
         for (const auto& step : steps) {
             std::string temp;
-            ASSERT_TRUE(transaction.CopyIn(tmp.Win(step.source), temp, error)) << error;
+            CCopyToTheEnd progress;
+            ASSERT_TRUE(transaction.CopyIn(tmp.Win(step.source), 0, progress, temp, error))
+                << error;
             EXPECT_EQ(transaction.Place(temp, tmp.Win(step.target), step.mode, error),
                       CPlaceResult::Placed)
                 << error;
@@ -89,6 +97,66 @@ TEST_F(TransactionTest, CommitKeepsTheNewFilesUndoTheOldOnes) {
         EXPECT_EQ(Entries("dest"), row.destAfter);
         EXPECT_EQ(Contents("dest\\old.dll"), row.oldDll);
         EXPECT_EQ(Contents("dest\\Sub\\new.dll"), row.commit ? "added" : "<missing>");
+    }
+}
+
+// Renames over the target refused as access denied, as some systems refuse one while another
+// program has the file open; the replacement's own open answers as that program would.
+class CDeniedRenames : public kest_test::CForwardingFiles {
+  public:
+    int refusals = 0;         // renames over the target refused before one goes through
+    std::uint32_t probe = 0;  // what the replacement's open meets: 0 (nobody) or an error
+    bool MoveReplace(const std::string& from, const std::string& to) override {
+        if (refusals > 0) {
+            --refusals;
+            kest::System().SetLastErrorCode(kest::kFileAccessDenied);
+            return false;
+        }
+        return m_real.MoveReplace(from, to);
+    }
+    bool ProbeAccess(const std::string& path, kest::CAccessProbe kind) override {
+        if (probe == 0) return m_real.ProbeAccess(path, kind);
+        kest::System().SetLastErrorCode(probe);
+        return false;
+    }
+};
+
+// Another run's brief look at the target is waited out; a program that holds the target makes
+// it in use. The target is the old file or the new one, and an undo puts the old one back.
+TEST_F(TransactionTest, ARenameRefusedWhileTheTargetIsOpenIsToldApart) {
+    struct Row {
+        const char* what;
+        int refusals;
+        std::uint32_t probe;
+        CPlaceResult result;
+        const char* target;
+    };
+    const Row rows[] = {
+        {"a look that was over at once", 2, 0, CPlaceResult::Placed, "new"},
+        {"a program holding the target", 1, 32, CPlaceResult::InUse, "old"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::filesystem::remove_all(tmp.Native("dest"));
+        ASSERT_TRUE(tmp.WriteFile("dest\\a.dll", "old"));
+        ASSERT_TRUE(tmp.WriteFile("src\\a.dll", "new"));
+        CDeniedRenames files;
+        files.refusals = row.refusals;
+        files.probe = row.probe;
+        kest::CScopedPlatform scope(&files, nullptr, nullptr);
+        CGroupTransaction transaction(pending);
+        std::uint32_t error = 0;
+        ASSERT_TRUE(transaction.Open(tmp.Win("dest\\"), {}, error)) << error;
+        std::string temp;
+        CCopyToTheEnd progress;
+        ASSERT_TRUE(transaction.CopyIn(tmp.Win("src\\a.dll"), 0, progress, temp, error)) << error;
+        EXPECT_EQ(transaction.Place(temp, tmp.Win("dest\\a.dll"), CPlaceMode::Replace, error),
+                  row.result);
+        EXPECT_EQ(Contents("dest\\a.dll"), row.target);
+        std::vector<std::string> problems;
+        transaction.Undo(problems);
+        EXPECT_EQ(Contents("dest\\a.dll"), "old");
+        EXPECT_EQ(Entries("dest"), Lines{"a.dll"});
     }
 }
 
@@ -159,7 +227,9 @@ TEST_F(TransactionTest, APutBackTargetKeepsItsAttributes) {
             CGroupTransaction transaction(pending);
             ASSERT_TRUE(transaction.Open(tmp.Win(dest), {}, error)) << error;
             std::string temp;
-            ASSERT_TRUE(transaction.CopyIn(tmp.Win("src\\a.dll"), temp, error)) << error;
+            CCopyToTheEnd progress;
+            ASSERT_TRUE(transaction.CopyIn(tmp.Win("src\\a.dll"), 0, progress, temp, error))
+                << error;
             // A copy that has vanished cannot be put in place.
             if (row.way == Way::FailedPlace) temp += ".gone";
             const CPlaceResult placed = transaction.Place(temp, target, CPlaceMode::Replace, error);

@@ -65,7 +65,13 @@ bool CRecorderWindow::AskDestination(const std::string& groupName, const std::st
 }
 
 bool CRecorderWindow::StopRequested() {
+    if (m_stopAfterBytes != 0 && m_reportedCopied >= m_stopAfterBytes) return true;
     return m_stopAfterFiles >= 0 && m_filesEnded >= m_stopAfterFiles;
+}
+
+void CRecorderWindow::FileProgress(std::uint64_t copied, std::uint64_t total) {
+    m_reportedCopied = copied;
+    m_reportedTotal = total;
 }
 
 std::vector<int> CRecorderWindow::FinishedCodes() const {

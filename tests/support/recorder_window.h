@@ -1,6 +1,6 @@
 // An IInstallWindow for tests: records every report in order (as the status message it stands
 // for), every error box, note and destination question, answers the questions from a script of
-// answers, and raises its stop flag after a given number of copied files.
+// answers, and raises its stop flag after a given number of copied files or bytes.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +38,7 @@ class CRecorderWindow : public IInstallWindow {
     bool AskDestination(const std::string& groupName, const std::string& proposed,
                         std::string& chosen) override;
     bool StopRequested() override;
+    void FileProgress(std::uint64_t copied, std::uint64_t total) override;
 
     // Scripted answers to the destination questions, in order; without one the question is
     // cancelled.
@@ -47,6 +48,11 @@ class CRecorderWindow : public IInstallWindow {
     void AnswerFileInUse(CFileInUseAnswer answer) { m_inUseAnswers.push_back(answer); }
     // The stop flag goes up once this many "moving file" tasks have ended.
     void StopAfterFiles(int files) { m_stopAfterFiles = files; }
+    // The stop flag goes up once a copy has reported this many bytes.
+    void StopAfterBytes(std::uint64_t bytes) { m_stopAfterBytes = bytes; }
+    // The last progress a copy reported: bytes copied of about `total`.
+    std::uint64_t ReportedCopied() const { return m_reportedCopied; }
+    std::uint64_t ReportedTotal() const { return m_reportedTotal; }
 
     const std::vector<CRecordedPost>& Posts() const { return m_posts; }
     const std::vector<std::string>& Boxes() const { return m_boxes; }
@@ -81,6 +87,9 @@ class CRecorderWindow : public IInstallWindow {
     CProgressLog m_log;
     int m_stopAfterFiles = -1;
     int m_filesEnded = 0;
+    std::uint64_t m_stopAfterBytes = 0;  // 0: never
+    std::uint64_t m_reportedCopied = 0;
+    std::uint64_t m_reportedTotal = 0;
 };
 
 }  // namespace kest_test

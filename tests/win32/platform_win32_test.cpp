@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -216,6 +217,43 @@ TEST(Win32System, ModuleFacts) {
     ASSERT_EQ(FindResourceA(nullptr, MAKEINTRESOURCEA(1), RT_VERSION), nullptr);
     std::uint16_t version[4] = {9, 9, 9, 9};
     EXPECT_FALSE(kest::System().ModuleProductVersion(version));
+}
+
+// The facts of a log's head: the account as the token names it, the real version, the current
+// directory with its backslash; none of them changes the caller's last error.
+TEST(Win32System, SessionFacts) {
+    SetLastError(ERROR_DISK_FULL);
+    const std::string account = kest::System().AccountName();
+    char user[257];
+    DWORD size = sizeof user;
+    ASSERT_TRUE(GetUserNameA(user, &size));
+    ASSERT_GT(account.size(), std::strlen(user));
+    EXPECT_EQ(account.substr(account.size() - std::strlen(user) - 1), std::string("\\") + user);
+    const std::string version = kest::System().OperatingSystemVersion();
+    EXPECT_EQ(version.compare(0, 8, "Windows "), 0) << version;
+    char current[MAX_PATH];
+    const DWORD length = GetCurrentDirectoryA(MAX_PATH, current);
+    std::string expected(current, length);
+    if (expected.back() != '\\') expected += '\\';
+    EXPECT_EQ(kest::System().CurrentDirectory(), expected);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+}
+
+// A window station without WSF_VISIBLE, as a service's, is no interactive desktop.
+TEST(Win32System, AHiddenWindowStationIsNoInteractiveDesktop) {
+    EXPECT_TRUE(kest::System().HasInteractiveDesktop());
+    HWINSTA original = GetProcessWindowStation();
+    HWINSTA hidden = CreateWindowStationA("KestUnpackTestHidden", 0, WINSTA_ALL_ACCESS, nullptr);
+    ASSERT_NE(hidden, nullptr);
+    ASSERT_TRUE(SetProcessWindowStation(hidden));
+    SetLastError(ERROR_DISK_FULL);
+    const bool interactive = kest::System().HasInteractiveDesktop();
+    const DWORD error = GetLastError();
+    SetProcessWindowStation(original);
+    CloseWindowStation(hidden);
+    EXPECT_FALSE(interactive);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_DISK_FULL));
+    EXPECT_TRUE(kest::System().HasInteractiveDesktop());
 }
 
 TEST(Win32Registry, BothSpellingsOfAPredefinedKeyOpenIt) {

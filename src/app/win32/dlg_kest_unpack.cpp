@@ -13,7 +13,8 @@ namespace {
 
 constexpr char kStopQuestion[] =
     "The installation is still in progress.\n\n"
-    "Stop it after the file being copied? Files already installed stay in place; the setup "
+    "Stop it now? The file being copied is not installed, and the files of the group being "
+    "installed are put back as they were; groups already installed stay in place. The setup "
     "files are deleted, as after any cancelled installation.";
 
 bool IsStatusMessage(UINT message) {
@@ -71,7 +72,8 @@ BOOL CDlgKestUnpack::OnInitDialog() {
     m_taskbar.Attach(hwnd);
 
     try {
-        m_poster = std::make_unique<CProgressPoster>(hwnd, m_caption, m_stopRequested);
+        m_poster =
+            std::make_unique<CProgressPoster>(hwnd, m_caption, m_stopRequested, m_fileProgress);
         m_worker = std::thread([poster = m_poster.get(), run = m_run] { poster->RunWorker(run); });
         m_workerStarted = true;
     } catch (...) {
@@ -79,6 +81,7 @@ BOOL CDlgKestUnpack::OnInitDialog() {
         EndDialog(IDABORT);
         return TRUE;
     }
+    SetTimer(hwnd, kFileProgressTimer, kFileProgressIntervalMs, nullptr);
     PaintTaskbar();
     return TRUE;  // the focus goes to the first tab stop, the log
 }
@@ -90,10 +93,15 @@ bool CDlgKestUnpack::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_P
     }
     switch (message) {
         case WM_TIMER:
+            if (wParam == kFileProgressTimer) {
+                PaintFileProgress();
+                return true;
+            }
             if (wParam != kPaintTimer) return false;
             PaintNow();
             return true;
         case WM_KEST_WORKER_DONE:
+            KillTimer(Handle(), kFileProgressTimer);
             m_state.OnWorkerEnded();
             PaintTaskbar();
             EndIfClosed();
@@ -125,7 +133,8 @@ bool CDlgKestUnpack::Feed(UINT message, WPARAM wParam, LPARAM lParam) {
         default:
             break;
     }
-    // A task message: take the line over.
+    // A task message: take the line over. It sets the step bar itself.
+    m_fileProgress.Discard();
     const std::unique_ptr<char[]> buffer = TakePostedLine(wParam);
     if (!buffer) return false;
     const std::string line(buffer.get());
@@ -224,6 +233,12 @@ void CDlgKestUnpack::PaintBars() {
         m_paintedPosition = position;
         m_barsPainted = true;
     }
+}
+
+void CDlgKestUnpack::PaintFileProgress() {
+    const int position = m_fileProgress.Take();
+    if (position == CFileStepProgress::kNone) return;
+    SendDlgItemMessageA(Handle(), IDC_STEP_PROGRESS, PBM_SETPOS, static_cast<WPARAM>(position), 0);
 }
 
 void CDlgKestUnpack::PaintTaskbar() {

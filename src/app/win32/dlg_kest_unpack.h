@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "app/file_step_progress.h"
 #include "app/progress_log.h"
 #include "app/progress_window_state.h"
 #include "dialog.h"
@@ -47,6 +48,7 @@ class CDlgKestUnpack : public CDialog {
     void PaintLog();
     void PaintBars();
     void PaintTaskbar();
+    void PaintFileProgress();
     void ShowWaitingOutcome();
     void RequestClose();
     void EndIfClosed();
@@ -59,9 +61,10 @@ class CDlgKestUnpack : public CDialog {
     CProgressWindowState m_state;
     CTaskbarProgress m_taskbar;
 
-    // Shared with the worker: the stop flag, and the bridge it reports through (made before it
-    // starts, gone after it has ended).
+    // Shared with the worker: the stop flag, the progress inside a file, and the bridge it
+    // reports through (made before it starts, gone after it has ended).
     std::atomic<bool> m_stopRequested{false};
+    CFileStepProgress m_fileProgress;
     std::unique_ptr<CProgressPoster> m_poster;
     std::thread m_worker;
     bool m_workerStarted = false;
@@ -70,6 +73,9 @@ class CDlgKestUnpack : public CDialog {
     static constexpr UINT_PTR kPaintTimer = 1;
     static constexpr DWORD kPaintIntervalMs = 100;
     bool m_paintTimerSet = false;
+    // The step bar follows a large file's copy a few times a second, from its own timer.
+    static constexpr UINT_PTR kFileProgressTimer = 2;
+    static constexpr DWORD kFileProgressIntervalMs = 250;
     DWORD m_lastPaint = 0;
     bool m_barsPainted = false;
     std::uint32_t m_paintedRange = 0;

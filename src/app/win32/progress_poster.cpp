@@ -10,8 +10,12 @@
 #include "run/setup_messages.h"
 
 CProgressPoster::CProgressPoster(HWND window, std::string caption,
-                                 const std::atomic<bool>& stopRequested)
-    : m_window(window), m_caption(std::move(caption)), m_stopRequested(stopRequested) {}
+                                 const std::atomic<bool>& stopRequested,
+                                 CFileStepProgress& fileProgress)
+    : m_window(window),
+      m_caption(std::move(caption)),
+      m_stopRequested(stopRequested),
+      m_fileProgress(fileProgress) {}
 
 void CProgressPoster::RunWorker(const RunFunction& run) {
     try {

@@ -2,8 +2,8 @@
 // turns what the run reports into the window's posted status messages, each line in a heap
 // buffer that the window takes over. The boxes and dialogs the run asks for are owned by the
 // window, which a posted message tells that one is open. It never touches the window's object:
-// the two share only the window's handle and the stop flag, so that no method of the window
-// runs on the worker thread.
+// the two share only the window's handle, the stop flag and the progress inside a file, so that no
+// method of the window runs on the worker thread.
 #pragma once
 
 #include <windows.h>
@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "app/file_step_progress.h"
 #include "run/install_window.h"
 
 // The window's own messages from the worker; clear of the status messages (WM_APP+50..54).
@@ -23,8 +24,10 @@ class CProgressPoster : public IInstallWindow {
   public:
     using RunFunction = std::function<void(IInstallWindow&)>;
 
-    // Posts to `window`; `stopRequested` is the window's answer to a close during the run.
-    CProgressPoster(HWND window, std::string caption, const std::atomic<bool>& stopRequested);
+    // Posts to `window`; `stopRequested` is the window's answer to a close during the run;
+    // `fileProgress` takes the progress inside a file, which the window reads on a timer.
+    CProgressPoster(HWND window, std::string caption, const std::atomic<bool>& stopRequested,
+                    CFileStepProgress& fileProgress);
 
     // The worker thread's body: runs `run` against this bridge, then posts WM_KEST_WORKER_DONE.
     // Nothing escapes it.
@@ -40,6 +43,9 @@ class CProgressPoster : public IInstallWindow {
                         std::string& chosen) override;
     CFileInUseAnswer AskFileInUse(const std::string& target, const std::string& program) override;
     bool StopRequested() override { return m_stopRequested.load(); }
+    void FileProgress(std::uint64_t copied, std::uint64_t total) override {
+        m_fileProgress.Report(copied, total);
+    }
     void Note(const std::string&) override {}  // only a log file records notes
 
   private:
@@ -50,6 +56,7 @@ class CProgressPoster : public IInstallWindow {
     HWND m_window;
     std::string m_caption;
     const std::atomic<bool>& m_stopRequested;
+    CFileStepProgress& m_fileProgress;
 };
 
 // The line of a posted task message (WM_SETUP_TASK_BEGIN, _END, _ERROR), taken over from its

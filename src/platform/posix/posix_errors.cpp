@@ -57,6 +57,8 @@ std::uint32_t Win32ErrorFromErrno(int err) {
             return kErrorCantResolveFilename;
         case EIO:
             return kErrorIoDevice;
+        case ECANCELED:
+            return kErrorRequestAborted;
         default:
             return kErrorGenFailure;
     }
@@ -93,6 +95,7 @@ std::string Win32ErrorText(std::uint32_t code) {
         {kErrorFileTooLarge, "The file size exceeds the limit allowed and cannot be saved."},
         {kErrorMoreData, "More data is available."},
         {kErrorIoDevice, "The request could not be performed because of an I/O device error."},
+        {kErrorRequestAborted, "The request was aborted."},
         {kErrorCantResolveFilename, "The name of the file cannot be resolved by the system."},
     };
     for (const Entry& entry : kTexts) {

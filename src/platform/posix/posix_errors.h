@@ -30,6 +30,7 @@ enum : std::uint32_t {
     kErrorFileTooLarge = 223,
     kErrorMoreData = 234,
     kErrorIoDevice = 1117,
+    kErrorRequestAborted = 1235,
     kErrorCantResolveFilename = 1921,
 };
 

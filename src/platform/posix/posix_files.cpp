@@ -66,8 +66,27 @@ bool IsReadOnly(const struct stat& st) {
     return !S_ISDIR(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
-bool CopyWithReadWrite(int in, int out) {
-    std::vector<char> buffer(256 * 1024);
+// Where a copy has got, for the caller's progress; null when nobody asks.
+struct CCopyCount {
+    ICopyProgress* progress = nullptr;
+    std::uint64_t total = 0;
+    std::uint64_t copied = 0;
+
+    // False, with errno ECANCELED, when the caller stops the copy.
+    bool Add(std::uint64_t bytes) {
+        copied += bytes;
+        if (!progress || progress->Continue(copied, total)) return true;
+        errno = ECANCELED;
+        return false;
+    }
+};
+
+// Bytes per step of a copy that reports its progress: a stop is seen within a fraction of a
+// second.
+constexpr std::size_t kProgressChunk = 4u << 20;
+
+bool CopyWithReadWrite(int in, int out, CCopyCount& count) {
+    std::vector<char> buffer(count.progress ? kProgressChunk : 256 * 1024);
     while (true) {
         const ssize_t got = ::read(in, buffer.data(), buffer.size());
         if (got == 0) return true;
@@ -83,17 +102,22 @@ bool CopyWithReadWrite(int in, int out) {
             }
             done += put;
         }
+        if (!count.Add(static_cast<std::uint64_t>(got))) return false;
     }
 }
 
 // Copies from the current offsets to the end of `in`; the kernel copies without a trip through
 // user space where it can.
-bool CopyData(int in, int out) {
+bool CopyData(int in, int out, CCopyCount& count) {
 #ifdef __linux__
+    const std::size_t step = count.progress ? kProgressChunk : std::size_t{1} << 30;
     while (true) {
-        const ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+        const ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, step, 0);
         if (copied == 0) return true;
-        if (copied > 0) continue;
+        if (copied > 0) {
+            if (!count.Add(static_cast<std::uint64_t>(copied))) return false;
+            continue;
+        }
         if (errno == EINTR) continue;
         if (errno == ENOSYS || errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP ||
             errno == EBADF || errno == EPERM) {
@@ -102,7 +126,7 @@ bool CopyData(int in, int out) {
         return false;
     }
 #endif
-    return CopyWithReadWrite(in, out);
+    return CopyWithReadWrite(in, out, count);
 }
 
 // Gives the copy the source's permission bits and modification time, as CopyFileA keeps the
@@ -160,15 +184,32 @@ class CPosixFiles : public IFileSystem {
         } else {
             return Fail(errno, to);
         }
-        if (failIfExists) return CopyToNew(in.Get(), sourceStat, to, nullptr);
+        CCopyCount count;
+        if (failIfExists) return CopyToNew(in.Get(), sourceStat, to, nullptr, count);
         if (targetMissing) {
             // Nothing to protect: the copy is written in place (and removed if it fails). Only
             // a target that has appeared meanwhile needs the detour through a temporary file.
             bool appeared = false;
-            if (CopyToNew(in.Get(), sourceStat, to, &appeared)) return true;
+            if (CopyToNew(in.Get(), sourceStat, to, &appeared, count)) return true;
             if (!appeared) return false;
         }
         return CopyReplacing(in.Get(), sourceStat, to);
+    }
+
+    bool CopyNew(const std::string& source, const std::string& target, std::uint64_t,
+                 ICopyProgress& progress) override {
+        std::string from;
+        std::string to;
+        if (!PosixPathFromWindows(source, &from) || !PosixPathFromWindows(target, &to)) {
+            return false;
+        }
+        CFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+        if (in.Get() < 0) return Fail(errno, from);
+        struct stat sourceStat;
+        if (::fstat(in.Get(), &sourceStat) != 0) return Fail(errno, from);
+        if (S_ISDIR(sourceStat.st_mode)) return FailWith(kErrorAccessDenied);
+        CCopyCount count{&progress, static_cast<std::uint64_t>(sourceStat.st_size)};
+        return CopyToNew(in.Get(), sourceStat, to, nullptr, count);
     }
 
     bool MoveReplace(const std::string& from, const std::string& to) override {
@@ -343,7 +384,7 @@ class CPosixFiles : public IFileSystem {
     // fail-if-exists: the target is made here (O_EXCL) and removed again if the copy fails.
     // `existed` (when given) tells a target that exists after all from other failures.
     static bool CopyToNew(int in, const struct stat& sourceStat, const std::string& to,
-                          bool* existed) {
+                          bool* existed, CCopyCount& count) {
         CFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (out.Get() < 0) {
             if (errno == EEXIST) {
@@ -352,7 +393,7 @@ class CPosixFiles : public IFileSystem {
             }
             return Fail(errno, to);
         }
-        if (!CopyData(in, out.Get())) {
+        if (!CopyData(in, out.Get(), count)) {
             const int err = errno;
             out.Close();
             ::unlink(to.c_str());
@@ -373,7 +414,8 @@ class CPosixFiles : public IFileSystem {
         std::string temp = to + ".kest-XXXXXX";
         CFd out(::mkostemp(&temp[0], O_CLOEXEC));
         if (out.Get() < 0) return Fail(errno, to);
-        bool ok = CopyData(in, out.Get());
+        CCopyCount count;
+        bool ok = CopyData(in, out.Get(), count);
         int err = errno;
         if (ok) {
             CopyMetadata(out.Get(), sourceStat);

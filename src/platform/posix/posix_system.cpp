@@ -1,6 +1,8 @@
 // Process and system facts for the native build.
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -154,6 +156,41 @@ class CPosixSystem : public ISystem {
         attempt.result = CLockResult::Taken;
         attempt.lock = std::move(lockFile);
         return attempt;
+    }
+
+    std::string AccountName() override {
+        const passwd* entry = ::getpwuid(::geteuid());
+        return entry && entry->pw_name ? entry->pw_name : std::string();
+    }
+
+    std::string OperatingSystemVersion() override {
+        utsname name{};
+        if (::uname(&name) != 0) return std::string();
+        return std::string(name.sysname) + " " + name.release;
+    }
+
+    // In its Windows form through the mapped drives ("Z:\\tmp\\x\\"); the native path, ending
+    // in "/", when no drive holds it.
+    std::string CurrentDirectory() override {
+        std::vector<char> buffer(256);
+        while (!::getcwd(buffer.data(), buffer.size())) {
+            if (errno != ERANGE) return std::string();
+            buffer.resize(buffer.size() * 2);
+        }
+        const std::string native = buffer.data();
+        std::string path = WindowsPathFromPosix(native);
+        if (path.empty()) path = native;
+        const char separator = path == native ? '/' : '\\';
+        if (path.empty() || path.back() != separator) path += separator;
+        return path;
+    }
+
+    bool ChangeCurrentDirectory(const std::string& path) override {
+        std::string native;
+        if (!PosixPathFromWindows(path, &native)) return false;
+        if (::chdir(native.c_str()) == 0) return true;
+        SetPosixLastError(Win32ErrorFromErrno(errno));
+        return false;
     }
 };
 

@@ -11,6 +11,7 @@
 #include "platform/win32/win32_files_in_use.h"
 #include "platform/win32/win32_handles.h"
 #include "platform/win32/win32_identity.h"
+#include "platform/win32/win32_large_copy.h"
 #include "platform/win32/win32_long_path.h"
 #include "platform/win32/win32_probe.h"
 #include "platform/win32/win32_transaction_files.h"
@@ -48,6 +49,12 @@ class CWin32Files : public IFileSystem {
             SetLastError(error);
         }
         return false;
+    }
+
+    bool CopyNew(const std::string& source, const std::string& target, std::uint64_t expectedSize,
+                 ICopyProgress& progress) override {
+        if (expectedSize < kLargeCopyFrom) return CopyOver(source, target, true);
+        return Win32CopyLargeFile(source, target, expectedSize, progress);
     }
 
     bool MoveReplace(const std::string& from, const std::string& to) override {

@@ -7,8 +7,10 @@
 
 #include "platform/platform_default.h"
 #include "platform/time_format.h"
+#include "platform/win32/win32_event_log.h"
 #include "platform/win32/win32_handles.h"
 #include "platform/win32/win32_session.h"
+#include "platform/win32/win32_session_facts.h"
 
 namespace kest {
 
@@ -108,6 +110,23 @@ class CWin32System : public ISystem {
 
     CLockAttempt TakeNamedLock(const std::string& name) override {
         return Win32TakeNamedLock(name);
+    }
+
+    std::string AccountName() override { return Win32AccountName(); }
+
+    std::string OperatingSystemVersion() override { return Win32OperatingSystemVersion(); }
+
+    std::string CurrentDirectory() override { return Win32CurrentDirectory(); }
+
+    bool ChangeCurrentDirectory(const std::string& path) override {
+        return Win32ChangeCurrentDirectory(path);
+    }
+
+    bool HasInteractiveDesktop() override { return Win32HasInteractiveDesktop(); }
+
+    bool ReportApplicationEvent(const std::string& source, CEventType type, std::uint32_t eventId,
+                                const std::string& text) override {
+        return Win32ReportApplicationEvent(source, type, eventId, text);
     }
 };
 

@@ -1,0 +1,60 @@
+// The system's error numbers for the log. The run puts the system's text of an error into its
+// lines and boxes, but not the number: this system service, put in place for the run, remembers
+// the number of every text it hands out, so that the log can name the number where the text
+// appears.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/platform.h"
+
+class CSystemErrorRecorder : public kest::ISystem {
+  public:
+    // Forwards every call to `inner`, the service in place before.
+    explicit CSystemErrorRecorder(kest::ISystem& inner) : m_inner(inner) {}
+
+    std::string ErrorText(std::uint32_t code) override;
+
+    // "System error N: text" for each text handed out since the last call that `line` holds,
+    // in the order they were handed out; those are forgotten. Empty when there is none.
+    std::vector<std::string> TakeErrorsIn(const std::string& line);
+
+    std::string ModuleFileName() override { return m_inner.ModuleFileName(); }
+    bool ModuleProductVersion(std::uint16_t version[4]) override {
+        return m_inner.ModuleProductVersion(version);
+    }
+    std::uint32_t LastError() override { return m_inner.LastError(); }
+    void SetLastErrorCode(std::uint32_t code) override { m_inner.SetLastErrorCode(code); }
+    std::string FormatLocalTime(const char* format) override {
+        return m_inner.FormatLocalTime(format);
+    }
+    unsigned ActiveCodePage() override { return m_inner.ActiveCodePage(); }
+    void Pause(unsigned milliseconds) override { m_inner.Pause(milliseconds); }
+    bool ExpandEnvironment(const std::string& text, std::string& expanded) override {
+        return m_inner.ExpandEnvironment(text, expanded);
+    }
+    std::string TempDirectory() override { return m_inner.TempDirectory(); }
+    kest::CLockAttempt TakeNamedLock(const std::string& name) override {
+        return m_inner.TakeNamedLock(name);
+    }
+    std::string AccountName() override { return m_inner.AccountName(); }
+    std::string OperatingSystemVersion() override { return m_inner.OperatingSystemVersion(); }
+    std::string CurrentDirectory() override { return m_inner.CurrentDirectory(); }
+    bool ChangeCurrentDirectory(const std::string& path) override {
+        return m_inner.ChangeCurrentDirectory(path);
+    }
+    bool HasInteractiveDesktop() override { return m_inner.HasInteractiveDesktop(); }
+    bool ReportApplicationEvent(const std::string& source, kest::CEventType type,
+                                std::uint32_t eventId, const std::string& text) override {
+        return m_inner.ReportApplicationEvent(source, type, eventId, text);
+    }
+
+  private:
+    kest::ISystem& m_inner;
+    std::mutex m_mutex;  // the run's worker asks for texts; the log reads them on that thread too
+    std::vector<std::pair<std::uint32_t, std::string>> m_handedOut;  // number, text on one line
+};
