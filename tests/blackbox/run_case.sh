@@ -757,6 +757,11 @@ killed-runs)
         done
     }
     log_lines() { [ -f "$log" ] && wc -l <"$log" || echo 0; }
+    files_done() {
+        local finished
+        finished=$(grep -cs '^Finished moving file ' "$log" || true)
+        echo "${finished:-0}"
+    }
     setup_files() { find "$setup" -maxdepth 1 -type f 2>/dev/null | wc -l || true; }
     private_folders() { find "$dest/Prog" -maxdepth 1 -name '~kst*' | wc -l || true; }
     # The old targets, or only the setup, as before any run; no stamp.
@@ -772,7 +777,7 @@ killed-runs)
         local runner=$! pid="" at
         while [ -z "$pid" ] && kill -0 "$runner" 2>/dev/null; do pid=$(program_pid); done
         while [ -n "$pid" ] && kill -0 "$runner" 2>/dev/null && ! "$@"; do sleep 0.005; done
-        at="log line $(log_lines), $(setup_files) setup files"
+        at="log line $(log_lines) ($(files_done) files done), $(setup_files) setup files"
         killed=false
         # Found again where the process found first has gone (it may have been a step of the
         # start): looking costs a tenth of a second, which a kill in the clean-up cannot wait.
@@ -806,7 +811,7 @@ killed-runs)
         expect_eq "$1: pending renames" "$(pending_renames)" 0
         expect_stamp "$regkey\\Main" LastUpdate
     }
-    # One run uninterrupted, to learn how many log lines a run writes.
+    # One run uninterrupted, for the length of a whole run.
     lay_out all
     started=$SECONDS
     run_kest "${unattended[@]}"
@@ -822,9 +827,10 @@ killed-runs)
         lay_out setup
         if [ $moment == start ]; then
             kill_run_when true
+        elif [ $moment == 0 ]; then
+            kill_run_when grep -qs '^Moving files into' "$log"
         else
-            # Each file writes two lines; the last file's are followed by four more.
-            kill_run_when eval "[ \$(log_lines) -ge $((total - 2 * (count - moment) - 5)) ]"
+            kill_run_when eval "[ \$(files_done) -ge $moment ]"
         fi
         [ "$(private_folders)" -le 1 ] || fail "kill at $moment: an earlier run was not undone"
     done
@@ -834,7 +840,7 @@ killed-runs)
         moments=$((moments + 1))
         lay_out all
         if [ "$moment" == commit ]; then
-            kill_run_when eval "[ \$(log_lines) -ge $((total - 4)) ] && sleep 0.2"
+            kill_run_when eval "[ \$(files_done) -ge $count ] && sleep 0.2"
         else
             kill_run_when eval "[ \$(setup_files) -le ${moment#setup } ]"
         fi
