@@ -844,6 +844,12 @@ killed-runs)
         else
             kill_run_when eval "[ \$(setup_files) -le ${moment#setup } ]"
         fi
+        # A process killed as it exits, its clean-up done, has left nothing to finish.
+        if $killed && [ -z "$(ls -A "$setup")" ]; then
+            echo "kill at $moment: the run had finished its clean-up; not counted"
+            kills=$((kills - 1))
+            continue
+        fi
         ! $killed || expect_finished "the start after the kill at $moment"
     done
     [ "$kills" -ge 20 ] || fail "only $kills of $moments kills landed before their run ended"
