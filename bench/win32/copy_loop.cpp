@@ -5,6 +5,11 @@
 // over an existing target), then deletes every source and the script, as the installer does.
 //   copy_loop.exe LISTFILE --partial   copies each file to "<target>.kestpart" and moves that over
 //                                      the target (MoveFileExA): the least an atomic replace costs.
+//   copy_loop.exe LISTFILE --keep      the least a transaction costs: each copy goes to a folder
+//                                      "~kstbench" of the destination and is moved over the target,
+//                                      which is kept there first as a second name
+//                                      (CreateHardLinkA); the kept files and the folder are deleted
+//                                      at the end.
 #include <windows.h>
 
 #include <cstdio>
@@ -24,8 +29,9 @@ void MakeDirectoryChain(const std::string& dir) {
 
 int main(int argc, char** argv) {
     const bool viaPartial = argc == 3 && std::strcmp(argv[2], "--partial") == 0;
-    if (argc != 2 && !viaPartial) {
-        std::fprintf(stderr, "usage: copy_loop LISTFILE [--partial]\n");
+    const bool viaKeep = argc == 3 && std::strcmp(argv[2], "--keep") == 0;
+    if (argc != 2 && !viaPartial && !viaKeep) {
+        std::fprintf(stderr, "usage: copy_loop LISTFILE [--partial | --keep]\n");
         return 2;
     }
     std::FILE* list = std::fopen(argv[1], "rb");
@@ -45,18 +51,30 @@ int main(int argc, char** argv) {
     }
     std::fclose(list);
     std::string lastDest;
+    std::vector<std::string> keptFiles, keepFolders;
     for (size_t i = 0; i < names.size(); ++i) {
         const std::string& name = names[i];
         if (dests[i] != lastDest) {
             MakeDirectoryChain(dests[i]);
             lastDest = dests[i];
+            if (viaKeep) {
+                keepFolders.push_back(dests[i] + "~kstbench\\");
+                CreateDirectoryA(keepFolders.back().c_str(), nullptr);
+            }
         }
         const std::string target = dests[i] + name;
-        const std::string copy = viaPartial ? target + ".kestpart" : target;
-        if (!viaPartial) SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+        const std::string number = std::to_string(i);
+        const std::string copy = viaPartial ? target + ".kestpart"
+                                 : viaKeep  ? keepFolders.back() + "t" + number
+                                            : target;
+        if (!viaPartial && !viaKeep) SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
         BOOL done = CopyFileA(name.c_str(), copy.c_str(), FALSE);
-        if (done && viaPartial) {
-            SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (done && viaKeep) {
+            const std::string kept = keepFolders.back() + "k" + number;
+            if (CreateHardLinkA(kept.c_str(), target.c_str(), nullptr)) keptFiles.push_back(kept);
+        }
+        if (done && (viaPartial || viaKeep)) {
+            if (viaPartial) SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
             done = MoveFileExA(copy.c_str(), target.c_str(),
                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
         }
@@ -66,6 +84,8 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    for (const std::string& kept : keptFiles) DeleteFileA(kept.c_str());
+    for (const std::string& folder : keepFolders) RemoveDirectoryA(folder.c_str());
     for (const std::string& name : names) DeleteFileA(name.c_str());
     DeleteFileA("Setup.qsx");
     return 0;

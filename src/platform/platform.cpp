@@ -33,6 +33,7 @@ bool IFileSystem::CopyNew(const std::string& source, const std::string& target, 
 }
 
 bool IFileSystem::MoveNoReplace(const std::string&, const std::string&) { return NotSupported(); }
+bool IFileSystem::SetAttributes(const std::string&, std::uint32_t) { return NotSupported(); }
 bool IFileSystem::MakeHardLink(const std::string&, const std::string&) { return NotSupported(); }
 bool IFileSystem::RemoveEmptyDirectory(const std::string&) { return NotSupported(); }
 bool IFileSystem::ListNames(const std::string&, const std::string&,

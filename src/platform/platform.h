@@ -49,6 +49,9 @@ constexpr std::uint32_t kFileNameTooLong = 206;      // ERROR_FILENAME_EXCED_RAN
 constexpr std::uint32_t kFileUserMapped = 1224;      // ERROR_USER_MAPPED_FILE
 constexpr std::uint32_t kFileCopyAborted = 1235;     // ERROR_REQUEST_ABORTED
 
+constexpr std::uint32_t kAttributeReadOnly = 0x1;  // FILE_ATTRIBUTE_READONLY
+constexpr std::uint32_t kAttributeNormal = 0x80;   // FILE_ATTRIBUTE_NORMAL
+
 // A creation that failed because the name is taken (CREATE_NEW, CopyFile's fail-if-exists).
 constexpr bool IsNameTaken(std::uint32_t error) {
     return error == kFileExists || error == kFileAlreadyExists;
@@ -101,7 +104,8 @@ enum class CEventType : std::uint16_t {
 struct CPathInfo {
     bool isDirectory = false;
     bool isReadOnly = false;
-    std::uint64_t size = 0;  // of a file
+    std::uint32_t attributes = 0;  // FILE_ATTRIBUTE_* as reported
+    std::uint64_t size = 0;        // of a file
 };
 
 // How ProbeAccess opens an existing path. It closes it again at once: nothing is written.
@@ -184,6 +188,8 @@ class IFileSystem {
     // MoveFileExA(from, to, MOVEFILE_WRITE_THROUGH): renames without replacing anything; fails
     // with ERROR_ALREADY_EXISTS when `to` is taken.
     virtual bool MoveNoReplace(const std::string& from, const std::string& to);
+    // SetFileAttributesA(path, attributes): attributes read with QueryPath put back as they were.
+    virtual bool SetAttributes(const std::string& path, std::uint32_t attributes);
     // CreateHardLinkA(link, existing, NULL): a second name for the same file.
     virtual bool MakeHardLink(const std::string& link, const std::string& existing);
     // RemoveDirectoryA(path): an empty directory only.

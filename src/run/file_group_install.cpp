@@ -210,8 +210,9 @@ int InstallFileGroup(const CInstallWindow& window, CKestFilesRecord& record, CRu
     if (result != SETUP_RESULT_SUCCESS) return result;
 
     if (window.questions.StopRequested()) return installer.Undo(SETUP_RESULT_CANCELLED);
-    WriteLastUpdateStamp(window, record);
+    // Committed first: a stamp must never outlive a group that a kill lets the next run undo.
     installer.Commit();
+    WriteLastUpdateStamp(window, record);
 
     PostTaskEnd(window.reports, movingText);
     PostTaskEnd(window.reports, groupText);

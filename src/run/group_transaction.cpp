@@ -65,7 +65,7 @@ bool CGroupTransaction::Open(const std::string& destination, const std::vector<s
     }
     if (ok && !m_journal) ok = Fail(error);
     for (const CJournalRecord& record : created) {
-        if (ok) ok = Record(record.kind, record.path, record.target, error);
+        if (ok) ok = Record(record, error);
     }
     if (!ok) {
         Close();
@@ -74,9 +74,7 @@ bool CGroupTransaction::Open(const std::string& destination, const std::vector<s
     return ok;
 }
 
-bool CGroupTransaction::Record(CJournalKind kind, const std::string& path,
-                               const std::string& target, std::uint32_t& error) {
-    CJournalRecord record{kind, path, target};
+bool CGroupTransaction::Record(const CJournalRecord& record, std::uint32_t& error) {
     m_records.push_back(record);
     return m_journal->Append(FormatJournalRecord(record)) || Fail(error);
 }
@@ -97,11 +95,8 @@ CPlaceResult CGroupTransaction::Place(const std::string& temp, const std::string
     kest::IFileSystem& files = kest::Files();
     const bool probeFirst = mode == CPlaceMode::InUse;
     if (mode == CPlaceMode::New) {
-        if (!Record(CJournalKind::New, temp, target, error)) return CPlaceResult::Failed;
-        if (files.MoveNoReplace(temp, target)) {
-            return Record(CJournalKind::Placed, temp, target, error) ? CPlaceResult::Placed
-                                                                     : CPlaceResult::Failed;
-        }
+        if (!Record({CJournalKind::New, temp, target}, error)) return CPlaceResult::Failed;
+        if (files.MoveNoReplace(temp, target)) return Placed(temp, target, error);
         error = kest::System().LastError();
         // Another program has made the file meanwhile: it is replaced like any other.
         if (!kest::IsNameTaken(error)) return CPlaceResult::Failed;
@@ -139,33 +134,45 @@ CPlaceResult CGroupTransaction::Keep(const std::string& temp, const std::string&
     if (probeFirst && !files.ProbeAccess(target, kest::CAccessProbe::ReplaceTarget)) {
         return inUseOr(CPlaceResult::Failed);
     }
-    // A read-only target is replaced all the same.
-    files.SetNormalAttributes(target);
+    // A read-only target is replaced all the same. Its attributes are in the journal before they
+    // change, so that whoever puts the file back (this run, or the next after a kill) gives them
+    // back; the kept name is the same file and shares them meanwhile.
+    kest::CPathInfo info;
+    const std::uint32_t attributes = files.QueryPath(target, info) ? info.attributes : 0;
     const std::string kept = NextName('k');
-    if (!Record(CJournalKind::Keep, kept, target, error)) return CPlaceResult::Failed;
+    if (!Record({CJournalKind::Keep, kept, target, attributes}, error)) {
+        return CPlaceResult::Failed;
+    }
+    if (info.isReadOnly) files.SetNormalAttributes(target);
+    const auto failed = [&](CPlaceResult result) {
+        RestoreAttributes(target, attributes);
+        return result;
+    };
     if (files.MakeHardLink(kept, target)) {
-        if (replace()) {
-            return Record(CJournalKind::Placed, temp, target, error) ? CPlaceResult::Placed
-                                                                     : CPlaceResult::Failed;
-        }
+        if (replace()) return Placed(temp, target, error);
         const CPlaceResult result = inUseOr(CPlaceResult::Failed);
         files.RemoveFile(kept);
         // A running program's file cannot be replaced but may be renamed: try that way.
-        if (result == CPlaceResult::InUse || error != kest::kFileAccessDenied) return result;
+        if (result == CPlaceResult::InUse || error != kest::kFileAccessDenied) {
+            return failed(result);
+        }
     }
-    if (!files.MoveNoReplace(target, kept)) return inUseOr(CPlaceResult::Failed);
-    if (files.MoveNoReplace(temp, target)) {
-        return Record(CJournalKind::Placed, temp, target, error) ? CPlaceResult::Placed
-                                                                 : CPlaceResult::Failed;
-    }
+    if (!files.MoveNoReplace(target, kept)) return failed(inUseOr(CPlaceResult::Failed));
+    if (files.MoveNoReplace(temp, target)) return Placed(temp, target, error);
     error = kest::System().LastError();
     files.MoveNoReplace(kept, target);
-    return CPlaceResult::Failed;
+    return failed(CPlaceResult::Failed);
+}
+
+CPlaceResult CGroupTransaction::Placed(const std::string& temp, const std::string& target,
+                                       std::uint32_t& error) {
+    return Record({CJournalKind::Placed, temp, target}, error) ? CPlaceResult::Placed
+                                                               : CPlaceResult::Failed;
 }
 
 bool CGroupTransaction::PlaceAtRestart(const std::string& temp, const std::string& target,
                                        std::uint32_t& error) {
-    if (!Record(CJournalKind::Restart, temp, target, error)) return false;
+    if (!Record({CJournalKind::Restart, temp, target}, error)) return false;
     return m_pending.ScheduleReplace(temp, target, error);
 }
 
@@ -177,7 +184,7 @@ void CGroupTransaction::Close() {
 void CGroupTransaction::Commit(std::vector<std::string>& problems) {
     if (!IsOpen()) return;
     std::uint32_t error = 0;
-    Record(CJournalKind::Committed, std::string(), std::string(), error);
+    Record({CJournalKind::Committed, std::string(), std::string()}, error);
     FinishGroup(m_records, m_pending, problems);
     Close();
     RemovePrivateFolder(m_folder, m_pending);

@@ -61,8 +61,9 @@ class CGroupTransaction {
     bool IsOpen() const { return m_journal != nullptr; }
 
   private:
-    bool Record(CJournalKind kind, const std::string& path, const std::string& target,
-                std::uint32_t& error);
+    bool Record(const CJournalRecord& record, std::uint32_t& error);
+    // Books `temp` as in place at `target`.
+    CPlaceResult Placed(const std::string& temp, const std::string& target, std::uint32_t& error);
     std::string NextName(char kind);
     CPlaceResult Keep(const std::string& temp, const std::string& target, bool probeFirst,
                       std::uint32_t& error);

@@ -1,5 +1,7 @@
 #include "run/install_journal.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <set>
 
 #include "platform/platform.h"
@@ -36,26 +38,52 @@ std::set<std::string> RestartSources(const std::vector<CJournalRecord>& records)
 }
 
 // Puts the kept file back at its target, unless the target still is that file (the group never
-// replaced it).
+// replaced it, or a recovery killed part-way had put it back), and gives it its attributes again:
+// a read-only target was made writable to be replaced.
 void PutBack(const CJournalRecord& keep, std::vector<std::string>& problems) {
     kest::IFileSystem& files = kest::Files();
-    if (!Exists(keep.path)) return;
-    if (SameFile(keep.path, keep.target)) {
-        Remove(keep.path);
+    if (!Exists(keep.path)) {
+        if (Exists(keep.target)) RestoreAttributes(keep.target, keep.attributes);
         return;
     }
+    if (SameFile(keep.path, keep.target)) {
+        Remove(keep.path);
+        RestoreAttributes(keep.target, keep.attributes);
+        return;
+    }
+    // The group's copy may be read-only (setup files from a disc are).
+    files.SetNormalAttributes(keep.target);
     if (!files.MoveReplace(keep.path, keep.target)) {
         problems.push_back(keep.target + " could not be put back: " +
                            kest::SystemErrorText(kest::System().LastError()));
+        return;
     }
+    RestoreAttributes(keep.target, keep.attributes);
 }
 
 }  // namespace
 
+void RestoreAttributes(const std::string& path, std::uint32_t attributes) {
+    // The attributes SetFileAttributes takes: read-only, hidden, system, archive, temporary,
+    // offline, not content-indexed.
+    const std::uint32_t settable = 0x3127u;
+    kest::CPathInfo info;
+    if (attributes == 0 || !kest::Files().QueryPath(path, info)) return;
+    if ((info.attributes & settable) == (attributes & settable)) return;
+    const std::uint32_t wanted = attributes & settable;
+    kest::Files().SetAttributes(path, wanted != 0 ? wanted : kest::kAttributeNormal);
+}
+
 std::string FormatJournalRecord(const CJournalRecord& record) {
     std::string line(1, static_cast<char>(record.kind));
-    line += '\t' + record.path + '\t' + record.target + "\r\n";
-    return line;
+    line += '\t' + record.path + '\t' + record.target;
+    if (record.kind == CJournalKind::Keep) {
+        char attributes[16];
+        std::snprintf(attributes, sizeof attributes, "\t%x",
+                      static_cast<unsigned>(record.attributes));
+        line += attributes;
+    }
+    return line + "\r\n";
 }
 
 std::vector<CJournalRecord> ParseJournal(const std::string& text) {
@@ -73,6 +101,13 @@ std::vector<CJournalRecord> ParseJournal(const std::string& text) {
         record.kind = static_cast<CJournalKind>(line[0]);
         record.path = line.substr(2, tab2 - 2);
         record.target = line.substr(tab2 + 1);
+        // No name holds a tab: one more field is a kept file's attributes.
+        const std::size_t tab3 = record.target.find('\t');
+        if (tab3 != std::string::npos) {
+            record.attributes = static_cast<std::uint32_t>(
+                std::strtoul(record.target.c_str() + tab3 + 1, nullptr, 16));
+            record.target.erase(tab3);
+        }
         records.push_back(record);
     }
     return records;

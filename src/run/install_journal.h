@@ -7,6 +7,7 @@
 // into that destination.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,17 +18,19 @@ extern const char* const kJournalName;          // "journal"
 
 enum class CJournalKind : char {
     Level = 'D',      // `path`: a directory level the group created
-    Keep = 'K',       // `path` (in the private folder) keeps the file at `target`
+    Keep = 'K',       // `path` (in the private folder) keeps the file at `target`, whose
+                      // attributes were `attributes`
     New = 'N',        // the copy `path` goes to `target`, where no file was
     Placed = 'P',     // `target` holds the group's file
     Restart = 'R',    // `path` replaces `target` at the next restart
-    Committed = 'C',  // every file is in place and the stamp written
+    Committed = 'C',  // every file is in place: the group stays (its stamp follows)
 };
 
 struct CJournalRecord {
     CJournalKind kind = CJournalKind::Committed;
     std::string path;
     std::string target;
+    std::uint32_t attributes = 0;  // of a kept file; 0 when not known
 };
 
 std::string FormatJournalRecord(const CJournalRecord& record);
@@ -35,8 +38,13 @@ std::string FormatJournalRecord(const CJournalRecord& record);
 // left out.
 std::vector<CJournalRecord> ParseJournal(const std::string& text);
 
+// Gives `path` the attributes a kept file had (`attributes`, as QueryPath read them; 0 changes
+// nothing).
+void RestoreAttributes(const std::string& path, std::uint32_t attributes);
+
 // Undoes what `records` say a group did to files: every kept file back in place, every file the
-// group added removed, its restart replacements withdrawn. What could not be undone is added to `problems`.
+// group added removed, its restart replacements withdrawn. What could not be undone is added to
+// `problems`.
 void UndoGroup(const std::vector<CJournalRecord>& records, CPendingRenames& pending,
                std::vector<std::string>& problems);
 // Removes the levels that `records` say the group created, deepest first, where they are empty.

@@ -697,48 +697,164 @@ concurrent-runs)
     done
     ;;
 killed-runs)
-    # kill -9 at 20 moments of a group that replaces 1,000 files: after every kill each target is
-    # exactly old or exactly new; the next start finishes the install and leaves nothing of ours.
-    mkdir -p "$dest/Prog"
-    names=()
-    for i in $(seq 1000); do names+=("f$i.bin"); done
-    make_setup() {
-        rm -rf "$setup" && mkdir -p "$setup"
-        for n in "${names[@]}"; do printf 'new %s' "$n" >"$setup/$n"; done
-        { script_header
-          group Main "$(winpath "$dest/Prog")" abs FALSE "" "$regkey\\Main" "${names[@]}"
-        } >"$setup/Setup.qsx"
-    }
-    for n in "${names[@]}"; do printf 'old %s' "$n" >"$dest/Prog/$n"; done
-    check_whole() {
-        local n bad=0
-        for n in "${names[@]}"; do
-            c=$(cat "$dest/Prog/$n" 2>/dev/null || echo missing)
-            [ "$c" == "old $n" ] || [ "$c" == "new $n" ] || bad=$((bad + 1))
-        done
-        [ $bad -eq 0 ] || fail "$1: $bad targets neither old nor new"
-    }
-    for k in $(seq 20); do
-        make_setup
-        run_kest "${unattended[@]}" &
-        runner=$!
-        sleep "0.$((RANDOM % 9 + 1))$((k % 10))"
-        # The Windows process itself: not this script, nor the probe that started it.
-        for pid in $(pgrep -f 'KestUnpack.exe' || true); do
-            cmd=$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null || true)
-            [[ "$cmd" == *run_case* || "$cmd" == *exit_code_probe* || "$cmd" == *ctest* ]] && continue
-            kill -9 "$pid" 2>/dev/null || true
-        done
-        wait $runner || true
-        check_whole "kill $k"
+    # kill -9 at moments spread over runs whose one group replaces 1,000 files (a few of them
+    # large, so that some kills land inside a copy). After each kill every target is exactly old
+    # or exactly new, and a stamp means that the group is complete for good.
+    # - Inside the group (at its start and after every 50th file), run after run: each start
+    #   first undoes the group of the run killed before it, so at most the killed run's private
+    #   folder is left; a last start, not killed, then installs every target and leaves nothing.
+    # - In the commit and in the clean-up of the setup folder, each on a fresh lay-out: the next
+    #   start finishes that run's work and ends with its result.
+    count=1000
+    began=$SECONDS
+    pad=$(head -c 262144 /dev/zero | tr '\0' x)
+    names=() old=() new=()
+    for i in $(seq "$count"); do
+        n="f$i.bin" p=""
+        [ $((i % 100)) -ne 37 ] || p=$pad
+        names+=("$n") old+=("old $n$p") new+=("new $n$p")
     done
-    make_setup
+    mkdir -p "$root/old/Prog" "$root/template"
+    for i in "${!names[@]}"; do
+        printf '%s' "${old[$i]}" >"$root/old/Prog/${names[$i]}"
+        printf '%s' "${new[$i]}" >"$root/template/${names[$i]}"
+    done
+    { script_header
+      group Main "$(winpath "$dest/Prog")" abs FALSE "" "$regkey\\Main" "${names[@]}"
+    } >"$root/template/Setup.qsx"
+    prefix=$(cd "$(dirname "$wine_run")/.." && pwd)/build/wineprefix
+    prefix=${KEST_WINEPREFIX:-$prefix}
+    # Counts the targets that are new into `fresh`; fails for one that is neither old nor new.
+    # (Bash's own read: a thousand cat processes per check would cost seconds.)
+    check_whole() {
+        local i c bad=0
+        fresh=0
+        for i in "${!names[@]}"; do
+            c=missing
+            IFS= read -r -d '' c <"$dest/Prog/${names[$i]}" || true
+            if [ "$c" == "${new[$i]}" ]; then
+                fresh=$((fresh + 1))
+            elif [ "$c" != "${old[$i]}" ]; then
+                bad=$((bad + 1))
+                [ $bad -gt 3 ] || fail "$1: ${names[$i]} is neither old nor new (${#c} bytes)"
+            fi
+        done
+    }
+    # The process id of the program this case started: the Windows process whose command line
+    # begins with the program's name, in this case's Wine prefix (other test runs may be running
+    # their own copies at the same time).
+    program_pid() {
+        local file p cmd theirs
+        for file in $(grep -lzs 'KestUnpack\.exe' /proc/[0-9]*/cmdline); do
+            p=${file#/proc/} p=${p%/cmdline}
+            cmd=""
+            IFS= read -r -d '' cmd 2>/dev/null <"$file" || true
+            [[ "$cmd" == *KestUnpack.exe ]] || continue
+            theirs=$(tr '\0' '\n' 2>/dev/null <"/proc/$p/environ" | sed -n 's/^WINEPREFIX=//p' || true)
+            [ -n "$theirs" ] && [ "$theirs" -ef "$prefix" ] || continue
+            echo "$p"
+            return
+        done
+    }
+    log_lines() { [ -f "$log" ] && wc -l <"$log" || echo 0; }
+    files_done() {
+        local finished
+        finished=$(grep -cs '^Finished moving file ' "$log" || true)
+        echo "${finished:-0}"
+    }
+    setup_files() { find "$setup" -maxdepth 1 -type f 2>/dev/null | wc -l || true; }
+    private_folders() { find "$dest/Prog" -maxdepth 1 -name '~kst*' | wc -l || true; }
+    # The old targets, or only the setup, as before any run; no stamp.
+    lay_out() {
+        [ "$1" == setup ] || { rm -rf "$dest" && mkdir -p "$dest" && cp -r "$root/old/Prog" "$dest/Prog"; }
+        rm -rf "$setup" "$log"
+        cp -r "$root/template" "$setup"
+        wine_quiet reg delete "$regkey" /f >/dev/null || true
+    }
+    # Starts the run, waits until "$@" holds, then kills the program and checks what it left.
+    kill_run_when() {
+        run_kest "${unattended[@]}" &
+        local runner=$! pid="" at
+        while [ -z "$pid" ] && kill -0 "$runner" 2>/dev/null; do pid=$(program_pid); done
+        while [ -n "$pid" ] && kill -0 "$runner" 2>/dev/null && ! "$@"; do sleep 0.005; done
+        at="log line $(log_lines) ($(files_done) files done), $(setup_files) setup files"
+        killed=false
+        # Found again where the process found first has gone (it may have been a step of the
+        # start): looking costs a tenth of a second, which a kill in the clean-up cannot wait.
+        [ -z "$pid" ] || kill -0 "$pid" 2>/dev/null || pid=$(program_pid)
+        if [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; then
+            killed=true kills=$((kills + 1)) at="killed at $at"
+        else
+            at="not killed (the run had ended) at $at"
+        fi
+        wait "$runner" || true
+        check_whole "kill at $moment"
+        local stamp open
+        stamp=$(reg_get "$regkey\\Main" LastUpdate)
+        open=$(grep -Ls "^C	" "$dest"/Prog/~kst*/journal | wc -l || true)
+        [ -z "$stamp" ] || [ "$fresh" -eq "$count" ] ||
+            fail "kill at $moment: stamped with $fresh of $count targets new"
+        [ -z "$stamp" ] || [ "$open" -eq 0 ] ||
+            fail "kill at $moment: stamped while the group could still be undone"
+        echo "$((SECONDS - began)) s: kill at $moment: $at; $fresh of $count targets new;" \
+            "stamp ${stamp:-none}; $(private_folders) private folder(s)"
+    }
+    # The next start, not killed: every target new, nothing of ours left.
+    expect_finished() {
+        run_kest "${unattended[@]}"
+        expect_eq "$1: exit code" "$rc" 0
+        check_whole "$1"
+        expect_eq "$1: new targets" "$fresh" "$count"
+        expect_eq "$1: what else is in the destination" \
+            "$(ls -A "$dest/Prog" | grep -cv '^f[0-9]*\.bin$' || true)" 0
+        expect_eq "$1: setup folder" "$(ls -A "$setup")" ""
+        expect_eq "$1: pending renames" "$(pending_renames)" 0
+        expect_stamp "$regkey\\Main" LastUpdate
+    }
+    # One run uninterrupted, for the length of a whole run.
+    lay_out all
+    started=$SECONDS
     run_kest "${unattended[@]}"
-    expect_eq "the run after the kills: exit code" "$rc" 0
-    for n in f1.bin f500.bin f1000.bin; do expect_file "$dest/Prog/$n" "new $n"; done
-    check_whole "after the kills"
-    left=$(ls -A "$dest/Prog" | grep -c '^~kst' || true)
-    expect_eq "nothing of ours left" "$left" 0
+    took=$((SECONDS - started))
+    total=$(log_lines)
+    expect_eq "an uninterrupted run: exit code" "$rc" 0
+    echo "$((SECONDS - began)) s: an uninterrupted run takes $took s and writes $total log lines"
+    kills=0 moments=0
+    lay_out all
+    for moment in start 0 50 100 150 200 250 300 350 400 450 500 550 600 650 700 750 800 850 \
+        900 950 1000; do
+        moments=$((moments + 1))
+        lay_out setup
+        if [ $moment == start ]; then
+            kill_run_when true
+        elif [ $moment == 0 ]; then
+            kill_run_when grep -qs '^Moving files into' "$log"
+        else
+            kill_run_when eval "[ \$(files_done) -ge $moment ]"
+        fi
+        [ "$(private_folders)" -le 1 ] || fail "kill at $moment: an earlier run was not undone"
+    done
+    lay_out setup
+    expect_finished "the start after the kills in the group"
+    for moment in commit "setup 900" "setup 500" "setup 100"; do
+        moments=$((moments + 1))
+        lay_out all
+        if [ "$moment" == commit ]; then
+            kill_run_when eval "[ \$(files_done) -ge $count ] && sleep 0.2"
+        else
+            kill_run_when eval "[ \$(setup_files) -le ${moment#setup } ]"
+        fi
+        # A process killed as it exits, its clean-up done, has left nothing to finish.
+        if $killed && [ -z "$(ls -A "$setup")" ]; then
+            echo "kill at $moment: the run had finished its clean-up; not counted"
+            kills=$((kills - 1))
+            continue
+        fi
+        ! $killed || expect_finished "the start after the kill at $moment"
+    done
+    [ "$kills" -ge 20 ] || fail "only $kills of $moments kills landed before their run ended"
+    echo "$((SECONDS - began)) s: $kills of $moments kills landed"
+    rm -rf "$root/old" "$root/template"
     ;;
 killed-clean-up)
     # A run killed during the clean-up left its marker and part of the setup files: the next

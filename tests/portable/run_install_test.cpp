@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <string>
 #include <utility>
@@ -585,6 +586,41 @@ TEST_F(RunTest, EveryCopyIsMadeAsideAndRenamedIntoPlace) {
         EXPECT_EQ(FilesIn("dest\\Prog"), Lines{"a.dll"});
         std::filesystem::remove_all(tmp.Native("dest\\Prog"));
     }
+}
+
+// Calls `atStamp` when a string value is written (the run writes no other), then writes it.
+namespace {
+class CStampWatch : public kest_test::CCountingRegistry {
+  public:
+    explicit CStampWatch(std::function<void()> atStamp)
+        : CCountingRegistry(kest::Registry()), m_atStamp(std::move(atStamp)) {}
+    long SetStringValue(kest::RegKey key, const std::string& name, const char* data,
+                        std::uint32_t size) override {
+        m_atStamp();
+        return CCountingRegistry::SetStringValue(key, name, data, size);
+    }
+
+  private:
+    std::function<void()> m_atStamp;
+};
+}  // namespace
+
+// The stamp says that the group stays: it is written once the group has committed (its private
+// folder and kept file gone), never while a kill could still let the next run undo the group.
+TEST_F(RunTest, TheStampFollowsTheCommit) {
+    ASSERT_TRUE(tmp.WriteFile("dest\\Prog\\a.dll", "old"));
+    WriteSource("a.dll", "new");
+    WriteScript({OneGroup(Dest("Prog"), {"a.dll"}, reg.KeyPath("Stamp"))});
+    int stamps = 0;
+    CStampWatch registry([&] {
+        ++stamps;
+        EXPECT_EQ(FilesIn("dest\\Prog"), Lines{"a.dll"}) << "stamped before the commit";
+    });
+    kest::CScopedPlatform use(nullptr, &registry, nullptr);
+    CRecorderWindow window;
+    EXPECT_TRUE(RunInstall(window));
+    EXPECT_EQ(stamps, 1);
+    ExpectStamp(reg, "Stamp", "LastUpdate");
 }
 
 TEST_F(RunTest, BannerShowsTheExecutableNameAndVersion) {

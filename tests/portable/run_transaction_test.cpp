@@ -198,6 +198,76 @@ TEST_F(TransactionTest, ADeadRunsGroupIsUndoneOrFinished) {
     }
 }
 
+// A read-only target is made writable to be replaced; wherever it is put back, it is read-only
+// again: an undo, a replacement that fails, and a dead run's group undone by the next run, with
+// its kept file or (killed between the journal's record and the link) without it.
+TEST_F(TransactionTest, APutBackTargetKeepsItsAttributes) {
+    enum class Way { Undo, FailedPlace, DeadRunKept, DeadRunNotYetKept };
+    const struct {
+        const char* what;
+        Way way;
+    } rows[] = {{"undo", Way::Undo},
+                {"failed replacement", Way::FailedPlace},
+                {"dead run, kept file", Way::DeadRunKept},
+                {"dead run, before the kept file", Way::DeadRunNotYetKept}};
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        // A folder per row: a read-only file left by a failing row cannot spoil the next.
+        const std::string dest = "dest" + std::to_string(++n) + "\\";
+        const std::string target = tmp.Win(dest + "a.dll");
+        ASSERT_TRUE(tmp.WriteFile(dest + "a.dll", "old bytes"));
+        ASSERT_TRUE(tmp.WriteFile("src\\a.dll", "new bytes"));
+        kest::CPathInfo before;
+        ASSERT_TRUE(kest::Files().QueryPath(target, before));
+        ASSERT_TRUE(tmp.SetReadOnly(dest + "a.dll", true));
+        std::uint32_t error = 0;
+        std::vector<std::string> problems;
+        if (row.way == Way::Undo || row.way == Way::FailedPlace) {
+            CGroupTransaction transaction(pending);
+            ASSERT_TRUE(transaction.Open(tmp.Win(dest), {}, error)) << error;
+            std::string temp;
+            CCopyToTheEnd progress;
+            ASSERT_TRUE(transaction.CopyIn(tmp.Win("src\\a.dll"), 0, progress, temp, error))
+                << error;
+            // A copy that has vanished cannot be put in place.
+            if (row.way == Way::FailedPlace) temp += ".gone";
+            const CPlaceResult placed = transaction.Place(temp, target, CPlaceMode::Replace, error);
+            EXPECT_EQ(placed, row.way == Way::Undo ? CPlaceResult::Placed : CPlaceResult::Failed);
+            transaction.Undo(problems);
+        } else {
+            // The kept file is the target's second name; the copy has replaced the target.
+            const std::string folder = dest + "~kst0badf00d\\";
+            kest::CPathInfo readOnly;
+            ASSERT_TRUE(kest::Files().QueryPath(target, readOnly));
+            ASSERT_TRUE(tmp.SetReadOnly(dest + "a.dll", false));
+            ASSERT_TRUE(tmp.MakeDirectory(dest + "~kst0badf00d"));
+            if (row.way == Way::DeadRunKept) {
+                ASSERT_TRUE(kest::Files().MoveNoReplace(target, tmp.Win(folder + "k1")));
+                ASSERT_TRUE(tmp.WriteFile(dest + "a.dll", "new bytes"));
+            }
+            std::string journal = FormatJournalRecord(
+                {CJournalKind::Keep, tmp.Win(folder + "k1"), target, readOnly.attributes});
+            if (row.way == Way::DeadRunKept) {
+                journal +=
+                    FormatJournalRecord({CJournalKind::Placed, tmp.Win(folder + "t1"), target});
+            }
+            ASSERT_TRUE(tmp.WriteFile(folder + "journal", journal));
+            const std::vector<CLeftover> leftovers = FindLeftovers(tmp.Win(dest));
+            ASSERT_EQ(leftovers.size(), 1u);
+            RecoverLeftover(leftovers[0], pending, problems);
+        }
+        EXPECT_TRUE(problems.empty()) << problems[0];
+        EXPECT_EQ(Contents(dest + "a.dll"), "old bytes");
+        EXPECT_EQ(Entries(dest.substr(0, dest.size() - 1)), Lines{"a.dll"});
+        kest::CPathInfo after;
+        ASSERT_TRUE(kest::Files().QueryPath(target, after));
+        EXPECT_TRUE(after.isReadOnly);
+        EXPECT_EQ(after.attributes,
+                  (before.attributes & ~kest::kAttributeNormal) | kest::kAttributeReadOnly);
+    }
+}
+
 // A journal's last line cut short by a kill is left out; every whole record comes back as it
 // was written.
 TEST_F(TransactionTest, AJournalReadsBackWithoutItsTornLastLine) {

@@ -40,6 +40,9 @@ class CForwardingFiles : public kest::IFileSystem {
     bool MoveNoReplace(const std::string& from, const std::string& to) override {
         return m_real.MoveNoReplace(from, to);
     }
+    bool SetAttributes(const std::string& p, std::uint32_t attributes) override {
+        return m_real.SetAttributes(p, attributes);
+    }
     bool MakeHardLink(const std::string& link, const std::string& existing) override {
         return m_real.MakeHardLink(link, existing);
     }

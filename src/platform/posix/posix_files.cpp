@@ -144,14 +144,19 @@ void CopyMetadata(int out, const struct stat& source) {
 class CPosixFiles : public IFileSystem {
   public:
     bool SetNormalAttributes(const std::string& path) override {
+        return SetAttributes(path, kAttributeNormal);
+    }
+    // Only the read-only attribute has a meaning here: no write bit at all.
+    bool SetAttributes(const std::string& path, std::uint32_t attributes) override {
         std::string native;
         if (!PosixPathFromWindows(path, &native)) return false;
         struct stat st;
         if (::stat(native.c_str(), &st) != 0) return Fail(errno, native);
-        if ((st.st_mode & S_IWUSR) != 0) return true;
-        if (::chmod(native.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0) {
-            return Fail(errno, native);
-        }
+        const bool readOnly = (attributes & kAttributeReadOnly) != 0;
+        if (IsReadOnly(st) == readOnly) return true;
+        const mode_t mode =
+            readOnly ? (st.st_mode & 07777 & ~mode_t{0222}) : ((st.st_mode & 07777) | S_IWUSR);
+        if (::chmod(native.c_str(), mode) != 0) return Fail(errno, native);
         return true;
     }
 
@@ -330,6 +335,9 @@ class CPosixFiles : public IFileSystem {
         if (::stat(native.c_str(), &st) != 0) return Fail(errno, native);
         info.isDirectory = S_ISDIR(st.st_mode);
         info.isReadOnly = IsReadOnly(st);
+        info.attributes = info.isDirectory  ? 0x10  // FILE_ATTRIBUTE_DIRECTORY
+                          : info.isReadOnly ? kAttributeReadOnly
+                                            : kAttributeNormal;
         info.size = info.isDirectory ? 0 : static_cast<std::uint64_t>(st.st_size);
         return true;
     }

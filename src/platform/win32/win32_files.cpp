@@ -133,6 +133,10 @@ class CWin32Files : public IFileSystem {
     bool MoveNoReplace(const std::string& from, const std::string& to) override {
         return Win32MoveNoReplace(from, to);
     }
+    bool SetAttributes(const std::string& path, std::uint32_t attributes) override {
+        std::wstring wide;
+        return ToWidePath(path, &wide) && SetFileAttributesW(wide.c_str(), attributes);
+    }
     bool MakeHardLink(const std::string& link, const std::string& existing) override {
         return Win32MakeHardLink(link, existing);
     }

@@ -43,6 +43,7 @@ bool Win32QueryPath(const std::string& path, CPathInfo& info) {
     if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) return false;
     info.isDirectory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     info.isReadOnly = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+    info.attributes = data.dwFileAttributes;
     info.size = info.isDirectory
                     ? 0
                     : (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
