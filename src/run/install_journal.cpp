@@ -23,10 +23,23 @@ bool SameFile(const std::string& a, const std::string& b) {
     return files.GetFileIdentity(a, idA) && files.GetFileIdentity(b, idB) && idA == idB;
 }
 
-void Remove(const std::string& path) {
+// The pauses between the tries to delete a file of the private folder that is refused.
+constexpr unsigned kRemovePausesMs[] = {10, 30, 60, 100, 200};
+
+// Deletes a file of the private folder. A kept file is a second name of a file that another run
+// may have open for a moment (its plan and its replacement look at the target), so a refused
+// delete is tried again a few times; false when the file is still there.
+bool Remove(const std::string& path) {
     kest::IFileSystem& files = kest::Files();
     files.SetNormalAttributes(path);
-    files.RemoveFile(path);
+    for (unsigned pause : kRemovePausesMs) {
+        if (files.RemoveFile(path)) return true;
+        const std::uint32_t error = kest::System().LastError();
+        if (error == kest::kFileNotFound) return true;
+        if (error != kest::kFileSharingViolation && error != kest::kFileAccessDenied) return false;
+        kest::System().Pause(pause);
+    }
+    return files.RemoveFile(path);
 }
 
 std::set<std::string> RestartSources(const std::vector<CJournalRecord>& records) {
@@ -178,8 +191,7 @@ void RemovePrivateFolder(const std::string& folder, CPendingRenames& pending) {
             waits = waits || SamePendingPath(rename.from, path);
         }
         if (!waits) {
-            files.SetNormalAttributes(path);
-            if (files.RemoveFile(path)) continue;
+            if (Remove(path)) continue;
             // A replaced program that is still running: it goes at the restart.
             std::uint32_t error = 0;
             waits = pending.ScheduleDelete(path, error);

@@ -160,6 +160,43 @@ TEST_F(TransactionTest, ARenameRefusedWhileTheTargetIsOpenIsToldApart) {
     }
 }
 
+// Deletes of the kept files refused a few times, as while another run has the old file open for
+// a moment: the commit waits that out and leaves neither its folder nor a delete at the restart.
+class CRefusedDeletes : public kest_test::CForwardingFiles {
+  public:
+    int refusals = 0;
+    bool RemoveFile(const std::string& path) override {
+        if (refusals > 0 && path.find("\\~kst") != std::string::npos) {
+            --refusals;
+            kest::System().SetLastErrorCode(kest::kFileSharingViolation);
+            return false;
+        }
+        return m_real.RemoveFile(path);
+    }
+};
+
+TEST_F(TransactionTest, ACommitWaitsOutAnotherRunsBriefLookAtAKeptFile) {
+    ASSERT_TRUE(tmp.WriteFile("dest\\a.dll", "old"));
+    ASSERT_TRUE(tmp.WriteFile("src\\a.dll", "new"));
+    CRefusedDeletes files;
+    kest::CScopedPlatform scope(&files, nullptr, nullptr);
+    CGroupTransaction transaction(pending);
+    std::uint32_t error = 0;
+    ASSERT_TRUE(transaction.Open(tmp.Win("dest\\"), {}, error)) << error;
+    std::string temp;
+    CCopyToTheEnd progress;
+    ASSERT_TRUE(transaction.CopyIn(tmp.Win("src\\a.dll"), 0, progress, temp, error)) << error;
+    ASSERT_EQ(transaction.Place(temp, tmp.Win("dest\\a.dll"), CPlaceMode::Replace, error),
+              CPlaceResult::Placed);
+    files.refusals = 3;
+    std::vector<std::string> problems;
+    transaction.Commit(problems);
+    EXPECT_TRUE(problems.empty());
+    EXPECT_EQ(Entries("dest"), Lines{"a.dll"});
+    EXPECT_EQ(Contents("dest\\a.dll"), "new");
+    EXPECT_TRUE(pending.Read().empty());
+}
+
 // A private folder of a run that died: the next run finds it by its readable journal, undoes a
 // group that had not committed (kept file back, added file and level removed) and finishes one
 // that had (kept file deleted); the folder goes either way.
