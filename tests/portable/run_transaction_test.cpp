@@ -42,6 +42,23 @@ class TransactionTest : public ::testing::Test {
         return tmp.ReadFile(relative, &contents) ? contents : "<missing>";
     }
 
+    // dest\a.dll holds "old" and src\a.dll "new": opens `transaction` on dest\ and replaces the
+    // one with the other, through whatever file system is in place. What the placing gave.
+    CPlaceResult ReplaceOldWithNew(CGroupTransaction& transaction) {
+        std::filesystem::remove_all(tmp.Native("dest"));
+        EXPECT_TRUE(tmp.WriteFile("dest\\a.dll", "old"));
+        EXPECT_TRUE(tmp.WriteFile("src\\a.dll", "new"));
+        std::uint32_t error = 0;
+        std::string temp;
+        CCopyToTheEnd progress;
+        if (!transaction.Open(tmp.Win("dest\\"), {}, error) ||
+            !transaction.CopyIn(tmp.Win("src\\a.dll"), 0, progress, temp, error)) {
+            ADD_FAILURE() << "the group could not be opened or the copy made: " << error;
+            return CPlaceResult::Failed;
+        }
+        return transaction.Place(temp, tmp.Win("dest\\a.dll"), CPlaceMode::Replace, error);
+    }
+
     kest_test::CTempDir tmp;
     kest_test::CTestRegistry reg;
     CPendingRenames pending;
@@ -137,21 +154,12 @@ TEST_F(TransactionTest, ARenameRefusedWhileTheTargetIsOpenIsToldApart) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        std::filesystem::remove_all(tmp.Native("dest"));
-        ASSERT_TRUE(tmp.WriteFile("dest\\a.dll", "old"));
-        ASSERT_TRUE(tmp.WriteFile("src\\a.dll", "new"));
         CDeniedRenames files;
         files.refusals = row.refusals;
         files.probe = row.probe;
         kest::CScopedPlatform scope(&files, nullptr, nullptr);
         CGroupTransaction transaction(pending);
-        std::uint32_t error = 0;
-        ASSERT_TRUE(transaction.Open(tmp.Win("dest\\"), {}, error)) << error;
-        std::string temp;
-        CCopyToTheEnd progress;
-        ASSERT_TRUE(transaction.CopyIn(tmp.Win("src\\a.dll"), 0, progress, temp, error)) << error;
-        EXPECT_EQ(transaction.Place(temp, tmp.Win("dest\\a.dll"), CPlaceMode::Replace, error),
-                  row.result);
+        EXPECT_EQ(ReplaceOldWithNew(transaction), row.result);
         EXPECT_EQ(Contents("dest\\a.dll"), row.target);
         std::vector<std::string> problems;
         transaction.Undo(problems);
@@ -176,18 +184,10 @@ class CRefusedDeletes : public kest_test::CForwardingFiles {
 };
 
 TEST_F(TransactionTest, ACommitWaitsOutAnotherRunsBriefLookAtAKeptFile) {
-    ASSERT_TRUE(tmp.WriteFile("dest\\a.dll", "old"));
-    ASSERT_TRUE(tmp.WriteFile("src\\a.dll", "new"));
     CRefusedDeletes files;
     kest::CScopedPlatform scope(&files, nullptr, nullptr);
     CGroupTransaction transaction(pending);
-    std::uint32_t error = 0;
-    ASSERT_TRUE(transaction.Open(tmp.Win("dest\\"), {}, error)) << error;
-    std::string temp;
-    CCopyToTheEnd progress;
-    ASSERT_TRUE(transaction.CopyIn(tmp.Win("src\\a.dll"), 0, progress, temp, error)) << error;
-    ASSERT_EQ(transaction.Place(temp, tmp.Win("dest\\a.dll"), CPlaceMode::Replace, error),
-              CPlaceResult::Placed);
+    ASSERT_EQ(ReplaceOldWithNew(transaction), CPlaceResult::Placed);
     files.refusals = 3;
     std::vector<std::string> problems;
     transaction.Commit(problems);
