@@ -77,6 +77,13 @@ class CPlanContext {
         std::string existing;
     };
     std::map<std::string, CFolderVolume> folderVolumes;
+    // Folders' identities (`known` false where a folder has none), found once per folder.
+    struct CFolderIdentity {
+        bool known = false;
+        kest::CFileIdentity id;
+    };
+    std::map<std::string, CFolderIdentity> folderIdentities;
+    std::set<std::string> existingFolders;  // target folders found to be folders
     bool restartChecked = false;
     std::string restartProblem;  // why nothing can be replaced at restart (empty: it can)
     // The identity of the file that the run writes its log to, when there is one: never a target.
