@@ -2,6 +2,8 @@
 
 #include "text/path_text.h"
 
+namespace kest {
+
 const char* const kUsageText =
     "Usage: KestUnpack [/SILENT | /VERYSILENT] [/SUPPRESSMSGBOXES] [/LOG[=\"file\"]] "
     "[/DIR=\"path\"] [/WHATIF] [/EXEFOLDER]\n"
@@ -120,3 +122,5 @@ bool ParseCommandLine(const std::string& commandLine, CCommandLine& options, std
     }
     return true;
 }
+
+}  // namespace kest

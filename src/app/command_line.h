@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace kest {
+
 // Splits a command line as deployment tools write it: the program name first, then arguments
 // separated by blanks or tabs. A quote only groups (it toggles quoting and is dropped) and a
 // backslash is always literal, so that /DIR="C:\Apps\Dest\" is C:\Apps\Dest\ (the C runtime
@@ -42,3 +44,5 @@ bool ParseCommandLine(const std::string& commandLine, CCommandLine& options, std
 
 // The short usage text of /? and /HELP.
 extern const char* const kUsageText;
+
+}  // namespace kest

@@ -4,6 +4,8 @@
 
 #include "text/path_text.h"
 
+namespace kest {
+
 const char* const kFileGroupNamePlaceholder = "FILE_GROUP_NAME";
 
 std::string NameFileGroupInText(const std::string& text, const std::string& groupName) {
@@ -28,3 +30,5 @@ bool DestPathIsAcceptable(const std::string& chosen) { return IsFullyQualifiedPa
 const char* const kDestPathNotFullText =
     "Please enter a full path, such as C:\\Program Files\\App, or a network share such as "
     "\\\\server\\share\\App.";
+
+}  // namespace kest

@@ -8,6 +8,8 @@
 #include "script/client_kest_script.h"
 #include "text/path_text.h"
 
+namespace kest {
+
 CSetupScriptFacts ReadSetupScriptFacts(const CCommandLine& options) {
     CSetupScriptFacts facts;
     CClientKestScript script;
@@ -33,3 +35,5 @@ CSetupScriptFacts ReadSetupScriptFacts(const CCommandLine& options) {
     }
     return facts;
 }
+
+}  // namespace kest

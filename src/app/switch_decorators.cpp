@@ -3,6 +3,8 @@
 #include "app/progress_log.h"
 #include "text/path_text.h"
 
+namespace kest {
+
 void CLoggingDecorator::TaskBegun(const std::string& line) {
     m_log.WriteLines(line);
     m_reports.TaskBegun(line);
@@ -69,3 +71,5 @@ bool CRunResultTracker::StopRequested() {
     if (stop) m_stopRequested = true;
     return stop;
 }
+
+}  // namespace kest

@@ -16,6 +16,8 @@
 #include "app/system_error_recorder.h"
 #include "run/install_window.h"
 
+namespace kest {
+
 class CForwardingReports : public IInstallReports {
   public:
     explicit CForwardingReports(IInstallReports& inner) : m_reports(inner) {}
@@ -123,3 +125,5 @@ class CSwitchAnswers : public IInstallQuestions {
     bool m_unattended;
     std::string m_answer;
 };
+
+}  // namespace kest

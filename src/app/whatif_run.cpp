@@ -4,6 +4,8 @@
 #include "app/whatif_report.h"
 #include "run/install_plan.h"
 
+namespace kest {
+
 int RunWhatIf(const CCommandLine& options, CLogFile& log, IAppShell& shell) {
     // Nobody is asked: the questions are answered as in an unattended run.
     CSwitchAnswers answers(nullptr, options.hasDir, options.dir, true);
@@ -13,3 +15,5 @@ int RunWhatIf(const CCommandLine& options, CLogFile& log, IAppShell& shell) {
     shell.PrintToConsole(text);
     return PlanExitCode(plan);
 }
+
+}  // namespace kest

@@ -4,6 +4,8 @@
 
 #include "text/path_text.h"
 
+namespace kest {
+
 const char* const PATH_ERROR = "PATH_ERROR";
 
 CDestPathDetails::CDestPathDetails(std::string subDir) : m_subDir(std::move(subDir)) {}
@@ -22,3 +24,5 @@ CRelativePathDetails::CRelativePathDetails(std::string locRegKey, std::string lo
     : CDestPathDetails(std::move(subDir)),
       m_locRegKey(std::move(locRegKey)),
       m_locRegEntry(std::move(locRegEntry)) {}
+
+}  // namespace kest

@@ -6,6 +6,8 @@
 #include "run/status_messages.h"
 #include "text/path_text.h"
 
+namespace kest {
+
 const char* const CANCEL_INSTALL = "CANCEL_INSTALL";
 
 const char* const kDestinationErrorMessage =
@@ -70,3 +72,5 @@ std::string ResolveDestination(const CInstallWindow& window, CKestFilesRecord& r
     if (!ConfirmDestination(window.questions, record, path)) return CANCEL_INSTALL;
     return path;
 }
+
+}  // namespace kest

@@ -15,6 +15,8 @@
 #include "run/install_journal.h"
 #include "script/kest_files_record.h"
 
+namespace kest {
+
 enum class CPlannedSource {
     Present,
     Missing,     // no such file in the setup folder
@@ -81,7 +83,7 @@ class CPlanContext {
     std::string restartProblem;  // why nothing can be replaced at restart (empty: it can)
     // The identity of the file that the run writes its log to, when there is one: never a target.
     bool hasLogFile = false;
-    kest::CFileIdentity logFile;
+    CFileIdentity logFile;
 };
 
 // True when a replacement failed because another program holds the target: a sharing or lock
@@ -94,3 +96,5 @@ CPlannedGroup PlanGroup(CKestFilesRecord& record, const std::string& destination
                         CPlanContext& context);
 // The plan of the group's stamp: whether its key can be written, created or not at all.
 CPlannedStamp PlanStamp(const std::string& keyPath, const std::string& entry);
+
+}  // namespace kest

@@ -2,6 +2,8 @@
 
 #include "text/mbcs_search.h"
 
+namespace kest {
+
 bool EndsWithBackslash(const std::string& path) {
     if (path.empty()) return false;
     const CMbcsSearch search = CMbcsSearch::Active();
@@ -51,3 +53,5 @@ bool IsFullyQualifiedPath(const std::string& path) {
     if (shareEnd == CMbcsSearch::npos) shareEnd = path.size();
     return shareEnd > serverEnd + 1;
 }
+
+}  // namespace kest

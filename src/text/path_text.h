@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace kest {
+
 // True when the last character of `path` is a backslash.
 bool EndsWithBackslash(const std::string& path);
 
@@ -20,3 +22,5 @@ std::string BaseNameOfPath(const std::string& path);
 // A drive-relative ("C:dir"), rooted ("\dir"), relative path, and the device namespaces
 // ("\\?\", "\\.\") are not.
 bool IsFullyQualifiedPath(const std::string& path);
+
+}  // namespace kest

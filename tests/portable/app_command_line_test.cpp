@@ -5,6 +5,8 @@
 
 #include "app/command_line.h"
 
+namespace kest {
+
 using Args = std::vector<std::string>;
 
 TEST(SplitCommandLine, QuotesGroupAndBackslashesAreLiteral) {
@@ -129,3 +131,5 @@ TEST(CommandLine, BoxesAreSuppressedOnlyInTheSilentModes) {
     options.mode = CRunMode::VerySilent;
     EXPECT_TRUE(options.BoxesSuppressed());
 }
+
+}  // namespace kest

@@ -8,8 +8,10 @@
 #include "support/test_registry.h"
 #include "text/path_text.h"
 
-using kest_test::CTempDir;
-using kest_test::CTestRegistry;
+namespace kest {
+
+using test::CTempDir;
+using test::CTestRegistry;
 
 TEST(AbsolutePathDetails, GetPathIsTheSubDirOrTheUsersChoice) {
     CAbsolutePathDetails details(false, "");
@@ -137,3 +139,5 @@ TEST_F(DestPathDetailsTest, RelativeWithoutRegistryValueIsPathError) {
     EXPECT_FALSE(details.ValidatePath());
     EXPECT_EQ(m_reg.OpenKeyCount(), 0);
 }
+
+}  // namespace kest

@@ -4,6 +4,8 @@
 #include "script_test_texts.h"
 #include "text/path_text.h"
 
+namespace kest {
+
 using script_test::CScopedCodePage;
 
 namespace {
@@ -108,3 +110,5 @@ TEST(PathText, FullyQualifiedMeansADriveRootOrAUncShare) {
         EXPECT_EQ(IsFullyQualifiedPath(row.path), row.qualified);
     }
 }
+
+}  // namespace kest

@@ -3,6 +3,8 @@
 #include "script/script_keywords.h"
 #include "text/mbcs_search.h"
 
+namespace kest {
+
 namespace {
 
 constexpr int kHeaderLines = 2;  // CREATING_APPLICATION and the separator
@@ -49,3 +51,5 @@ int CScriptLines::FileNameColumn(int line) const {
     const std::size_t open = CMbcsSearch::Active().Find(m_text, start, '[');
     return open == CMbcsSearch::npos ? 1 : static_cast<int>(open - start) + 2;
 }
+
+}  // namespace kest
