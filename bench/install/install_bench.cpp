@@ -152,7 +152,7 @@ Timing RunProgram(const fs::path& setup) {
     const Stopwatch watch;
     int result = -1;
     RunHeadless(shell, false, [&result](IInstallReports& reports) {
-        CSwitchAnswers answers(nullptr, false, std::string(), true);
+        CSwitchAnswers answers(nullptr, std::nullopt, true);
         CRunResultTracker tracker(reports, answers);
         RunInstall({tracker, tracker});
         result = tracker.LastResult();

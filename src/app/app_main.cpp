@@ -57,7 +57,7 @@ class CConfiguredRun {
     // `window`: whom the run may ask, or none. `unattended`: questions are answered without a
     // dialog even when /DIR is not given.
     void Run(IInstallReports& reports, IInstallQuestions* window, bool unattended) {
-        CSwitchAnswers answers(window, m_options.hasDir, m_options.dir, unattended);
+        CSwitchAnswers answers(window, m_options.dir, unattended);
         CRunResultTracker tracker(reports, answers);
         IInstallReports* outer = &tracker;
 

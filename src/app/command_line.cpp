@@ -113,7 +113,6 @@ bool ParseCommandLine(const std::string& commandLine, CCommandLine& options, std
                         "/DIR=\"\\\\server\\share\\App\"";
                 return false;
             }
-            options.hasDir = true;
             options.dir = value;
         } else {
             error = "Unknown switch on the command line: " + arg;

@@ -19,13 +19,13 @@ CSetupScriptFacts ReadSetupScriptFacts(const CCommandLine& options) {
         facts.creator.clear();  // the reader's placeholder names nobody
         return facts;
     }
-    const bool answered = options.hasDir || options.mode != CRunMode::Window;
+    const bool answered = options.dir || options.mode != CRunMode::Window;
     for (const auto& record : *records) {
         CDestPathDetails* details = record->GetDetails();
         if (!details || typeid(*details) != typeid(CAbsolutePathDetails)) continue;
         if (details->ConfirmPath() && !answered) continue;
         const std::string destination =
-            details->ConfirmPath() && options.hasDir ? options.dir : details->GetPath();
+            details->ConfirmPath() && options.dir ? *options.dir : details->GetPath();
         // A destination that is not a full path fails its group before anything is written.
         if (destination == PATH_ERROR || !IsFullyQualifiedPath(destination)) continue;
         for (const std::string& name : record->GetFiles()) {

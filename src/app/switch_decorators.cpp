@@ -47,8 +47,8 @@ void CLoggingDecorator::WriteSystemErrorsIn(const std::string& text) {
 
 bool CSwitchAnswers::AskDestination(const std::string& groupName, const std::string& proposed,
                                     std::string& chosen) {
-    if (m_useFixedAnswer || m_unattended) {
-        chosen = AddTrailingBackslash(m_useFixedAnswer ? m_answer : proposed);
+    if (m_answer || m_unattended) {
+        chosen = AddTrailingBackslash(m_answer ? *m_answer : proposed);
         return true;
     }
     return m_window && m_window->AskDestination(groupName, proposed, chosen);

@@ -186,7 +186,6 @@ int InstallFileGroup(const CInstallWindow& window, CKestFilesRecord& record, CRu
 
     // The run plans each group against the disk as it is now.
     CPlanContext context;
-    context.hasLogFile = state.hasLogFile;
     context.logFile = state.logFile;
     const CPlannedGroup plan = PlanGroup(record, resolved, context);
 

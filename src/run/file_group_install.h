@@ -2,6 +2,7 @@
 // last-update stamp.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/platform.h"
@@ -26,8 +27,7 @@ struct CRunState {
     CInstalledTargets installed;
     CPendingRenames pending;
     // The run's log file, which no group may install over.
-    bool hasLogFile = false;
-    CFileIdentity logFile;
+    std::optional<CFileIdentity> logFile;
 };
 
 // SETUP_RESULT_SUCCESS, SETUP_RESULT_GROUP_FAILED (already reported; the group's files are as

@@ -194,7 +194,7 @@ class CGroupPlanner {
             file.targetReason = "the target is the source itself: it is left in place";
             return;
         }
-        if (targetKnown && m_context.hasLogFile && targetId == m_context.logFile) {
+        if (targetKnown && m_context.logFile && targetId == *m_context.logFile) {
             return Block(file, kFileSharingViolation, "it is the run's own /LOG file");
         }
         if (file.source != CPlannedSource::Present) return;
@@ -234,12 +234,12 @@ class CGroupPlanner {
     // group needs room for every new file on the volume of its folder.
     void CountSpace(CPlannedFile& file, const std::string& folder) {
         const CPlanContext::CFolderVolume& volume = VolumeOf(folder);
-        if (!volume.known) return;  // unknown: nothing is refused
-        auto known = m_context.freeBytes.find(volume.volume);
+        if (!volume.volume) return;  // unknown: nothing is refused
+        auto known = m_context.freeBytes.find(*volume.volume);
         if (known == m_context.freeBytes.end()) {
             std::uint64_t bytes = 0;
             if (!m_files.FreeBytes(volume.existing, bytes)) return;  // unknown: nothing is refused
-            known = m_context.freeBytes.emplace(volume.volume, bytes).first;
+            known = m_context.freeBytes.emplace(*volume.volume, bytes).first;
         }
         const std::uint64_t needed =
             (file.size + kClusterBytes - 1) / kClusterBytes * kClusterBytes;
@@ -260,16 +260,16 @@ class CGroupPlanner {
         CPlanContext::CFolderVolume volume;
         std::string existing = folder;
         CFileIdentity folderId;
-        volume.known = true;
+        bool reached = true;
         while (!m_files.GetFileIdentity(existing, folderId)) {
             const std::string up = FolderOfLevel(existing);
             if (up.empty() || up == existing || up == ".\\") {
-                volume.known = false;
+                reached = false;
                 break;
             }
             existing = up;
         }
-        volume.volume = folderId.volume;
+        if (reached) volume.volume = folderId.volume;
         volume.existing = existing;
         return m_context.folderVolumes.emplace(PathKey(folder), volume).first->second;
     }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -74,16 +75,14 @@ class CPlanContext {
     std::map<std::uint64_t, std::uint64_t> freeBytes;  // volume -> bytes left
     // A target folder's volume and its nearest existing level, found once per folder.
     struct CFolderVolume {
-        bool known = false;
-        std::uint64_t volume = 0;
+        std::optional<std::uint64_t> volume;  // none: not found, and nothing is refused
         std::string existing;
     };
     std::map<std::string, CFolderVolume> folderVolumes;
     bool restartChecked = false;
     std::string restartProblem;  // why nothing can be replaced at restart (empty: it can)
     // The identity of the file that the run writes its log to, when there is one: never a target.
-    bool hasLogFile = false;
-    CFileIdentity logFile;
+    std::optional<CFileIdentity> logFile;
 };
 
 // True when a replacement failed because another program holds the target: a sharing or lock

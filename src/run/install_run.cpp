@@ -165,7 +165,8 @@ bool RunInstall(const CInstallWindow& window, const std::string& logFile) {
     int result = SETUP_RESULT_SUCCESS;
     CRunState state;
     // A device (NUL, CON) has no identity: nothing can be installed over it.
-    if (!logFile.empty()) state.hasLogFile = Files().GetFileIdentity(logFile, state.logFile);
+    CFileIdentity logId;
+    if (!logFile.empty() && Files().GetFileIdentity(logFile, logId)) state.logFile = logId;
     for (const auto& record : *records) {
         // A stop asked for during the last group is honoured before the next one begins.
         if (window.questions.StopRequested()) {

@@ -82,9 +82,9 @@ TEST(ParseCommandLine, ReadsTheSwitches) {
         EXPECT_EQ(options.logFile, row.log);
         EXPECT_EQ(options.logToTemp, row.logToTemp);
         EXPECT_EQ(options.WantsLog(), row.logToTemp || *row.log != '\0');
-        EXPECT_EQ(options.hasDir, row.dir != nullptr);
+        EXPECT_EQ(options.dir.has_value(), row.dir != nullptr);
         if (row.dir) {
-            EXPECT_EQ(options.dir, row.dir);
+            EXPECT_EQ(*options.dir, row.dir);
         }
     }
 }

@@ -88,8 +88,8 @@ class RunPlanTest : public run_test::RunTest {
     RunPlanTest() : m_scope(&files, nullptr, nullptr) {}
 
     // The plan as an unattended run with these switches would make it.
-    CInstallPlan Plan(bool hasDir = false, const std::string& dir = "") {
-        CSwitchAnswers answers(nullptr, hasDir, dir, true);
+    CInstallPlan Plan(std::optional<std::string> dir = std::nullopt) {
+        CSwitchAnswers answers(nullptr, std::move(dir), true);
         return PlanInstall(answers);
     }
 
@@ -273,7 +273,7 @@ TEST_F(RunPlanTest, AnswersTheDestinationQuestionAsAnUnattendedRun) {
 
     CInstallPlan plan = Plan();
     EXPECT_EQ(plan.groups[0].destination, Dest("Proposed\\"));
-    plan = Plan(true, Dest("Chosen"));
+    plan = Plan(Dest("Chosen"));
     ASSERT_EQ(plan.groups.size(), 2u);
     EXPECT_EQ(plan.groups[0].destination, Dest("Chosen\\"));
     EXPECT_EQ(plan.groups[0].levels, std::vector<std::string>{Dest("Chosen\\")});
@@ -427,7 +427,7 @@ TEST_F(RunPlanTest, WritesNothing) {
     std::uint32_t type = 0;
     ASSERT_TRUE(reg.GetValue("App", "Path", &type, &location));
 
-    const CInstallPlan plan = Plan(true, Dest("Prog"));
+    const CInstallPlan plan = Plan(Dest("Prog"));
     EXPECT_EQ(plan.groups.size(), 3u);
     EXPECT_EQ(plan.outcome, CPlanOutcome::Failure);
 
