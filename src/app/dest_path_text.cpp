@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "text/directory_path.h"
 #include "text/path_text.h"
 
 namespace kest {
@@ -23,7 +24,7 @@ std::string NameFileGroupInText(const std::string& text, const std::string& grou
     return result;
 }
 
-std::string DestPathAsChosen(const std::string& typed) { return AddTrailingBackslash(typed); }
+std::string DestPathAsChosen(const std::string& typed) { return CDirectoryPath(typed).Text(); }
 
 bool DestPathIsAcceptable(const std::string& chosen) { return IsFullyQualifiedPath(chosen); }
 

@@ -1,7 +1,7 @@
 #include "app/switch_decorators.h"
 
 #include "app/progress_log.h"
-#include "text/path_text.h"
+#include "text/directory_path.h"
 
 namespace kest {
 
@@ -48,7 +48,7 @@ void CLoggingDecorator::WriteSystemErrorsIn(const std::string& text) {
 bool CSwitchAnswers::AskDestination(const std::string& groupName, const std::string& proposed,
                                     std::string& chosen) {
     if (m_answer || m_unattended) {
-        chosen = AddTrailingBackslash(m_answer ? *m_answer : proposed);
+        chosen = CDirectoryPath(m_answer ? *m_answer : proposed).Text();
         return true;
     }
     return m_window && m_window->AskDestination(groupName, proposed, chosen);

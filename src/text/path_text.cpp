@@ -11,12 +11,6 @@ bool EndsWithBackslash(const std::string& path) {
     return search.FindLast(path, '\\') == path.size() - 1;
 }
 
-std::string AddTrailingBackslash(const std::string& path) {
-    std::string copy = path;
-    if (!EndsWithBackslash(copy)) copy += '\\';
-    return copy;
-}
-
 std::string BaseNameOfPath(const std::string& path) {
     const CMbcsSearch search = CMbcsSearch::Active();
     std::size_t nameStart = 0;

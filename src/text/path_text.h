@@ -9,9 +9,6 @@ namespace kest {
 // True when the last character of `path` is a backslash.
 bool EndsWithBackslash(const std::string& path);
 
-// Appends one backslash unless the last character already is one (an empty path becomes "\").
-std::string AddTrailingBackslash(const std::string& path);
-
 // The file name part of a path: after the last backslash, slash or colon, without the last dot
 // and what follows it.
 std::string BaseNameOfPath(const std::string& path);

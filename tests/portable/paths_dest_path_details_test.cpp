@@ -6,7 +6,7 @@
 #include "paths/dest_path_details.h"
 #include "support/temp_dir.h"
 #include "support/test_registry.h"
-#include "text/path_text.h"
+#include "text/directory_path.h"
 
 namespace kest {
 
@@ -74,7 +74,7 @@ TEST_F(DestPathDetailsTest, AbsoluteValidateRefusesAPathThatIsNotFullyQualified)
         SCOPED_TRACE(path);
         CAbsolutePathDetails details(false, "");
         details.SetSubDir(path);
-        EXPECT_EQ(details.GetPath(), AddTrailingBackslash(path));  // shown to be confirmed
+        EXPECT_EQ(details.GetPath(), CDirectoryPath(path).Text());  // shown to be confirmed
         EXPECT_FALSE(details.ValidatePath());
 
         CAbsolutePathDetails chosen(true, "");

@@ -17,7 +17,8 @@ constexpr int kLinesAfterKindValues = 3;
 constexpr int kLinesAfterFiles = 8;
 
 int KindValueLines(const CKestFilesRecord& record) {
-    return dynamic_cast<const CRelativePathDetails*>(record.GetDetails()) ? 2 : 1;
+    const CDestPathDetails* details = record.GetDetails();
+    return details && details->Kind() == CDestKind::Relative ? 2 : 1;
 }
 
 }  // namespace
