@@ -19,6 +19,8 @@
 #include "script/client_kest_script.h"
 #include "text/mbcs_search.h"
 
+using namespace kest;
+
 namespace {
 
 constexpr int kGroups = 10000;

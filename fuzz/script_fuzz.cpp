@@ -18,6 +18,8 @@
 #include "script/setup_file_name.h"
 #include "text/mbcs_search.h"
 
+using namespace kest;
+
 namespace {
 
 void Fail(const char* what, const std::string& text) {

@@ -34,6 +34,8 @@
 #include "support/memory_registry.h"
 #endif
 
+using namespace kest;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -144,13 +146,13 @@ Timing RunProgram(const fs::path& setup) {
     sync();
     CQuietShell shell;
 #ifdef KEST_BENCH_MEMORY_REGISTRY
-    kest_test::CMemoryRegistry registry;
+    test::CMemoryRegistry registry;
     kest::CScopedPlatform useRegistry(nullptr, &registry, nullptr);
 #endif
     const Stopwatch watch;
     int result = -1;
     RunHeadless(shell, false, [&result](IInstallReports& reports) {
-        CSwitchAnswers answers(nullptr, false, std::string(), true);
+        CSwitchAnswers answers(nullptr, std::nullopt, true);
         CRunResultTracker tracker(reports, answers);
         RunInstall({tracker, tracker});
         result = tracker.LastResult();

@@ -16,6 +16,8 @@
 #include "run/install_run.h"
 #include "run/setup_messages.h"
 
+namespace kest {
+
 const char* const kNoWindowMessage =
     "The installation window could not be opened, so nothing was installed: ";
 
@@ -32,7 +34,7 @@ namespace {
 
 // The system's text for `code` on one line, or its number when it has none.
 std::string SystemText(std::uint32_t code) {
-    std::string text = kest::System().ErrorText(code);
+    std::string text = System().ErrorText(code);
     text = text.substr(0, text.find_first_of("\r\n"));
     return text.empty() ? "error " + std::to_string(code) : text;
 }
@@ -55,7 +57,7 @@ class CConfiguredRun {
     // `window`: whom the run may ask, or none. `unattended`: questions are answered without a
     // dialog even when /DIR is not given.
     void Run(IInstallReports& reports, IInstallQuestions* window, bool unattended) {
-        CSwitchAnswers answers(window, m_options.hasDir, m_options.dir, unattended);
+        CSwitchAnswers answers(window, m_options.dir, unattended);
         CRunResultTracker tracker(reports, answers);
         IInstallReports* outer = &tracker;
 
@@ -83,7 +85,7 @@ class CConfiguredRun {
 
 // The folder that holds the running program, ending in a backslash; empty when it is not known.
 std::string ProgramFolder() {
-    const std::string program = kest::System().ModuleFileName();
+    const std::string program = System().ModuleFileName();
     const std::size_t backslash = program.find_last_of("\\/");
     return backslash == std::string::npos ? std::string() : program.substr(0, backslash + 1);
 }
@@ -109,7 +111,7 @@ class CProgramRun {
   private:
     // A box when someone can see it; the text on the console for /WHATIF.
     void Refuse(const std::string& text) {
-        if (!m_options.BoxesSuppressed() && kest::System().HasInteractiveDesktop()) {
+        if (!m_options.BoxesSuppressed() && System().HasInteractiveDesktop()) {
             m_shell.ShowMessage(text, true);
         }
         if (m_options.whatIf) m_shell.PrintToConsole(text + "\r\n");
@@ -137,19 +139,19 @@ class CProgramRun {
     int RunUpToTheEnd() {
         if (m_options.exeFolder) {
             const std::string folder = ProgramFolder();
-            if (folder.empty() || !kest::System().ChangeCurrentDirectory(folder)) {
+            if (folder.empty() || !System().ChangeCurrentDirectory(folder)) {
                 Refuse("The folder of KestUnpack.exe (" + folder +
                        ") cannot be made the setup folder, so nothing was installed: " +
-                       SystemText(kest::System().LastError()));
+                       SystemText(System().LastError()));
                 return KEST_EXIT_FAILURE;
             }
         }
-        m_setupFolder = kest::System().CurrentDirectory();
+        m_setupFolder = System().CurrentDirectory();
 
         // The silent modes never wait for a click that nobody can give: where no desktop is
         // seen (a service, a deployment under the System account), their boxes are dropped.
         if (m_options.mode != CRunMode::Window && !m_options.BoxesSuppressed() &&
-            !kest::System().HasInteractiveDesktop()) {
+            !System().HasInteractiveDesktop()) {
             m_options.suppressMsgBoxes = true;
         }
 
@@ -173,8 +175,8 @@ class CProgramRun {
         if (m_log.IsOpen()) m_log.WriteBox(LogHeaderText(m_commandLine));
 
         // The numbers of the system errors whose texts the run reports, for the log.
-        CSystemErrorRecorder errors(kest::System());
-        kest::CScopedPlatform recording(nullptr, nullptr, &errors);
+        CSystemErrorRecorder errors(System());
+        CScopedPlatform recording(nullptr, nullptr, &errors);
         if (m_options.whatIf) return RunWhatIf(m_options, m_log, m_shell);
         return RunInstallation(errors);
     }
@@ -190,7 +192,7 @@ class CProgramRun {
         const bool silent = m_options.mode == CRunMode::Silent;
         // The plain mode asks its questions in boxes and dialogs: where nobody sees them it
         // would wait until the deployment tool gives up. Nothing is installed or deleted.
-        if (!silent && !kest::System().HasInteractiveDesktop()) {
+        if (!silent && !System().HasInteractiveDesktop()) {
             if (m_log.IsOpen()) m_log.WriteBox(kNoDesktopMessage);
             return KEST_EXIT_FAILURE;
         }
@@ -226,14 +228,14 @@ int Main(const std::string& commandLine, IAppShell& shell) {
     CCommandLine options;
     std::string error;
     if (!ParseCommandLine(commandLine, options, error)) {
-        if (!options.BoxesSuppressed() && kest::System().HasInteractiveDesktop()) {
+        if (!options.BoxesSuppressed() && System().HasInteractiveDesktop()) {
             shell.ShowMessage(error + "\n\n" + kUsageText, true);
         }
         if (options.whatIf) shell.PrintToConsole(error + "\r\n");
         return KEST_EXIT_BAD_COMMAND_LINE;
     }
     if (options.help) {
-        if (kest::System().HasInteractiveDesktop()) {
+        if (System().HasInteractiveDesktop()) {
             shell.ShowMessage(kUsageText, false);
         } else {
             shell.PrintToConsole(std::string(kUsageText) + "\r\n");
@@ -253,3 +255,5 @@ int KestUnpackMain(const std::string& commandLine, IAppShell& shell) {
         return KEST_EXIT_FAILURE;
     }
 }
+
+}  // namespace kest

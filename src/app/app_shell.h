@@ -7,6 +7,8 @@
 
 #include "run/install_window.h"
 
+namespace kest {
+
 // A run that reports to a window and asks it its questions.
 using CWindowRun = std::function<void(IInstallReports&, IInstallQuestions&)>;
 
@@ -29,3 +31,5 @@ class IAppShell {
     // standard output when that was redirected; nothing when it has neither.
     virtual void PrintToConsole(const std::string& text) = 0;
 };
+
+}  // namespace kest

@@ -2,6 +2,8 @@
 
 #include "text/path_text.h"
 
+namespace kest {
+
 const char* const kUsageText =
     "Usage: KestUnpack [/SILENT | /VERYSILENT] [/SUPPRESSMSGBOXES] [/LOG[=\"file\"]] "
     "[/DIR=\"path\"] [/WHATIF] [/EXEFOLDER]\n"
@@ -111,7 +113,6 @@ bool ParseCommandLine(const std::string& commandLine, CCommandLine& options, std
                         "/DIR=\"\\\\server\\share\\App\"";
                 return false;
             }
-            options.hasDir = true;
             options.dir = value;
         } else {
             error = "Unknown switch on the command line: " + arg;
@@ -120,3 +121,5 @@ bool ParseCommandLine(const std::string& commandLine, CCommandLine& options, std
     }
     return true;
 }
+
+}  // namespace kest

@@ -1,8 +1,11 @@
 // The program's command line: Windows argument splitting and the unattended-mode switches.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+namespace kest {
 
 // Splits a command line as deployment tools write it: the program name first, then arguments
 // separated by blanks or tabs. A quote only groups (it toggles quoting and is dropped) and a
@@ -18,14 +21,13 @@ enum class CRunMode {
 
 struct CCommandLine {
     CRunMode mode = CRunMode::Window;
-    bool suppressMsgBoxes = false;  // /SUPPRESSMSGBOXES (only with /SILENT or /VERYSILENT)
-    bool help = false;              // /? or /HELP
-    std::string logFile;            // /LOG=file or /LOG="file"
-    bool logToTemp = false;         // /LOG alone: a new numbered file in the temporary folder
-    bool hasDir = false;            // /DIR="path": the answer to every destination question
-    std::string dir;                // fully qualified
-    bool whatIf = false;            // /WHATIF: report what a run would do, and change nothing
-    bool exeFolder = false;         // /EXEFOLDER: the program's own folder is the setup folder
+    bool suppressMsgBoxes = false;   // /SUPPRESSMSGBOXES (only with /SILENT or /VERYSILENT)
+    bool help = false;               // /? or /HELP
+    std::string logFile;             // /LOG=file or /LOG="file"
+    bool logToTemp = false;          // /LOG alone: a new numbered file in the temporary folder
+    std::optional<std::string> dir;  // /DIR="path", fully qualified: every destination's answer
+    bool whatIf = false;             // /WHATIF: report what a run would do, and change nothing
+    bool exeFolder = false;          // /EXEFOLDER: the program's own folder is the setup folder
 
     bool WantsLog() const { return logToTemp || !logFile.empty(); }
 
@@ -42,3 +44,5 @@ bool ParseCommandLine(const std::string& commandLine, CCommandLine& options, std
 
 // The short usage text of /? and /HELP.
 extern const char* const kUsageText;
+
+}  // namespace kest

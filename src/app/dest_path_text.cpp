@@ -2,7 +2,10 @@
 
 #include <cstring>
 
+#include "text/directory_path.h"
 #include "text/path_text.h"
+
+namespace kest {
 
 const char* const kFileGroupNamePlaceholder = "FILE_GROUP_NAME";
 
@@ -21,10 +24,12 @@ std::string NameFileGroupInText(const std::string& text, const std::string& grou
     return result;
 }
 
-std::string DestPathAsChosen(const std::string& typed) { return AddTrailingBackslash(typed); }
+std::string DestPathAsChosen(const std::string& typed) { return CDirectoryPath(typed).Text(); }
 
 bool DestPathIsAcceptable(const std::string& chosen) { return IsFullyQualifiedPath(chosen); }
 
 const char* const kDestPathNotFullText =
     "Please enter a full path, such as C:\\Program Files\\App, or a network share such as "
     "\\\\server\\share\\App.";
+
+}  // namespace kest

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace kest {
+
 // The placeholder in the dialog's text that the group's name replaces.
 extern const char* const kFileGroupNamePlaceholder;  // "FILE_GROUP_NAME"
 
@@ -20,3 +22,5 @@ bool DestPathIsAcceptable(const std::string& chosen);
 
 // The box that says why OK did not close the dialog.
 extern const char* const kDestPathNotFullText;
+
+}  // namespace kest

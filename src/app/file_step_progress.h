@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdint>
 
+namespace kest {
+
 // The step bar's position (0 to CProgressLog::kStepMax) for `copied` of `total` bytes.
 int StepPositionForBytes(std::uint64_t copied, std::uint64_t total);
 
@@ -26,3 +28,5 @@ class CFileStepProgress {
   private:
     std::atomic<int> m_position{kNone};
 };
+
+}  // namespace kest

@@ -1,5 +1,7 @@
 #include "app/headless_window.h"
 
+namespace kest {
+
 void CHeadlessWindow::Finished(int resultCode, bool restartNeeded) {
     const CFinishedOutcome outcome = m_log.OnFinished(resultCode, restartNeeded);
     if (!outcome.boxText.empty() && m_showSuccessBox) m_shell.ShowMessage(outcome.boxText, false);
@@ -13,3 +15,5 @@ void RunHeadless(IAppShell& shell, bool showSuccessBox,
     CHeadlessWindow window(shell, showSuccessBox);
     run(window);
 }
+
+}  // namespace kest

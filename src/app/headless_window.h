@@ -9,6 +9,8 @@
 #include "app/progress_log.h"
 #include "run/install_window.h"
 
+namespace kest {
+
 class CHeadlessWindow : public IInstallReports {
   public:
     CHeadlessWindow(IAppShell& shell, bool showSuccessBox)
@@ -33,3 +35,5 @@ class CHeadlessWindow : public IInstallReports {
 // Runs `run` on the calling thread with a headless window.
 void RunHeadless(IAppShell& shell, bool showSuccessBox,
                  const std::function<void(IInstallReports&)>& run);
+
+}  // namespace kest

@@ -9,13 +9,15 @@
 #include "text/mbcs_search.h"
 #include "text/path_text.h"
 
+namespace kest {
+
 namespace {
 
 constexpr int kMaxLogNumber = 999;
 
 // The system's text for `code`, without its line break; empty when there is none.
 std::string SystemText(std::uint32_t code) {
-    std::string text = kest::System().ErrorText(code);
+    std::string text = System().ErrorText(code);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
         text.pop_back();
     return text;
@@ -86,7 +88,7 @@ bool CLogFile::Append(const std::string& path, std::string& error) {
 }
 
 bool CLogFile::CreateInTemp(std::string& path, std::string& error) {
-    kest::ISystem& system = kest::System();
+    ISystem& system = System();
     const std::string folder = system.TempDirectory();
     const std::string date = system.FormatLocalTime("%Y-%m-%d");
     if (folder.empty() || date.empty()) {
@@ -97,9 +99,9 @@ bool CLogFile::CreateInTemp(std::string& path, std::string& error) {
     }
     for (int number = 1; number <= kMaxLogNumber; ++number) {
         path = NumberedLogName(folder, date, number);
-        if (kest::Files().CreateNewFile(path)) return Open(path, "wb", error);
+        if (Files().CreateNewFile(path)) return Open(path, "wb", error);
         const std::uint32_t code = system.LastError();
-        if (kest::IsNameTaken(code)) continue;
+        if (IsNameTaken(code)) continue;
         error = "The log file \"" + path + "\" could not be created";
         const std::string reason = SystemText(code);
         if (!reason.empty()) error += ": " + reason;
@@ -153,8 +155,8 @@ std::string NumberedLogName(const std::string& folder, const std::string& date, 
 }
 
 bool IsInSetupFolder(const std::string& path) {
-    kest::CFileIdentity setup;
-    if (!kest::Files().GetFileIdentity(".", setup)) return false;
+    CFileIdentity setup;
+    if (!Files().GetFileIdentity(".", setup)) return false;
     return HoldsIdentity(FolderAndAbove(FolderOfFile(path)), setup);
 }
 
@@ -173,14 +175,14 @@ bool IsDeviceName(const std::string& path) {
 }
 
 bool NamesSameFile(const std::string& a, const std::string& b) {
-    kest::IFileSystem& files = kest::Files();
-    kest::CFileIdentity idA;
-    kest::CFileIdentity idB;
+    IFileSystem& files = Files();
+    CFileIdentity idA;
+    CFileIdentity idB;
     const bool hasA = files.GetFileIdentity(a, idA);
     const bool hasB = files.GetFileIdentity(b, idB);
     if (hasA || hasB) return hasA && hasB && idA == idB;
-    kest::CFileIdentity folderA;
-    kest::CFileIdentity folderB;
+    CFileIdentity folderA;
+    CFileIdentity folderB;
     if (!files.GetFileIdentity(FolderOfFile(a), folderA) ||
         !files.GetFileIdentity(FolderOfFile(b), folderB) || folderA != folderB) {
         return false;
@@ -215,3 +217,5 @@ CLogOpening OpenRequestedLog(const CCommandLine& options,
     }
     return log.Create(options.logFile, error) ? CLogOpening::Opened : CLogOpening::Failed;
 }
+
+}  // namespace kest

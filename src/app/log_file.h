@@ -10,6 +10,8 @@
 #include "app/command_line.h"
 #include "app/setup_script_facts.h"
 
+namespace kest {
+
 class CLogFile {
   public:
     CLogFile() = default;
@@ -75,3 +77,5 @@ enum class CLogOpening {
 CLogOpening OpenRequestedLog(const CCommandLine& options,
                              const std::vector<CKnownTarget>& knownTargets, CLogFile& log,
                              std::string& error);
+
+}  // namespace kest

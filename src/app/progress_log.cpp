@@ -2,6 +2,8 @@
 
 #include "run/setup_messages.h"
 
+namespace kest {
+
 const char* const kAllTasksCompletedText = "All tasks completed successfully";
 const char* const kUserCancelledText = "User cancelled installation";
 const char* const kRestartNeededText = "Windows must be restarted to complete the installation.";
@@ -68,3 +70,5 @@ unsigned CProgressLog::TakeStepSweeps() {
     m_stepSweeps = 0;
     return sweeps;
 }
+
+}  // namespace kest

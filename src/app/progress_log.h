@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace kest {
+
 // What WM_SETUP_FINISHED leads to: first a box with `boxText` (when not empty), and only after it
 // has been closed the log line `logLine` (when not empty; without its CR LF).
 struct CFinishedOutcome {
@@ -67,3 +69,5 @@ class CProgressLog {
     // Tasks begun and not yet ended or failed; a task end that closes the last one is top-level.
     unsigned m_openTasks = 0;
 };
+
+}  // namespace kest

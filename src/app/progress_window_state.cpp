@@ -2,6 +2,8 @@
 
 #include "run/setup_messages.h"
 
+namespace kest {
+
 bool CProgressWindowState::OnCloseRequested() {
     switch (m_phase) {
         case Phase::Running:
@@ -83,3 +85,5 @@ CProgressWindowState::Taskbar CProgressWindowState::TaskbarState() const {
     if (m_workerEnded) return Taskbar::None;
     return Taskbar::Normal;
 }
+
+}  // namespace kest

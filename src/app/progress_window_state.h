@@ -29,6 +29,8 @@
 
 #include "app/progress_log.h"
 
+namespace kest {
+
 class CProgressWindowState {
   public:
     enum class Phase { Running, AskingStop, Stopping, ShowingOutcome, RunOver, Closing, Closed };
@@ -69,3 +71,5 @@ class CProgressWindowState {
     bool m_failed = false;
     std::optional<CFinishedOutcome> m_waitingOutcome;
 };
+
+}  // namespace kest

@@ -4,6 +4,8 @@
 #include "kest_version.h"
 #include "platform/platform.h"
 
+namespace kest {
+
 namespace {
 
 std::string OrUnknown(const std::string& fact) { return fact.empty() ? "unknown" : fact; }
@@ -11,7 +13,7 @@ std::string OrUnknown(const std::string& fact) { return fact.empty() ? "unknown"
 }  // namespace
 
 std::string LogHeaderText(const std::string& commandLine) {
-    kest::ISystem& system = kest::System();
+    ISystem& system = System();
     const std::string started = system.FormatLocalTime("%Y-%m-%d %H:%M:%S");
     return "KestUnpack " KEST_VERSION_TEXT " log, started " + OrUnknown(started) +
            " (local time)\n"
@@ -43,3 +45,5 @@ std::string ExitCodeMeaning(int exitCode) {
 std::string ExitLineText(int exitCode) {
     return "Exit code " + std::to_string(exitCode) + ": " + ExitCodeMeaning(exitCode) + ".";
 }
+
+}  // namespace kest

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace kest {
+
 // The head of the log, one fact a line (without the "! " that the log file adds): program and
 // version with the local start time, the command line, the account, the setup folder and the
 // operating system. A fact that cannot be had reads "unknown".
@@ -14,3 +16,5 @@ std::string ExitCodeMeaning(int exitCode);
 
 // The log's last line (without "! "): "Exit code 1603: the installation failed."
 std::string ExitLineText(int exitCode);
+
+}  // namespace kest

@@ -4,15 +4,17 @@
 #include "app/run_diagnostics.h"
 #include "kest_version.h"
 
+namespace kest {
+
 CRunEvent RunEventFor(int exitCode, const std::string& setupFolder, const std::string& creator,
                       const std::string& logPath) {
-    CRunEvent event{kest::CEventType::Error, KEST_EVENT_FAILED, std::string()};
+    CRunEvent event{CEventType::Error, KEST_EVENT_FAILED, std::string()};
     if (exitCode == KEST_EXIT_SUCCESS) {
-        event = {kest::CEventType::Information, KEST_EVENT_SUCCEEDED, std::string()};
+        event = {CEventType::Information, KEST_EVENT_SUCCEEDED, std::string()};
     } else if (exitCode == KEST_EXIT_RESTART_NEEDED) {
-        event = {kest::CEventType::Warning, KEST_EVENT_RESTART_NEEDED, std::string()};
+        event = {CEventType::Warning, KEST_EVENT_RESTART_NEEDED, std::string()};
     } else if (exitCode == KEST_EXIT_CANCELLED) {
-        event = {kest::CEventType::Warning, KEST_EVENT_CANCELLED, std::string()};
+        event = {CEventType::Warning, KEST_EVENT_CANCELLED, std::string()};
     }
     event.text = "KestUnpack " KEST_VERSION_TEXT ": " + ExitLineText(exitCode) +
                  "\r\nSetup folder: " + (setupFolder.empty() ? "unknown" : setupFolder);
@@ -22,5 +24,7 @@ CRunEvent RunEventFor(int exitCode, const std::string& setupFolder, const std::s
 }
 
 void ReportRunEvent(const CRunEvent& event) {
-    (void)kest::System().ReportApplicationEvent("KestUnpack", event.type, event.id, event.text);
+    (void)System().ReportApplicationEvent("KestUnpack", event.type, event.id, event.text);
 }
+
+}  // namespace kest

@@ -8,13 +8,15 @@
 
 #include "platform/platform.h"
 
+namespace kest {
+
 constexpr std::uint32_t KEST_EVENT_SUCCEEDED = 1000;
 constexpr std::uint32_t KEST_EVENT_RESTART_NEEDED = 1001;
 constexpr std::uint32_t KEST_EVENT_CANCELLED = 1002;
 constexpr std::uint32_t KEST_EVENT_FAILED = 1003;
 
 struct CRunEvent {
-    kest::CEventType type;
+    CEventType type;
     std::uint32_t id;
     std::string text;
 };
@@ -25,3 +27,5 @@ CRunEvent RunEventFor(int exitCode, const std::string& setupFolder, const std::s
 
 // Writes it to the Application log; a log that cannot be written changes nothing else.
 void ReportRunEvent(const CRunEvent& event);
+
+}  // namespace kest

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <utility>
 
-std::string SetupFolderLockName(const kest::CFileIdentity& folder) {
+namespace kest {
+
+std::string SetupFolderLockName(const CFileIdentity& folder) {
     char name[64];
     std::snprintf(name, sizeof name, "Global\\KestUnpack-%08" PRIX64 "-%016" PRIX64, folder.volume,
                   folder.file);
@@ -12,9 +14,11 @@ std::string SetupFolderLockName(const kest::CFileIdentity& folder) {
 }
 
 bool CSetupFolderLock::Take() {
-    kest::CFileIdentity folder;
-    if (!kest::Files().GetFileIdentity(".", folder)) return true;
-    kest::CLockAttempt attempt = kest::System().TakeNamedLock(SetupFolderLockName(folder));
+    CFileIdentity folder;
+    if (!Files().GetFileIdentity(".", folder)) return true;
+    CLockAttempt attempt = System().TakeNamedLock(SetupFolderLockName(folder));
     m_lock = std::move(attempt.lock);
-    return attempt.result != kest::CLockResult::HeldElsewhere;
+    return attempt.result != CLockResult::HeldElsewhere;
 }
+
+}  // namespace kest

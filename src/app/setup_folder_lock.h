@@ -8,10 +8,12 @@
 
 #include "platform/platform.h"
 
+namespace kest {
+
 // "Global\KestUnpack-<volume serial, 8 hex digits>-<file index, 16 hex digits>". Global: the
 // folder is shared by every session of the machine (a deployment service in session 0, users
 // logged on beside it), so one lock must cover them all.
-std::string SetupFolderLockName(const kest::CFileIdentity& folder);
+std::string SetupFolderLockName(const CFileIdentity& folder);
 
 class CSetupFolderLock {
   public:
@@ -25,5 +27,7 @@ class CSetupFolderLock {
     bool Take();
 
   private:
-    std::unique_ptr<kest::INamedLock> m_lock;  // null: not taken
+    std::unique_ptr<INamedLock> m_lock;  // null: not taken
 };
+
+}  // namespace kest

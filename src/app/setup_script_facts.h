@@ -8,6 +8,8 @@
 
 #include "app/command_line.h"
 
+namespace kest {
+
 struct CKnownTarget {
     std::string group;
     std::string path;  // the destination followed by the file's name
@@ -24,3 +26,5 @@ struct CSetupScriptFacts {
 
 // Reads the setup script of the current directory. A script that cannot be read gives no facts.
 CSetupScriptFacts ReadSetupScriptFacts(const CCommandLine& options);
+
+}  // namespace kest

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace kest {
+
 bool CStatusQueue::Push(CStatusMessage message) {
     const std::lock_guard<std::mutex> hold(m_lock);
     m_messages.push_back(std::move(message));
@@ -19,3 +21,5 @@ bool CStatusQueue::Empty() const {
     const std::lock_guard<std::mutex> hold(m_lock);
     return m_messages.empty();
 }
+
+}  // namespace kest

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace kest {
+
 // One of the five status messages, as the window's handlers take it.
 struct CStatusMessage {
     unsigned message = 0;       // WM_SETUP_TASK_COUNT .. WM_SETUP_TASK_ERROR
@@ -30,3 +32,5 @@ class CStatusQueue {
     mutable std::mutex m_lock;
     std::vector<CStatusMessage> m_messages;
 };
+
+}  // namespace kest

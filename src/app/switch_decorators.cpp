@@ -1,7 +1,9 @@
 #include "app/switch_decorators.h"
 
 #include "app/progress_log.h"
-#include "text/path_text.h"
+#include "text/directory_path.h"
+
+namespace kest {
 
 void CLoggingDecorator::TaskBegun(const std::string& line) {
     m_log.WriteLines(line);
@@ -45,8 +47,8 @@ void CLoggingDecorator::WriteSystemErrorsIn(const std::string& text) {
 
 bool CSwitchAnswers::AskDestination(const std::string& groupName, const std::string& proposed,
                                     std::string& chosen) {
-    if (m_useFixedAnswer || m_unattended) {
-        chosen = AddTrailingBackslash(m_useFixedAnswer ? m_answer : proposed);
+    if (m_answer || m_unattended) {
+        chosen = CDirectoryPath(m_answer ? *m_answer : proposed).Text();
         return true;
     }
     return m_window && m_window->AskDestination(groupName, proposed, chosen);
@@ -69,3 +71,5 @@ bool CRunResultTracker::StopRequested() {
     if (stop) m_stopRequested = true;
     return stop;
 }
+
+}  // namespace kest

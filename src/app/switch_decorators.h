@@ -10,11 +10,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/log_file.h"
 #include "app/system_error_recorder.h"
 #include "run/install_window.h"
+
+namespace kest {
 
 class CForwardingReports : public IInstallReports {
   public:
@@ -101,17 +104,13 @@ class CRunResultTracker : public CForwardingReports, public CForwardingQuestions
 
 class CSwitchAnswers : public IInstallQuestions {
   public:
-    // With `useFixedAnswer` every destination question is answered with `answer`; `unattended`
+    // With an `answer` (/DIR) every destination question is answered with it; `unattended`
     // answers it with the proposed path and replaces a target in use at the next restart. Either
     // way the answer has a trailing backslash, as the dialog gives it. What the switches leave
     // open goes to `window`; without one (nobody to ask) a question is cancelled and no stop is
     // ever requested.
-    CSwitchAnswers(IInstallQuestions* window, bool useFixedAnswer, std::string answer,
-                   bool unattended)
-        : m_window(window),
-          m_useFixedAnswer(useFixedAnswer),
-          m_unattended(unattended),
-          m_answer(std::move(answer)) {}
+    CSwitchAnswers(IInstallQuestions* window, std::optional<std::string> answer, bool unattended)
+        : m_window(window), m_unattended(unattended), m_answer(std::move(answer)) {}
     bool AskDestination(const std::string& groupName, const std::string& proposed,
                         std::string& chosen) override;
     CFileInUseAnswer AskFileInUse(const std::string& target, const std::string& program) override;
@@ -119,7 +118,8 @@ class CSwitchAnswers : public IInstallQuestions {
 
   private:
     IInstallQuestions* m_window;
-    bool m_useFixedAnswer;
     bool m_unattended;
-    std::string m_answer;
+    std::optional<std::string> m_answer;
 };
+
+}  // namespace kest

@@ -1,5 +1,7 @@
 #include "app/system_error_recorder.h"
 
+namespace kest {
+
 namespace {
 
 // A run that reports thousands of errors keeps only the latest: a text is looked for in the
@@ -44,3 +46,5 @@ std::vector<std::string> CSystemErrorRecorder::TakeErrorsIn(const std::string& l
     }
     return found;
 }
+
+}  // namespace kest

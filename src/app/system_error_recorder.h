@@ -12,10 +12,12 @@
 
 #include "platform/platform.h"
 
-class CSystemErrorRecorder : public kest::ISystem {
+namespace kest {
+
+class CSystemErrorRecorder : public ISystem {
   public:
     // Forwards every call to `inner`, the service in place before.
-    explicit CSystemErrorRecorder(kest::ISystem& inner) : m_inner(inner) {}
+    explicit CSystemErrorRecorder(ISystem& inner) : m_inner(inner) {}
 
     std::string ErrorText(std::uint32_t code) override;
 
@@ -38,7 +40,7 @@ class CSystemErrorRecorder : public kest::ISystem {
         return m_inner.ExpandEnvironment(text, expanded);
     }
     std::string TempDirectory() override { return m_inner.TempDirectory(); }
-    kest::CLockAttempt TakeNamedLock(const std::string& name) override {
+    CLockAttempt TakeNamedLock(const std::string& name) override {
         return m_inner.TakeNamedLock(name);
     }
     std::string AccountName() override { return m_inner.AccountName(); }
@@ -48,13 +50,15 @@ class CSystemErrorRecorder : public kest::ISystem {
         return m_inner.ChangeCurrentDirectory(path);
     }
     bool HasInteractiveDesktop() override { return m_inner.HasInteractiveDesktop(); }
-    bool ReportApplicationEvent(const std::string& source, kest::CEventType type,
-                                std::uint32_t eventId, const std::string& text) override {
+    bool ReportApplicationEvent(const std::string& source, CEventType type, std::uint32_t eventId,
+                                const std::string& text) override {
         return m_inner.ReportApplicationEvent(source, type, eventId, text);
     }
 
   private:
-    kest::ISystem& m_inner;
+    ISystem& m_inner;
     std::mutex m_mutex;  // the run's worker asks for texts; the log reads them on that thread too
     std::vector<std::pair<std::uint32_t, std::string>> m_handedOut;  // number, text on one line
 };
+
+}  // namespace kest

@@ -3,6 +3,8 @@
 #include "app/exit_codes.h"
 #include "run/install_run.h"
 
+namespace kest {
+
 namespace {
 
 // A field never breaks its line or its neighbours: TAB, CR and LF become blanks.
@@ -100,3 +102,5 @@ std::string FormatPlan(const CInstallPlan& plan) {
     text += Line({"RESULT", std::to_string(PlanExitCode(plan)), plan.why});
     return text;
 }
+
+}  // namespace kest

@@ -14,8 +14,12 @@
 
 #include "run/install_plan.h"
 
+namespace kest {
+
 // The exit code that a run would end with.
 int PlanExitCode(const CInstallPlan& plan);
 
 // Every line of the plan, in order; the last is the RESULT line.
 std::string FormatPlan(const CInstallPlan& plan);
+
+}  // namespace kest

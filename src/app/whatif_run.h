@@ -6,6 +6,10 @@
 #include "app/command_line.h"
 #include "app/log_file.h"
 
+namespace kest {
+
 // Plans the run that these switches would make and reports it; returns the exit code that the
 // run would end with (0, 3010 or 1603).
 int RunWhatIf(const CCommandLine& options, CLogFile& log, IAppShell& shell);
+
+}  // namespace kest

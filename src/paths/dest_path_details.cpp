@@ -2,7 +2,9 @@
 
 #include <utility>
 
-#include "text/path_text.h"
+#include "text/directory_path.h"
+
+namespace kest {
 
 const char* const PATH_ERROR = "PATH_ERROR";
 
@@ -10,9 +12,11 @@ CDestPathDetails::CDestPathDetails(std::string subDir) : m_subDir(std::move(subD
 
 CDestPathDetails::~CDestPathDetails() = default;
 
-void CDestPathDetails::SetPath(const std::string& path) { m_userPath = AddTrailingBackslash(path); }
+void CDestPathDetails::SetPath(const std::string& path) {
+    m_userPath = CDirectoryPath(path).Text();
+}
 
-void CDestPathDetails::SetSubDir(const std::string& dir) { m_subDir = AddTrailingBackslash(dir); }
+void CDestPathDetails::SetSubDir(const std::string& dir) { m_subDir = CDirectoryPath(dir).Text(); }
 
 CAbsolutePathDetails::CAbsolutePathDetails(bool confirmPath, std::string subDir)
     : CDestPathDetails(std::move(subDir)), m_confirmPath(confirmPath) {}
@@ -22,3 +26,5 @@ CRelativePathDetails::CRelativePathDetails(std::string locRegKey, std::string lo
     : CDestPathDetails(std::move(subDir)),
       m_locRegKey(std::move(locRegKey)),
       m_locRegEntry(std::move(locRegEntry)) {}
+
+}  // namespace kest

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace kest {
+
 // Sentinel of GetPath/LookupRegistryLocation: no usable directory.
 extern const char* const PATH_ERROR;
 
@@ -90,3 +92,5 @@ class CRelativePathDetails : public CDestPathDetails {
 std::vector<std::string> DirectoryChainLevels(const std::string& path);
 // Creates, from the left, every level of `path` that is not a directory yet.
 bool CreateDirectoryChain(const std::string& path);
+
+}  // namespace kest

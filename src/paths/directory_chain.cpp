@@ -2,6 +2,8 @@
 #include "platform/platform.h"
 #include "text/mbcs_search.h"
 
+namespace kest {
+
 namespace {
 
 // Index from which the levels of `path` are looked for. The character at index 0 is never a
@@ -36,13 +38,13 @@ std::vector<std::string> DirectoryChainLevels(const std::string& path) {
 }
 
 bool CreateDirectoryChain(const std::string& path) {
-    kest::IFileSystem& files = kest::Files();
+    IFileSystem& files = Files();
     for (const std::string& level : DirectoryChainLevels(path)) {
         // A level exists when it is a directory; an empty drive root is one, and a file
         // standing in the way is not (creating the level then fails).
         if (!files.IsDirectory(level) && !files.MakeDirectory(level)) {
             // Another process may have made it meanwhile; the creation's error is kept.
-            kest::ISystem& system = kest::System();
+            ISystem& system = System();
             const std::uint32_t error = system.LastError();
             if (!files.IsDirectory(level)) {
                 system.SetLastErrorCode(error);
@@ -52,3 +54,5 @@ bool CreateDirectoryChain(const std::string& path) {
     }
     return true;
 }
+
+}  // namespace kest

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace kest {
+
 namespace {
 
 // Deeper than any real folder: a stop for a file system that never reports a root.
@@ -9,12 +11,12 @@ constexpr int kMaxFolderLevels = 256;
 
 }  // namespace
 
-std::vector<kest::CFileIdentity> FolderAndAbove(const std::string& folder) {
-    std::vector<kest::CFileIdentity> ids;
-    kest::IFileSystem& files = kest::Files();
+std::vector<CFileIdentity> FolderAndAbove(const std::string& folder) {
+    std::vector<CFileIdentity> ids;
+    IFileSystem& files = Files();
     std::string level = folder;
     for (int depth = 0; depth < kMaxFolderLevels; ++depth) {
-        kest::CFileIdentity id;
+        CFileIdentity id;
         if (!files.GetFileIdentity(level, id)) break;
         if (!ids.empty() && id == ids.back()) break;  // a root is its own parent
         ids.push_back(id);
@@ -23,6 +25,8 @@ std::vector<kest::CFileIdentity> FolderAndAbove(const std::string& folder) {
     return ids;
 }
 
-bool HoldsIdentity(const std::vector<kest::CFileIdentity>& ids, const kest::CFileIdentity& id) {
+bool HoldsIdentity(const std::vector<CFileIdentity>& ids, const CFileIdentity& id) {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
+
+}  // namespace kest

@@ -7,9 +7,13 @@
 
 #include "platform/platform.h"
 
+namespace kest {
+
 // The identities of `folder` and of each folder above it ("folder\..", "folder\..\..", ...),
 // nearest first, up to the root (whose parent is itself). Empty when `folder` has none.
-std::vector<kest::CFileIdentity> FolderAndAbove(const std::string& folder);
+std::vector<CFileIdentity> FolderAndAbove(const std::string& folder);
 
 // True when `ids` holds `id`.
-bool HoldsIdentity(const std::vector<kest::CFileIdentity>& ids, const kest::CFileIdentity& id);
+bool HoldsIdentity(const std::vector<CFileIdentity>& ids, const CFileIdentity& id);
+
+}  // namespace kest

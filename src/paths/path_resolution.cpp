@@ -4,6 +4,8 @@
 #include "platform/platform.h"
 #include "text/path_text.h"
 
+namespace kest {
+
 std::string CAbsolutePathDetails::GetPath() {
     const std::string userPath = GetUserPath();
     return userPath.empty() ? GetSubDir() : userPath;
@@ -12,7 +14,7 @@ std::string CAbsolutePathDetails::GetPath() {
 bool CDestPathDetails::ValidatePath() {
     CDestinationDirectories directories;
     if (!GetDirectories(directories)) return false;
-    if (!directories.location.empty() && !kest::Files().IsDirectory(directories.location)) {
+    if (!directories.location.empty() && !Files().IsDirectory(directories.location)) {
         return false;
     }
     return CreateDirectoryChain(directories.path);
@@ -29,7 +31,7 @@ bool CAbsolutePathDetails::GetDirectories(CDestinationDirectories& directories) 
 }
 
 std::string CRelativePathDetails::LookupRegistryLocation() const {
-    return ::LookupRegistryLocation(m_locRegKey, m_locRegEntry);
+    return kest::LookupRegistryLocation(m_locRegKey, m_locRegEntry);
 }
 
 std::string CRelativePathDetails::GetPath() {
@@ -49,3 +51,5 @@ bool CRelativePathDetails::GetDirectories(CDestinationDirectories& directories) 
     directories.path = location + GetSubDir();
     return true;
 }
+
+}  // namespace kest

@@ -4,13 +4,17 @@
 #include "platform/platform.h"
 #include "platform/unique_resource.h"
 
+namespace kest {
+
 struct CRegistryKeyTraits {
-    CRegistryKeyTraits(kest::IRegistry& opener) : registry(&opener) {}
-    using Handle = kest::RegKey;
-    static Handle Invalid() { return kest::kNoKey; }
+    CRegistryKeyTraits(IRegistry& opener) : registry(&opener) {}
+    using Handle = RegKey;
+    static Handle Invalid() { return kNoKey; }
     void Close(Handle key) const { registry->CloseKey(key); }
-    kest::IRegistry* registry;
+    IRegistry* registry;
 };
 
 // Opened by passing Out() to an open or create call of the registry it was made with.
-using CRegistryKey = kest::CUniqueResource<CRegistryKeyTraits>;
+using CRegistryKey = CUniqueResource<CRegistryKeyTraits>;
+
+}  // namespace kest

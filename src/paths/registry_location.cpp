@@ -8,11 +8,13 @@
 #include "text/mbcs_search.h"
 #include "text/path_text.h"
 
+namespace kest {
+
 namespace {
 
 struct RootName {
     const char* name;
-    kest::RegKey key;
+    RegKey key;
 };
 
 // In the order in which they are tried.
@@ -32,11 +34,11 @@ constexpr std::uint32_t kLongestValue = 64 * 1024;
 
 }  // namespace
 
-kest::RegKey RootKeyFromName(const std::string& name) {
+RegKey RootKeyFromName(const std::string& name) {
     for (const RootName& root : kRootNames) {
         if (name == root.name) return root.key;
     }
-    return kest::kNoKey;
+    return kNoKey;
 }
 
 void SplitRegistryKeyPath(const std::string& keyPath, std::string* rootName, std::string* subKey) {
@@ -56,7 +58,7 @@ namespace {
 
 // The system's error number and text, for a problem's description.
 std::string SystemError(long code) {
-    std::string text = kest::System().ErrorText(static_cast<std::uint32_t>(code));
+    std::string text = System().ErrorText(static_cast<std::uint32_t>(code));
     text = text.substr(0, text.find_first_of("\r\n"));
     while (!text.empty() && (text.back() == ' ' || text.back() == '.')) text.pop_back();
     return "system error " + std::to_string(code) + (text.empty() ? "" : ": " + text);
@@ -79,26 +81,25 @@ std::string Lookup(const std::string& keyPath, const std::string& valueName, std
     std::string rootName;
     std::string subKey;
     SplitRegistryKeyPath(keyPath, &rootName, &subKey);
-    const kest::RegKey root = RootKeyFromName(rootName);
-    if (root == kest::kNoKey) {
+    const RegKey root = RootKeyFromName(rootName);
+    if (root == kNoKey) {
         why = "\"" + rootName + "\" is not a registry root key";
         return PATH_ERROR;
     }
 
-    kest::IRegistry& registry = kest::Registry();
+    IRegistry& registry = Registry();
     CRegistryKey key(registry);
     const long opened = registry.OpenKeyForRead(root, subKey, key.Out());
-    if (opened != kest::kRegSuccess) {
-        why = (opened == kest::kRegFileNotFound ? "the key is missing ("
-                                                : "the key cannot be opened (") +
+    if (opened != kRegSuccess) {
+        why = (opened == kRegFileNotFound ? "the key is missing (" : "the key cannot be opened (") +
               SystemError(opened) + ")";
         return PATH_ERROR;
     }
     std::vector<char> buffer(kFirstQuerySize);
     std::uint32_t type = 0;
     std::uint32_t size = 0;
-    long result = kest::kRegMoreData;
-    for (int attempt = 0; attempt < kQueryAttempts && result == kest::kRegMoreData; ++attempt) {
+    long result = kRegMoreData;
+    for (int attempt = 0; attempt < kQueryAttempts && result == kRegMoreData; ++attempt) {
         if (size > kLongestValue) {
             why = "the value is longer than any path (" + std::to_string(size) + " bytes)";
             return PATH_ERROR;
@@ -108,14 +109,14 @@ std::string Lookup(const std::string& keyPath, const std::string& valueName, std
         result = registry.QueryValue(key.Get(), valueName, buffer.data(), &size, &type);
     }
     key.Reset();
-    if (result != kest::kRegSuccess) {
-        why = (result == kest::kRegFileNotFound ? "the value is missing ("
-                                                : "the value cannot be read (") +
-              SystemError(result) + ")";
+    if (result != kRegSuccess) {
+        why =
+            (result == kRegFileNotFound ? "the value is missing (" : "the value cannot be read (") +
+            SystemError(result) + ")";
         return PATH_ERROR;
     }
     // Only text names a file: a number or binary data read as text could name any folder.
-    if (type != kest::kRegTypeSz && type != kest::kRegTypeExpandSz) {
+    if (type != kRegTypeSz && type != kRegTypeExpandSz) {
         why = "the value is of type " + TypeName(type) + ", not REG_SZ or REG_EXPAND_SZ";
         return PATH_ERROR;
     }
@@ -125,9 +126,9 @@ std::string Lookup(const std::string& keyPath, const std::string& valueName, std
     std::string text(buffer.data(), size);
     const std::string::size_type zero = text.find('\0');
     if (zero != std::string::npos) text.resize(zero);
-    if (type == kest::kRegTypeExpandSz) {
+    if (type == kRegTypeExpandSz) {
         std::string expanded;
-        if (!kest::System().ExpandEnvironment(text, expanded)) {
+        if (!System().ExpandEnvironment(text, expanded)) {
             why = "the environment variables of \"" + text + "\" cannot be expanded";
             return PATH_ERROR;
         }
@@ -158,3 +159,5 @@ std::string RegistryLocationProblem(const std::string& keyPath, const std::strin
     if (Lookup(keyPath, valueName, &problem) != PATH_ERROR) return std::string();
     return "The registry location " + keyPath + ", value \"" + valueName + "\": " + problem + ".";
 }
+
+}  // namespace kest

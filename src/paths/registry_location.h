@@ -7,10 +7,12 @@
 
 #include "platform/platform.h"
 
+namespace kest {
+
 // The predefined key that a root name stands for, compared exactly (case-sensitive):
 // HKEY_CLASSES_ROOT 0x80000000, HKEY_CURRENT_CONFIG 0x80000005, HKEY_CURRENT_USER 0x80000001,
 // HKEY_LOCAL_MACHINE 0x80000002, HKEY_USERS 0x80000003. Any other name gives kNoKey (0).
-kest::RegKey RootKeyFromName(const std::string& name);
+RegKey RootKeyFromName(const std::string& name);
 
 // Root name: the text before the first backslash (all of it when there is none). Sub key: the
 // text after that backslash, possibly empty.
@@ -29,3 +31,5 @@ std::string LookupRegistryLocation(const std::string& keyPath, const std::string
 // (system error 2: ...)." (also: an unknown root, a key that cannot be opened, a value of another
 // type or too long, a path that is not fully qualified). Empty when the lookup succeeds.
 std::string RegistryLocationProblem(const std::string& keyPath, const std::string& valueName);
+
+}  // namespace kest

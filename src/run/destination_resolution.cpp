@@ -4,7 +4,9 @@
 #include "paths/registry_location.h"
 #include "run/setup_messages.h"
 #include "run/status_messages.h"
-#include "text/path_text.h"
+#include "text/directory_path.h"
+
+namespace kest {
 
 const char* const CANCEL_INSTALL = "CANCEL_INSTALL";
 
@@ -42,7 +44,7 @@ bool ConfirmDestination(IInstallQuestions& questions, CKestFilesRecord& record, 
     // after a stop.
     if (questions.StopRequested()) return false;
     // Whatever the window gave, the path names a directory: file names are appended to it.
-    path = AddTrailingBackslash(chosen);
+    path = CDirectoryPath(chosen).Text();
     details->SetPath(path);
     return true;
 }
@@ -70,3 +72,5 @@ std::string ResolveDestination(const CInstallWindow& window, CKestFilesRecord& r
     if (!ConfirmDestination(window.questions, record, path)) return CANCEL_INSTALL;
     return path;
 }
+
+}  // namespace kest

@@ -7,6 +7,8 @@
 #include "run/install_window.h"
 #include "script/kest_files_record.h"
 
+namespace kest {
+
 // Sentinel of ResolveDestination: the user cancelled the destination question.
 extern const char* const CANCEL_INSTALL;
 
@@ -24,3 +26,5 @@ const char* DestinationNotFoundMessage(const CKestFilesRecord& record);
 // the user's confirmation, when the group's details ask for it: `path` (the proposed one) becomes
 // the answer, which the details keep. False when the question was cancelled.
 bool ConfirmDestination(IInstallQuestions& questions, CKestFilesRecord& record, std::string& path);
+
+}  // namespace kest

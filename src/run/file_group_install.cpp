@@ -10,6 +10,8 @@
 #include "run/setup_messages.h"
 #include "run/status_messages.h"
 
+namespace kest {
+
 const char* const kStampFormat = "%H:%M %d-%m-%Y";
 const unsigned kInUseRetryPausesMs[5] = {100, 200, 300, 500, 900};
 
@@ -18,13 +20,13 @@ namespace {
 // Writes the time of the update under the group's REG_KEY as REG_ENTRY. A stamp that cannot be
 // written does not fail the group; the log file learns why.
 void WriteLastUpdateStamp(const CInstallWindow& window, const CKestFilesRecord& record) {
-    const std::string stamp = kest::System().FormatLocalTime(kStampFormat);
+    const std::string stamp = System().FormatLocalTime(kStampFormat);
     std::string rootName, subKey;
     SplitRegistryKeyPath(record.GetRegKey(), &rootName, &subKey);
     const std::string what = "The last-update stamp " + record.GetRegKey() + "\\" +
                              record.GetRegEntry() + " could not be written: ";
-    const kest::RegKey root = RootKeyFromName(rootName);
-    if (root == kest::kNoKey) {
+    const RegKey root = RootKeyFromName(rootName);
+    if (root == kNoKey) {
         window.reports.Note(what + "\"" + rootName + "\" is not a registry root key.");
         return;
     }
@@ -34,20 +36,20 @@ void WriteLastUpdateStamp(const CInstallWindow& window, const CKestFilesRecord& 
         return;
     }
 
-    kest::IRegistry& registry = kest::Registry();
+    IRegistry& registry = Registry();
     CRegistryKey key(registry);
     long status = registry.CreateKey(root, subKey, key.Out());
     // REG_SZ data include the terminating zero.
-    if (status == kest::kRegSuccess) {
+    if (status == kRegSuccess) {
         status = registry.SetStringValue(key.Get(), record.GetRegEntry(), stamp.c_str(),
                                          static_cast<std::uint32_t>(stamp.size() + 1));
     }
-    if (status != kest::kRegSuccess)
-        window.reports.Note(what + kest::SystemErrorText(static_cast<std::uint32_t>(status)));
+    if (status != kRegSuccess)
+        window.reports.Note(what + SystemErrorText(static_cast<std::uint32_t>(status)));
 }
 
 // Tells the window how far a copy has got, and stops the copy once the user has asked to stop.
-class CCopyProgressToWindow : public kest::ICopyProgress {
+class CCopyProgressToWindow : public ICopyProgress {
   public:
     explicit CCopyProgressToWindow(const CInstallWindow& window) : m_window(window) {}
     bool Continue(std::uint64_t copied, std::uint64_t total) override {
@@ -77,7 +79,7 @@ class CGroupInstaller {
         std::uint32_t error = 0;
         if (m_transaction.Open(m_plan.destination, m_plan.levels, error)) return true;
         m_window.reports.Note("The destination " + m_plan.destination +
-                              " could not be prepared: " + kest::SystemErrorText(error));
+                              " could not be prepared: " + SystemErrorText(error));
         return false;
     }
 
@@ -90,8 +92,8 @@ class CGroupInstaller {
             PostTaskBegin(m_window.reports, fileText);
             std::uint32_t error = 0;
             if (!InstallFile(file, error)) {
-                if (error == kest::kFileCopyAborted) return Undo(SETUP_RESULT_CANCELLED);
-                const std::string text = fileText + " : " + kest::System().ErrorText(error);
+                if (error == kFileCopyAborted) return Undo(SETUP_RESULT_CANCELLED);
+                const std::string text = fileText + " : " + System().ErrorText(error);
                 ReportError(m_window.reports, text, "Error " + text);
                 return Undo(SETUP_RESULT_GROUP_FAILED);
             }
@@ -124,7 +126,7 @@ class CGroupInstaller {
             return true;
         }
         if (file.source != CPlannedSource::Present || file.target == CPlannedTarget::Blocked) {
-            error = file.error ? file.error : kest::kFileAccessDenied;
+            error = file.error ? file.error : kFileAccessDenied;
             return false;
         }
         std::string temp;
@@ -136,11 +138,11 @@ class CGroupInstaller {
         CPlaceResult placed = m_transaction.Place(temp, file.targetPath, mode, error);
         for (unsigned pause : kInUseRetryPausesMs) {
             if (placed != CPlaceResult::InUse) break;
-            kest::System().Pause(pause);
+            System().Pause(pause);
             placed = m_transaction.Place(temp, file.targetPath, CPlaceMode::InUse, error);
         }
         while (placed == CPlaceResult::InUse) {
-            const std::string program = kest::Files().ProgramUsing(file.targetPath);
+            const std::string program = Files().ProgramUsing(file.targetPath);
             const CFileInUseAnswer answer =
                 m_window.questions.AskFileInUse(file.targetPath, program);
             // The group then fails as for any file that cannot be replaced.
@@ -184,7 +186,6 @@ int InstallFileGroup(const CInstallWindow& window, CKestFilesRecord& record, CRu
 
     // The run plans each group against the disk as it is now.
     CPlanContext context;
-    context.hasLogFile = state.hasLogFile;
     context.logFile = state.logFile;
     const CPlannedGroup plan = PlanGroup(record, resolved, context);
 
@@ -218,3 +219,5 @@ int InstallFileGroup(const CInstallWindow& window, CKestFilesRecord& record, CRu
     PostTaskEnd(window.reports, groupText);
     return SETUP_RESULT_SUCCESS;
 }
+
+}  // namespace kest

@@ -2,6 +2,7 @@
 // last-update stamp.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/platform.h"
@@ -9,6 +10,8 @@
 #include "run/installed_targets.h"
 #include "run/pending_renames.h"
 #include "script/kest_files_record.h"
+
+namespace kest {
 
 // The stamp's format: "14:05 03-07-2002".
 extern const char* const kStampFormat;
@@ -24,11 +27,12 @@ struct CRunState {
     CInstalledTargets installed;
     CPendingRenames pending;
     // The run's log file, which no group may install over.
-    bool hasLogFile = false;
-    kest::CFileIdentity logFile;
+    std::optional<CFileIdentity> logFile;
 };
 
 // SETUP_RESULT_SUCCESS, SETUP_RESULT_GROUP_FAILED (already reported; the group's files are as
 // they were) or SETUP_RESULT_CANCELLED (the destination question was cancelled, or a stop was
 // requested; the group's files are as they were).
 int InstallFileGroup(const CInstallWindow& window, CKestFilesRecord& record, CRunState& state);
+
+}  // namespace kest

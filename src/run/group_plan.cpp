@@ -7,13 +7,15 @@
 #include "run/pending_renames.h"
 #include "text/mbcs_search.h"
 
+namespace kest {
+
 namespace {
 
 // A file takes whole clusters; this much is counted for each at least, so that a plan does not
 // promise space that the copies then miss.
 constexpr std::uint64_t kClusterBytes = 4096;
 
-std::string LastErrorText() { return kest::SystemErrorText(kest::System().LastError()); }
+std::string LastErrorText() { return SystemErrorText(System().LastError()); }
 
 // The text up to and including the last backslash: a file's folder; for a level (ending in a
 // backslash) pass it without that backslash to get the folder it is created in.
@@ -34,7 +36,7 @@ std::string FolderOfLevel(const std::string& level) {
 class CGroupPlanner {
   public:
     CGroupPlanner(CPlanContext& context, CPlannedGroup& group)
-        : m_context(context), m_group(group), m_files(kest::Files()) {}
+        : m_context(context), m_group(group), m_files(Files()) {}
 
     void PlanDestination(CKestFilesRecord& record, const std::string& destination) {
         CDestPathDetails* details = record.GetDetails();
@@ -86,9 +88,8 @@ class CGroupPlanner {
         }
         // The copy meets a source that is not there before anything else, except a name that
         // no file can have.
-        const bool nameRefused =
-            file.target == CPlannedTarget::Blocked &&
-            (file.error == kest::kFileNameTooLong || file.error == kest::kFileInvalidName);
+        const bool nameRefused = file.target == CPlannedTarget::Blocked &&
+                                 (file.error == kFileNameTooLong || file.error == kFileInvalidName);
         if (file.source != CPlannedSource::Present && file.target != CPlannedTarget::InPlace &&
             !nameRefused) {
             file.error = m_sourceError;
@@ -112,7 +113,7 @@ class CGroupPlanner {
             }
             // Asked without its last backslash, which makes a file standing there look missing.
             const std::string name = IsDriveRoot(level) ? level : level.substr(0, level.size() - 1);
-            kest::CPathInfo info;
+            CPathInfo info;
             if (m_files.QueryPath(name, info)) {
                 if (!info.isDirectory) {
                     m_group.destinationReason = level + " is a file, not a folder";
@@ -122,15 +123,14 @@ class CGroupPlanner {
                 folderPlanned = false;
                 continue;
             }
-            const std::uint32_t error = kest::System().LastError();
-            if (error != kest::kFileNotFound && error != kest::kFilePathNotFound) {
-                m_group.destinationReason = level + ": " + kest::SystemErrorText(error);
+            const std::uint32_t error = System().LastError();
+            if (error != kFileNotFound && error != kFilePathNotFound) {
+                m_group.destinationReason = level + ": " + SystemErrorText(error);
                 return;
             }
             if (folder.empty()) folder = FolderOfLevel(level);
             if (folder.empty()) {
-                m_group.destinationReason =
-                    level + " does not exist: " + kest::SystemErrorText(error);
+                m_group.destinationReason = level + " does not exist: " + SystemErrorText(error);
                 return;
             }
             std::string reason;
@@ -148,21 +148,21 @@ class CGroupPlanner {
     }
 
     void PlanSource(CPlannedFile& file) {
-        kest::CPathInfo info;
+        CPathInfo info;
         if (!m_files.QueryPath(file.name, info)) {
-            m_sourceError = kest::System().LastError();
+            m_sourceError = System().LastError();
             const bool missing =
-                m_sourceError == kest::kFileNotFound || m_sourceError == kest::kFilePathNotFound;
+                m_sourceError == kFileNotFound || m_sourceError == kFilePathNotFound;
             file.source = missing ? CPlannedSource::Missing : CPlannedSource::Unreadable;
-            file.sourceReason = kest::SystemErrorText(m_sourceError);
+            file.sourceReason = SystemErrorText(m_sourceError);
         } else if (info.isDirectory) {
-            m_sourceError = kest::kFileAccessDenied;
+            m_sourceError = kFileAccessDenied;
             file.source = CPlannedSource::Unreadable;
             file.sourceReason = "it is a folder";
-        } else if (!m_files.ProbeAccess(file.name, kest::CAccessProbe::ReadSource)) {
-            m_sourceError = kest::System().LastError();
+        } else if (!m_files.ProbeAccess(file.name, CAccessProbe::ReadSource)) {
+            m_sourceError = System().LastError();
             file.source = CPlannedSource::Unreadable;
-            file.sourceReason = kest::SystemErrorText(m_sourceError);
+            file.sourceReason = SystemErrorText(m_sourceError);
         } else {
             file.size = info.size;
         }
@@ -173,16 +173,16 @@ class CGroupPlanner {
         const CPathProblem nameProblem = NameProblem(file.name);
         if (nameProblem.error != 0) return Block(file, nameProblem.error, nameProblem.reason);
         if (target.size() > kMaxPathLength) {
-            return Block(file, kest::kFileNameTooLong, "the path is longer than 32,767 characters");
+            return Block(file, kFileNameTooLong, "the path is longer than 32,767 characters");
         }
         const std::string folder = FolderOf(target);
         const bool folderPlanned = m_context.plannedFolders.count(PathKey(folder)) > 0;
         std::string reason;
         if (!folderPlanned && !IsExistingFolder(folder)) {
-            return Block(file, kest::kFilePathNotFound, "the folder " + folder + " does not exist");
+            return Block(file, kFilePathNotFound, "the folder " + folder + " does not exist");
         }
         if (!folderPlanned && !CanAddTo(folder, reason)) {
-            return Block(file, kest::kFileAccessDenied, reason);
+            return Block(file, kFileAccessDenied, reason);
         }
 
         // A destination in the setup folder may name the source itself: it is in place already.
@@ -190,8 +190,8 @@ class CGroupPlanner {
         // can be the source, so the files' identities are asked for there alone: each costs a
         // query of the volume under Wine.
         if (!folderPlanned && MayBeTheSource(folder, file.name)) {
-            kest::CFileIdentity sourceId;
-            kest::CFileIdentity targetId;
+            CFileIdentity sourceId;
+            CFileIdentity targetId;
             if (m_files.GetFileIdentity(target, targetId) &&
                 m_files.GetFileIdentity(file.name, sourceId) && sourceId == targetId) {
                 file.target = CPlannedTarget::InPlace;
@@ -207,25 +207,23 @@ class CGroupPlanner {
             return;
         }
         if (!folderPlanned) {
-            kest::CPathInfo info;
+            CPathInfo info;
             if (!m_files.QueryPath(target, info)) {
-                const std::uint32_t error = kest::System().LastError();
-                if (error != kest::kFileNotFound) return Block(file, error, LastErrorText());
+                const std::uint32_t error = System().LastError();
+                if (error != kFileNotFound) return Block(file, error, LastErrorText());
             } else if (info.isDirectory) {
-                return Block(file, kest::kFileAccessDenied, target + " is a folder");
+                return Block(file, kFileAccessDenied, target + " is a folder");
             } else {
                 file.target =
                     info.isReadOnly ? CPlannedTarget::ReadOnlyReplace : CPlannedTarget::Replace;
-                if (!m_files.ProbeAccess(target, kest::CAccessProbe::ReplaceTarget)) {
-                    const std::uint32_t error = kest::System().LastError();
+                if (!m_files.ProbeAccess(target, CAccessProbe::ReplaceTarget)) {
+                    const std::uint32_t error = System().LastError();
                     if (!IsTargetInUse(error)) return Block(file, error, LastErrorText());
                     // The run holds its /LOG file open, so that file is always in use here.
                     if (IsTheRunsLog(target)) {
-                        return Block(file, kest::kFileSharingViolation,
-                                     "it is the run's own /LOG file");
+                        return Block(file, kFileSharingViolation, "it is the run's own /LOG file");
                     }
-                    file.targetReason =
-                        "another program is using it: " + kest::SystemErrorText(error);
+                    file.targetReason = "another program is using it: " + SystemErrorText(error);
                     // The run then has Windows replace it at the next restart, which only a
                     // user who may write the system's list of pending renames can ask for.
                     if (!CanReplaceAtRestart(reason)) {
@@ -242,17 +240,17 @@ class CGroupPlanner {
     // group needs room for every new file on the volume of its folder.
     void CountSpace(CPlannedFile& file, const std::string& folder) {
         const CPlanContext::CFolderVolume& volume = VolumeOf(folder);
-        if (!volume.known) return;  // unknown: nothing is refused
-        auto known = m_context.freeBytes.find(volume.volume);
+        if (!volume.volume) return;  // unknown: nothing is refused
+        auto known = m_context.freeBytes.find(*volume.volume);
         if (known == m_context.freeBytes.end()) {
             std::uint64_t bytes = 0;
             if (!m_files.FreeBytes(volume.existing, bytes)) return;  // unknown: nothing is refused
-            known = m_context.freeBytes.emplace(volume.volume, bytes).first;
+            known = m_context.freeBytes.emplace(*volume.volume, bytes).first;
         }
         const std::uint64_t needed =
             (file.size + kClusterBytes - 1) / kClusterBytes * kClusterBytes;
         if (needed > known->second) {
-            return Block(file, kest::kFileDiskFull,
+            return Block(file, kFileDiskFull,
                          "the volume of " + folder + " has " + std::to_string(known->second) +
                              " bytes left for the group's files");
         }
@@ -267,17 +265,17 @@ class CGroupPlanner {
         if (found != m_context.folderVolumes.end()) return found->second;
         CPlanContext::CFolderVolume volume;
         std::string existing = folder;
-        kest::CFileIdentity folderId;
-        volume.known = true;
+        CFileIdentity folderId;
+        bool reached = true;
         while (!m_files.GetFileIdentity(existing, folderId)) {
             const std::string up = FolderOfLevel(existing);
             if (up.empty() || up == existing || up == ".\\") {
-                volume.known = false;
+                reached = false;
                 break;
             }
             existing = up;
         }
-        volume.volume = folderId.volume;
+        if (reached) volume.volume = folderId.volume;
         volume.existing = existing;
         return m_context.folderVolumes.emplace(PathKey(folder), volume).first->second;
     }
@@ -285,15 +283,15 @@ class CGroupPlanner {
     bool CanReplaceAtRestart(std::string& reason) {
         if (!m_context.restartChecked) {
             m_context.restartChecked = true;
-            kest::IRegistry& registry = kest::Registry();
+            IRegistry& registry = Registry();
             CRegistryKey key(registry);
             const long rc =
                 registry.OpenKeyWithAccess(RootKeyFromName("HKEY_LOCAL_MACHINE"),
-                                           kPendingRenamesKey, kest::CKeyAccess::Write, key.Out());
+                                           kPendingRenamesKey, CKeyAccess::Write, key.Out());
             // Windows always has the key; where it is missing, the run would make it.
-            if (rc != kest::kRegSuccess && rc != kest::kRegFileNotFound) {
+            if (rc != kRegSuccess && rc != kRegFileNotFound) {
                 m_context.restartProblem = "its replacement at restart cannot be registered: " +
-                                           kest::SystemErrorText(static_cast<std::uint32_t>(rc));
+                                           SystemErrorText(static_cast<std::uint32_t>(rc));
             }
         }
         reason = m_context.restartProblem;
@@ -308,7 +306,7 @@ class CGroupPlanner {
 
     bool IsDirectory(const std::string& path) {
         if (m_context.plannedFolders.count(PathKey(path))) return true;
-        kest::CPathInfo info;
+        CPathInfo info;
         return m_files.QueryPath(path, info) && info.isDirectory;
     }
 
@@ -320,11 +318,12 @@ class CGroupPlanner {
         return true;
     }
 
-    const CPlanContext::CFolderIdentity& FolderIdentity(const std::string& folder) {
+    const std::optional<CFileIdentity>& FolderIdentity(const std::string& folder) {
         auto known = m_context.folderIdentities.find(PathKey(folder));
         if (known != m_context.folderIdentities.end()) return known->second;
-        CPlanContext::CFolderIdentity identity;
-        identity.known = m_files.GetFileIdentity(folder, identity.id);
+        std::optional<CFileIdentity> identity;
+        CFileIdentity id;
+        if (m_files.GetFileIdentity(folder, id)) identity = id;
         return m_context.folderIdentities.emplace(PathKey(folder), identity).first->second;
     }
 
@@ -333,16 +332,15 @@ class CGroupPlanner {
     // its own once replaced).
     bool MayBeTheSource(const std::string& targetFolder, const std::string& name) {
         const std::string sourceFolder = FolderOf(name);
-        const CPlanContext::CFolderIdentity& target = FolderIdentity(targetFolder);
-        const CPlanContext::CFolderIdentity& source =
+        const std::optional<CFileIdentity>& target = FolderIdentity(targetFolder);
+        const std::optional<CFileIdentity>& source =
             FolderIdentity(sourceFolder.empty() ? std::string(".") : sourceFolder);
-        return !target.known || !source.known || target.id == source.id;
+        return !target || !source || *target == *source;
     }
 
     bool IsTheRunsLog(const std::string& target) {
-        kest::CFileIdentity id;
-        return m_context.hasLogFile && m_files.GetFileIdentity(target, id) &&
-               id == m_context.logFile;
+        CFileIdentity id;
+        return m_context.logFile && m_files.GetFileIdentity(target, id) && id == *m_context.logFile;
     }
 
     // Whether files and folders can be created in an existing folder; asked once per folder.
@@ -350,7 +348,7 @@ class CGroupPlanner {
         auto known = m_context.addable.find(PathKey(folder));
         if (known == m_context.addable.end()) {
             std::string text;
-            if (!m_files.ProbeAccess(folder, kest::CAccessProbe::CreateInFolder)) {
+            if (!m_files.ProbeAccess(folder, CAccessProbe::CreateInFolder)) {
                 text = "nothing can be created in " + folder + ": " + LastErrorText();
             }
             known = m_context.addable.emplace(PathKey(folder), text).first;
@@ -361,15 +359,15 @@ class CGroupPlanner {
 
     CPlanContext& m_context;
     CPlannedGroup& m_group;
-    kest::IFileSystem& m_files;
+    IFileSystem& m_files;
     std::uint32_t m_sourceError = 0;
 };
 
 }  // namespace
 
 bool IsTargetInUse(std::uint32_t error) {
-    return error == kest::kFileSharingViolation || error == kest::kFileLockViolation ||
-           error == kest::kFileUserMapped;
+    return error == kFileSharingViolation || error == kFileLockViolation ||
+           error == kFileUserMapped;
 }
 
 CPlannedGroup PlanGroup(CKestFilesRecord& record, const std::string& destination,
@@ -392,34 +390,35 @@ CPlannedStamp PlanStamp(const std::string& keyPath, const std::string& entry) {
     stamp.entry = entry;
     std::string rootName, subKey;
     SplitRegistryKeyPath(keyPath, &rootName, &subKey);
-    const kest::RegKey root = RootKeyFromName(rootName);
-    if (root == kest::kNoKey) {
+    const RegKey root = RootKeyFromName(rootName);
+    if (root == kNoKey) {
         stamp.reason = "\"" + rootName + "\" is not a registry root: no stamp is written";
         return stamp;
     }
     stamp.reason = StampKeyProblem(subKey, entry);
     if (!stamp.reason.empty()) return stamp;
-    kest::IRegistry& registry = kest::Registry();
+    IRegistry& registry = Registry();
     const CMbcsSearch search = CMbcsSearch::Active();
     std::string key = subKey;
-    kest::CKeyAccess access = kest::CKeyAccess::Write;
+    CKeyAccess access = CKeyAccess::Write;
     while (true) {
         CRegistryKey opened(registry);
         const long rc = registry.OpenKeyWithAccess(root, key, access, opened.Out());
-        if (rc == kest::kRegSuccess) {
+        if (rc == kRegSuccess) {
             stamp.writable = true;
-            stamp.reason =
-                access == kest::CKeyAccess::Write
-                    ? "the key exists"
-                    : "the key is created below " + rootName + (key.empty() ? "" : "\\" + key);
+            stamp.reason = access == CKeyAccess::Write ? "the key exists"
+                                                       : "the key is created below " + rootName +
+                                                             (key.empty() ? "" : "\\" + key);
             return stamp;
         }
-        if (rc != kest::kRegFileNotFound || key.empty()) {
-            stamp.reason = kest::SystemErrorText(static_cast<std::uint32_t>(rc));
+        if (rc != kRegFileNotFound || key.empty()) {
+            stamp.reason = SystemErrorText(static_cast<std::uint32_t>(rc));
             return stamp;
         }
         const std::size_t backslash = search.FindLast(key, '\\');
         key = backslash == CMbcsSearch::npos ? std::string() : key.substr(0, backslash);
-        access = kest::CKeyAccess::CreateSubKey;
+        access = CKeyAccess::CreateSubKey;
     }
 }
+
+}  // namespace kest

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "platform/platform.h"
 #include "run/install_journal.h"
 #include "script/kest_files_record.h"
+
+namespace kest {
 
 enum class CPlannedSource {
     Present,
@@ -72,23 +75,17 @@ class CPlanContext {
     std::map<std::uint64_t, std::uint64_t> freeBytes;  // volume -> bytes left
     // A target folder's volume and its nearest existing level, found once per folder.
     struct CFolderVolume {
-        bool known = false;
-        std::uint64_t volume = 0;
+        std::optional<std::uint64_t> volume;  // none: not found, and nothing is refused
         std::string existing;
     };
     std::map<std::string, CFolderVolume> folderVolumes;
-    // Folders' identities (`known` false where a folder has none), found once per folder.
-    struct CFolderIdentity {
-        bool known = false;
-        kest::CFileIdentity id;
-    };
-    std::map<std::string, CFolderIdentity> folderIdentities;
+    // Folders' identities (none where a folder has none), found once per folder.
+    std::map<std::string, std::optional<CFileIdentity>> folderIdentities;
     std::set<std::string> existingFolders;  // target folders found to be folders
     bool restartChecked = false;
     std::string restartProblem;  // why nothing can be replaced at restart (empty: it can)
     // The identity of the file that the run writes its log to, when there is one: never a target.
-    bool hasLogFile = false;
-    kest::CFileIdentity logFile;
+    std::optional<CFileIdentity> logFile;
 };
 
 // True when a replacement failed because another program holds the target: a sharing or lock
@@ -101,3 +98,5 @@ CPlannedGroup PlanGroup(CKestFilesRecord& record, const std::string& destination
                         CPlanContext& context);
 // The plan of the group's stamp: whether its key can be written, created or not at all.
 CPlannedStamp PlanStamp(const std::string& keyPath, const std::string& entry);
+
+}  // namespace kest

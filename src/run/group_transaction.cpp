@@ -5,13 +5,15 @@
 
 #include "run/group_plan.h"
 
+namespace kest {
+
 namespace {
 
 // How often a rename over the target is tried again after a holder that was gone at once.
 constexpr int kRenameTriesAfterAHolder = 3;
 
 bool Fail(std::uint32_t& error) {
-    error = kest::System().LastError();
+    error = System().LastError();
     return false;
 }
 
@@ -34,7 +36,7 @@ CGroupTransaction::~CGroupTransaction() {
 
 bool CGroupTransaction::Open(const std::string& destination, const std::vector<std::string>& levels,
                              std::uint32_t& error) {
-    kest::IFileSystem& files = kest::Files();
+    IFileSystem& files = Files();
     std::vector<CJournalRecord> created;
     bool ok = true;
     for (const std::string& level : levels) {
@@ -49,7 +51,7 @@ bool CGroupTransaction::Open(const std::string& destination, const std::vector<s
     for (int tries = 0; ok && tries < 16 && !m_journal; ++tries) {
         const std::string folder = destination + PrivateFolderName() + "\\";
         if (!files.MakeDirectory(folder)) {
-            if (kest::IsNameTaken(kest::System().LastError())) continue;
+            if (IsNameTaken(System().LastError())) continue;
             ok = Fail(error);
             break;
         }
@@ -84,22 +86,21 @@ std::string CGroupTransaction::NextName(char kind) {
 }
 
 bool CGroupTransaction::CopyIn(const std::string& source, std::uint64_t size,
-                               kest::ICopyProgress& progress, std::string& temp,
-                               std::uint32_t& error) {
+                               ICopyProgress& progress, std::string& temp, std::uint32_t& error) {
     temp = NextName('t');
-    return kest::Files().CopyNew(source, temp, size, progress) || Fail(error);
+    return Files().CopyNew(source, temp, size, progress) || Fail(error);
 }
 
 CPlaceResult CGroupTransaction::Place(const std::string& temp, const std::string& target,
                                       CPlaceMode mode, std::uint32_t& error) {
-    kest::IFileSystem& files = kest::Files();
+    IFileSystem& files = Files();
     const bool probeFirst = mode == CPlaceMode::InUse;
     if (mode == CPlaceMode::New) {
         if (!Record({CJournalKind::New, temp, target}, error)) return CPlaceResult::Failed;
         if (files.MoveNoReplace(temp, target)) return Placed(temp, target, error);
-        error = kest::System().LastError();
+        error = System().LastError();
         // Another program has made the file meanwhile: it is replaced like any other.
-        if (!kest::IsNameTaken(error)) return CPlaceResult::Failed;
+        if (!IsNameTaken(error)) return CPlaceResult::Failed;
     }
     return Keep(temp, target, probeFirst, error);
 }
@@ -109,9 +110,9 @@ CPlaceResult CGroupTransaction::Place(const std::string& temp, const std::string
 // one. Where the volume has no second names, the target is renamed aside first.
 CPlaceResult CGroupTransaction::Keep(const std::string& temp, const std::string& target,
                                      bool probeFirst, std::uint32_t& error) {
-    kest::IFileSystem& files = kest::Files();
+    IFileSystem& files = Files();
     const auto inUseOr = [&](CPlaceResult otherwise) {
-        error = kest::System().LastError();
+        error = System().LastError();
         return IsTargetInUse(error) ? CPlaceResult::InUse : otherwise;
     };
     // Some systems refuse a rename over a file that another program has open, even one that
@@ -119,10 +120,9 @@ CPlaceResult CGroupTransaction::Keep(const std::string& temp, const std::string&
     // its error left for inUseOr) from one that was gone again at once, such as another run's
     // brief look at the file: the rename is then tried again.
     const auto holderGone = [&]() {
-        if (kest::System().LastError() != kest::kFileAccessDenied) return false;
-        if (files.ProbeAccess(target, kest::CAccessProbe::ReplaceTarget)) return true;
-        if (!IsTargetInUse(kest::System().LastError()))
-            kest::System().SetLastErrorCode(kest::kFileAccessDenied);
+        if (System().LastError() != kFileAccessDenied) return false;
+        if (files.ProbeAccess(target, CAccessProbe::ReplaceTarget)) return true;
+        if (!IsTargetInUse(System().LastError())) System().SetLastErrorCode(kFileAccessDenied);
         return false;
     };
     const auto replace = [&]() {
@@ -131,13 +131,13 @@ CPlaceResult CGroupTransaction::Keep(const std::string& temp, const std::string&
             moved = files.MoveReplace(temp, target);
         return moved;
     };
-    if (probeFirst && !files.ProbeAccess(target, kest::CAccessProbe::ReplaceTarget)) {
+    if (probeFirst && !files.ProbeAccess(target, CAccessProbe::ReplaceTarget)) {
         return inUseOr(CPlaceResult::Failed);
     }
     // A read-only target is replaced all the same. Its attributes are in the journal before they
     // change, so that whoever puts the file back (this run, or the next after a kill) gives them
     // back; the kept name is the same file and shares them meanwhile.
-    kest::CPathInfo info;
+    CPathInfo info;
     const std::uint32_t attributes = files.QueryPath(target, info) ? info.attributes : 0;
     const std::string kept = NextName('k');
     if (!Record({CJournalKind::Keep, kept, target, attributes}, error)) {
@@ -153,13 +153,13 @@ CPlaceResult CGroupTransaction::Keep(const std::string& temp, const std::string&
         const CPlaceResult result = inUseOr(CPlaceResult::Failed);
         files.RemoveFile(kept);
         // A running program's file cannot be replaced but may be renamed: try that way.
-        if (result == CPlaceResult::InUse || error != kest::kFileAccessDenied) {
+        if (result == CPlaceResult::InUse || error != kFileAccessDenied) {
             return failed(result);
         }
     }
     if (!files.MoveNoReplace(target, kept)) return failed(inUseOr(CPlaceResult::Failed));
     if (files.MoveNoReplace(temp, target)) return Placed(temp, target, error);
-    error = kest::System().LastError();
+    error = System().LastError();
     files.MoveNoReplace(kept, target);
     return failed(CPlaceResult::Failed);
 }
@@ -199,3 +199,5 @@ void CGroupTransaction::Undo(std::vector<std::string>& problems) {
     RemoveCreatedLevels(m_records);
     m_records.clear();
 }
+
+}  // namespace kest

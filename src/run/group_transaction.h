@@ -15,6 +15,8 @@
 #include "run/install_journal.h"
 #include "run/pending_renames.h"
 
+namespace kest {
+
 // What the plan found at a target.
 enum class CPlaceMode {
     New,      // no file
@@ -44,7 +46,7 @@ class CGroupTransaction {
     // Copies `source` (of about `size` bytes) into a new temporary file of the private folder;
     // `temp` names it. `progress` follows a large copy and may stop it (the error is then
     // ERROR_REQUEST_ABORTED); nothing of a copy that fails stays.
-    bool CopyIn(const std::string& source, std::uint64_t size, kest::ICopyProgress& progress,
+    bool CopyIn(const std::string& source, std::uint64_t size, ICopyProgress& progress,
                 std::string& temp, std::uint32_t& error);
     // Puts the copy `temp` in place of `target`, which the plan found as `mode` says (a file
     // that has appeared meanwhile is replaced all the same).
@@ -71,7 +73,9 @@ class CGroupTransaction {
 
     CPendingRenames& m_pending;
     std::string m_folder;  // the private folder, ending in a backslash
-    std::unique_ptr<kest::IHeldFile> m_journal;
+    std::unique_ptr<IHeldFile> m_journal;
     std::vector<CJournalRecord> m_records;
     unsigned m_next = 0;
 };
+
+}  // namespace kest

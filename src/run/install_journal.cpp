@@ -6,20 +6,22 @@
 
 #include "platform/platform.h"
 
+namespace kest {
+
 const char* const kPrivateFolderPrefix = "~kst";
 const char* const kJournalName = "journal";
 
 namespace {
 
 bool Exists(const std::string& path) {
-    kest::CPathInfo info;
-    return kest::Files().QueryPath(path, info);
+    CPathInfo info;
+    return Files().QueryPath(path, info);
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
-    kest::IFileSystem& files = kest::Files();
-    kest::CFileIdentity idA;
-    kest::CFileIdentity idB;
+    IFileSystem& files = Files();
+    CFileIdentity idA;
+    CFileIdentity idB;
     return files.GetFileIdentity(a, idA) && files.GetFileIdentity(b, idB) && idA == idB;
 }
 
@@ -31,16 +33,16 @@ constexpr unsigned kRemovePausesMs[] = {10, 30, 60, 100, 200};
 // delete is tried again a few times; false when the file is still there. A read-only mark is
 // cleared only once a delete has been refused: most files have none, and it costs a call each.
 bool Remove(const std::string& path) {
-    kest::IFileSystem& files = kest::Files();
+    IFileSystem& files = Files();
     if (files.RemoveFile(path)) return true;
-    if (kest::System().LastError() == kest::kFileNotFound) return true;
+    if (System().LastError() == kFileNotFound) return true;
     files.SetNormalAttributes(path);
     for (unsigned pause : kRemovePausesMs) {
         if (files.RemoveFile(path)) return true;
-        const std::uint32_t error = kest::System().LastError();
-        if (error == kest::kFileNotFound) return true;
-        if (error != kest::kFileSharingViolation && error != kest::kFileAccessDenied) return false;
-        kest::System().Pause(pause);
+        const std::uint32_t error = System().LastError();
+        if (error == kFileNotFound) return true;
+        if (error != kFileSharingViolation && error != kFileAccessDenied) return false;
+        System().Pause(pause);
     }
     return files.RemoveFile(path);
 }
@@ -57,7 +59,7 @@ std::set<std::string> RestartSources(const std::vector<CJournalRecord>& records)
 // replaced it, or a recovery killed part-way had put it back), and gives it its attributes again:
 // a read-only target was made writable to be replaced.
 void PutBack(const CJournalRecord& keep, std::vector<std::string>& problems) {
-    kest::IFileSystem& files = kest::Files();
+    IFileSystem& files = Files();
     if (!Exists(keep.path)) {
         if (Exists(keep.target)) RestoreAttributes(keep.target, keep.attributes);
         return;
@@ -70,8 +72,8 @@ void PutBack(const CJournalRecord& keep, std::vector<std::string>& problems) {
     // The group's copy may be read-only (setup files from a disc are).
     files.SetNormalAttributes(keep.target);
     if (!files.MoveReplace(keep.path, keep.target)) {
-        problems.push_back(keep.target + " could not be put back: " +
-                           kest::SystemErrorText(kest::System().LastError()));
+        problems.push_back(keep.target +
+                           " could not be put back: " + SystemErrorText(System().LastError()));
         return;
     }
     RestoreAttributes(keep.target, keep.attributes);
@@ -83,11 +85,11 @@ void RestoreAttributes(const std::string& path, std::uint32_t attributes) {
     // The attributes SetFileAttributes takes: read-only, hidden, system, archive, temporary,
     // offline, not content-indexed.
     const std::uint32_t settable = 0x3127u;
-    kest::CPathInfo info;
-    if (attributes == 0 || !kest::Files().QueryPath(path, info)) return;
+    CPathInfo info;
+    if (attributes == 0 || !Files().QueryPath(path, info)) return;
     if ((info.attributes & settable) == (attributes & settable)) return;
     const std::uint32_t wanted = attributes & settable;
-    kest::Files().SetAttributes(path, wanted != 0 ? wanted : kest::kAttributeNormal);
+    Files().SetAttributes(path, wanted != 0 ? wanted : kAttributeNormal);
 }
 
 std::string FormatJournalRecord(const CJournalRecord& record) {
@@ -134,7 +136,7 @@ void UndoGroup(const std::vector<CJournalRecord>& records, CPendingRenames& pend
     std::uint32_t error = 0;
     if (!pending.Withdraw(RestartSources(records), error)) {
         problems.push_back("the restart replacements could not be withdrawn: " +
-                           kest::SystemErrorText(error));
+                           SystemErrorText(error));
     }
     std::set<std::string> placed;
     for (const CJournalRecord& record : records) {
@@ -173,7 +175,7 @@ void FinishGroup(const std::vector<CJournalRecord>& records, CPendingRenames& pe
     if (!pending.Overtake(targets, ours, error)) {
         for (const std::string& target : inOrder) {
             problems.push_back("older restart replacements of " + target +
-                               " could not be withdrawn: " + kest::SystemErrorText(error));
+                               " could not be withdrawn: " + SystemErrorText(error));
         }
     }
     for (const CJournalRecord& record : records) {
@@ -182,7 +184,7 @@ void FinishGroup(const std::vector<CJournalRecord>& records, CPendingRenames& pe
 }
 
 void RemovePrivateFolder(const std::string& folder, CPendingRenames& pending) {
-    kest::IFileSystem& files = kest::Files();
+    IFileSystem& files = Files();
     std::vector<std::string> names;
     files.ListNames(folder, "", names);
     std::vector<CPendingRename> waiting = pending.Read();
@@ -214,7 +216,7 @@ void RemovePrivateFolder(const std::string& folder, CPendingRenames& pending) {
 
 std::vector<CLeftover> FindLeftovers(const std::string& destination) {
     std::vector<CLeftover> leftovers;
-    kest::IFileSystem& files = kest::Files();
+    IFileSystem& files = Files();
     std::vector<std::string> names;
     if (!files.ListNames(destination, kPrivateFolderPrefix, names) || names.empty()) {
         return leftovers;
@@ -270,6 +272,8 @@ void RecoverLeftover(const CLeftover& leftover, CPendingRenames& pending,
 
 void RemoveCreatedLevels(const std::vector<CJournalRecord>& records) {
     for (auto record = records.rbegin(); record != records.rend(); ++record) {
-        if (record->kind == CJournalKind::Level) kest::Files().RemoveEmptyDirectory(record->path);
+        if (record->kind == CJournalKind::Level) Files().RemoveEmptyDirectory(record->path);
     }
 }
+
+}  // namespace kest

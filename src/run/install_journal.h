@@ -13,6 +13,8 @@
 
 #include "run/pending_renames.h"
 
+namespace kest {
+
 extern const char* const kPrivateFolderPrefix;  // "~kst"
 extern const char* const kJournalName;          // "journal"
 
@@ -74,3 +76,5 @@ std::string DescribeLeftover(const CLeftover& leftover);
 // Undoes or finishes the leftover's group and removes its folder.
 void RecoverLeftover(const CLeftover& leftover, CPendingRenames& pending,
                      std::vector<std::string>& problems);
+
+}  // namespace kest

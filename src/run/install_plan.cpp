@@ -8,6 +8,8 @@
 #include "run/install_run.h"
 #include "script/client_kest_script.h"
 
+namespace kest {
+
 namespace {
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
@@ -81,12 +83,12 @@ std::vector<CSetupFileLeft> SetupFilesLeft(const CKestFilesRecordList& records,
         }
     }
     std::vector<CSetupFileLeft> left;
-    kest::IFileSystem& files = kest::Files();
+    IFileSystem& files = Files();
     for (const std::string& name : SetupFilesToDelete(records, installed)) {
-        kest::CPathInfo info;
+        CPathInfo info;
         if (!files.QueryPath(name, info)) continue;  // nothing to delete
-        if (files.ProbeAccess(name, kest::CAccessProbe::ReplaceTarget)) continue;
-        left.push_back({name, kest::SystemErrorText(kest::System().LastError())});
+        if (files.ProbeAccess(name, CAccessProbe::ReplaceTarget)) continue;
+        left.push_back({name, SystemErrorText(System().LastError())});
     }
     return left;
 }
@@ -118,3 +120,5 @@ CInstallPlan PlanInstall(IInstallQuestions& answers, CPlanContext context) {
     Decide(plan);
     return plan;
 }
+
+}  // namespace kest

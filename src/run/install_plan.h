@@ -10,6 +10,8 @@
 #include "run/group_plan.h"
 #include "run/install_window.h"
 
+namespace kest {
+
 enum class CPlanOutcome {
     Success,
     RestartNeeded,  // it would succeed, with files replaced when Windows restarts
@@ -38,3 +40,5 @@ struct CInstallPlan {
 // questions as the unattended run's window would (the proposed path, or /DIR); nothing else of it
 // is used. `context` may name the log file. Never throws for a failure that a user can meet.
 CInstallPlan PlanInstall(IInstallQuestions& answers, CPlanContext context = CPlanContext());
+
+}  // namespace kest

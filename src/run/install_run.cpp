@@ -16,6 +16,8 @@
 #include "text/mbcs_search.h"
 #include "text/path_text.h"
 
+namespace kest {
+
 const char* const kScriptFileName = "Setup.qsx";
 const char* const kParseErrorMessage =
     "An error occured while trying to parse the setup file\n"
@@ -42,16 +44,16 @@ const char* const kCleanUpMarker = "~kstclean";
 // read-only mark is cleared only when the delete is refused: setup files copied from a disc have
 // it, most have not, and it costs a call per file.
 void DeleteSetupFile(const CInstallWindow& window, const std::string& name) {
-    kest::IFileSystem& files = kest::Files();
+    IFileSystem& files = Files();
     if (files.RemoveFile(name)) return;
-    if (kest::System().LastError() == kest::kFileAccessDenied) {
+    if (System().LastError() == kFileAccessDenied) {
         files.SetNormalAttributes(name);
         if (files.RemoveFile(name)) return;
     }
-    const std::uint32_t error = kest::System().LastError();
-    if (error == kest::kFileNotFound || error == kest::kFilePathNotFound) return;
+    const std::uint32_t error = System().LastError();
+    if (error == kFileNotFound || error == kFilePathNotFound) return;
     window.reports.Note("The setup file " + name +
-                        " could not be deleted: " + kest::SystemErrorText(error));
+                        " could not be deleted: " + SystemErrorText(error));
 }
 
 // The folders of the setup folder that the script's names pass through ("res\" of
@@ -81,7 +83,7 @@ void DeleteSetupFiles(const CInstallWindow& window, const std::vector<std::strin
     for (const std::string& name : names) {
         if (name != kScriptFileName) DeleteSetupFile(window, name);
     }
-    for (const std::string& folder : subFolders) kest::Files().RemoveEmptyDirectory(folder);
+    for (const std::string& folder : subFolders) Files().RemoveEmptyDirectory(folder);
     for (const std::string& name : names) {
         if (name == kScriptFileName) DeleteSetupFile(window, name);
     }
@@ -99,7 +101,7 @@ std::string MarkerText(int result, bool restartNeeded, const std::vector<std::st
 // Finishes the clean-up of a run that was killed during it, with the names that run chose;
 // false when there is none to finish.
 bool FinishEarlierCleanUp(const CInstallWindow& window) {
-    kest::IFileSystem& files = kest::Files();
+    IFileSystem& files = Files();
     std::string marker;
     if (!files.ReadWholeFile(kCleanUpMarker, marker)) return false;
     const int result = std::atoi(marker.c_str());
@@ -127,9 +129,9 @@ bool FinishEarlierCleanUp(const CInstallWindow& window) {
 
 // Marks the clean-up as begun, so that a run killed during it is finished by the next start.
 void BeginCleanUp(const std::string& text) {
-    kest::IFileSystem& files = kest::Files();
+    IFileSystem& files = Files();
     files.RemoveFile(kCleanUpMarker);
-    std::unique_ptr<kest::IHeldFile> marker = files.CreateHeldFile(kCleanUpMarker);
+    std::unique_ptr<IHeldFile> marker = files.CreateHeldFile(kCleanUpMarker);
     if (marker) marker->Append(text);
 }
 
@@ -168,7 +170,8 @@ bool RunInstall(const CInstallWindow& window, const std::string& logFile) {
     int result = SETUP_RESULT_SUCCESS;
     CRunState state;
     // A device (NUL, CON) has no identity: nothing can be installed over it.
-    if (!logFile.empty()) state.hasLogFile = kest::Files().GetFileIdentity(logFile, state.logFile);
+    CFileIdentity logId;
+    if (!logFile.empty() && Files().GetFileIdentity(logFile, logId)) state.logFile = logId;
     for (const auto& record : *records) {
         // A stop asked for during the last group is honoured before the next one begins.
         if (window.questions.StopRequested()) {
@@ -184,7 +187,7 @@ bool RunInstall(const CInstallWindow& window, const std::string& logFile) {
     const std::vector<std::string> subFolders = SetupSubFolders(*records);
     BeginCleanUp(MarkerText(result, restartNeeded, names, subFolders));
     DeleteSetupFiles(window, names, subFolders);
-    kest::Files().RemoveFile(kCleanUpMarker);
+    Files().RemoveFile(kCleanUpMarker);
     window.reports.Finished(result, restartNeeded);
     return true;
 }
@@ -205,7 +208,7 @@ unsigned RunInstallGuarded(const CInstallWindow& window, const std::string& logF
     }
 }
 
-std::string GetExecutableBaseName() { return BaseNameOfPath(kest::System().ModuleFileName()); }
+std::string GetExecutableBaseName() { return BaseNameOfPath(System().ModuleFileName()); }
 
 std::string ProgramCaption() {
     const std::string name = GetExecutableBaseName();
@@ -214,8 +217,10 @@ std::string ProgramCaption() {
 
 std::string GetModuleVersionString() {
     std::uint16_t version[4] = {0, 0, 0, 0};
-    if (!kest::System().ModuleProductVersion(version)) return std::string();
+    if (!System().ModuleProductVersion(version)) return std::string();
     char text[32];
     std::snprintf(text, sizeof text, "%d.%d.%d.%d", version[0], version[1], version[2], version[3]);
     return text;
 }
+
+}  // namespace kest

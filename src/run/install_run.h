@@ -8,6 +8,8 @@
 #include "run/installed_targets.h"
 #include "script/kest_files_record.h"
 
+namespace kest {
+
 // The setup script, relative to the current directory.
 extern const char* const kScriptFileName;  // "Setup.qsx"
 extern const char* const kParseErrorMessage;
@@ -35,3 +37,5 @@ std::string ProgramCaption();
 
 // The running executable's product version, "1.0.0.1"; empty when it has no version resource.
 std::string GetModuleVersionString();
+
+}  // namespace kest

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+namespace kest {
+
 // What to do about a target that another program holds open.
 enum class CFileInUseAnswer {
     TryAgain,          // the user has closed the program: try the replacement again
@@ -67,3 +69,5 @@ struct CInstallWindow {
     IInstallReports& reports;
     IInstallQuestions& questions;
 };
+
+}  // namespace kest

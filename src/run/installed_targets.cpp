@@ -3,10 +3,12 @@
 #include "paths/folder_identity.h"
 #include "text/mbcs_search.h"
 
+namespace kest {
+
 namespace {
 
-bool Identity(const std::string& path, kest::CFileIdentity& id) {
-    return kest::Files().GetFileIdentity(path, id);
+bool Identity(const std::string& path, CFileIdentity& id) {
+    return Files().GetFileIdentity(path, id);
 }
 
 }  // namespace
@@ -21,7 +23,7 @@ void CInstalledTargets::BeginGroup(const std::string& destination) {
         // The destination overlaps the setup folder when it is the folder or one above it, or
         // when the folder is one of the destination's levels. A level that is a link or a
         // junction into the setup folder has the folder's identity too.
-        const std::vector<kest::CFileIdentity> destinationLevels = FolderAndAbove(destination);
+        const std::vector<CFileIdentity> destinationLevels = FolderAndAbove(destination);
         m_groupOverlaps = (!destinationLevels.empty() &&
                            HoldsIdentity(m_setupLevels, destinationLevels.front())) ||
                           HoldsIdentity(destinationLevels, m_setupLevels.front());
@@ -31,15 +33,15 @@ void CInstalledTargets::BeginGroup(const std::string& destination) {
 
 bool CInstalledTargets::IsSameFile(const std::string& source, const std::string& target) const {
     if (!m_groupOverlaps) return false;
-    kest::CFileIdentity a;
-    kest::CFileIdentity b;
+    CFileIdentity a;
+    CFileIdentity b;
     return Identity(source, a) && Identity(target, b) && a == b;
 }
 
 bool CInstalledTargets::FolderOverlaps(const std::string& folder) {
     auto known = m_folderOverlaps.find(folder);
     if (known != m_folderOverlaps.end()) return known->second;
-    const std::vector<kest::CFileIdentity> levels = FolderAndAbove(folder);
+    const std::vector<CFileIdentity> levels = FolderAndAbove(folder);
     const bool overlaps = m_setupLevels.empty() ||
                           (!levels.empty() && HoldsIdentity(m_setupLevels, levels.front())) ||
                           HoldsIdentity(levels, m_setupLevels.front());
@@ -53,12 +55,12 @@ void CInstalledTargets::Add(const std::string& target) {
         backslash == CMbcsSearch::npos ? std::string() : target.substr(0, backslash + 1);
     const bool below = folder.size() > m_destination.size();
     if (!m_groupOverlaps && !(below && FolderOverlaps(folder))) return;
-    kest::CFileIdentity id;
+    CFileIdentity id;
     if (Identity(target, id)) m_targets.push_back(id);
 }
 
 void CInstalledTargets::AddInPlace(const std::string& target) {
-    kest::CFileIdentity id;
+    CFileIdentity id;
     if (!Identity(target, id)) return;
     m_targets.push_back(id);
     m_anyOverlaps = true;
@@ -66,6 +68,8 @@ void CInstalledTargets::AddInPlace(const std::string& target) {
 
 bool CInstalledTargets::Contains(const std::string& path) const {
     if (!m_anyOverlaps || m_targets.empty()) return false;
-    kest::CFileIdentity id;
+    CFileIdentity id;
     return Identity(path, id) && HoldsIdentity(m_targets, id);
 }
+
+}  // namespace kest

@@ -12,6 +12,8 @@
 
 #include "platform/platform.h"
 
+namespace kest {
+
 class CInstalledTargets {
   public:
     // Starts a group that installs into `destination` (a full directory path ending in a
@@ -36,10 +38,12 @@ class CInstalledTargets {
     bool FolderOverlaps(const std::string& folder);
 
     // The identities of the setup folder and of each folder above it, nearest first.
-    std::vector<kest::CFileIdentity> m_setupLevels;
+    std::vector<CFileIdentity> m_setupLevels;
     bool m_groupOverlaps = false;
     bool m_anyOverlaps = false;
-    std::vector<kest::CFileIdentity> m_targets;
+    std::vector<CFileIdentity> m_targets;
     std::string m_destination;
     std::map<std::string, bool> m_folderOverlaps;
 };
+
+}  // namespace kest

@@ -5,6 +5,8 @@
 #include "platform/platform.h"
 #include "text/mbcs_search.h"
 
+namespace kest {
+
 namespace {
 
 // CON, PRN, AUX, NUL, COM1-9 and LPT1-9 name devices in every folder, with any extension and
@@ -46,10 +48,10 @@ std::size_t RootLength(const std::string& path) {
 CPathProblem LevelProblem(const std::string& level) {
     CPathProblem problem;
     if (level.size() > kMaxNameLength) {
-        problem.error = kest::kFileNameTooLong;
+        problem.error = kFileNameTooLong;
         problem.reason = "the name " + level.substr(0, 40) + "... is longer than 255 characters";
     } else if (IsDeviceName(level)) {
-        problem.error = kest::kFileInvalidName;
+        problem.error = kFileInvalidName;
         problem.reason = level + " is the name of a device, not of a folder or file";
     }
     return problem;
@@ -88,7 +90,7 @@ std::string ResolveDirectory(const std::string& directory, CPathProblem& problem
     }
     for (const std::string& level : kept) resolved += level + "\\";
     if (problem.error == 0 && resolved.size() > kMaxPathLength) {
-        problem.error = kest::kFileNameTooLong;
+        problem.error = kFileNameTooLong;
         problem.reason = "the path is longer than 32,767 characters";
     }
     return resolved;
@@ -111,7 +113,10 @@ std::string StampKeyProblem(const std::string& subKey, const std::string& entry)
     if (levels.back().empty()) levels.pop_back();  // a trailing backslash is taken as none
     for (const std::string& level : levels) {
         if (level.empty()) return "the key " + subKey + " has an empty level (a doubled backslash)";
-        if (level.size() > kMaxNameLength) return "a level of the key is longer than 255 characters";
+        if (level.size() > kMaxNameLength)
+            return "a level of the key is longer than 255 characters";
     }
     return std::string();
 }
+
+}  // namespace kest

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace kest {
+
 // The longest path the system takes, in characters, and the longest name of one level.
 constexpr std::size_t kMaxPathLength = 32767;
 constexpr std::size_t kMaxNameLength = 255;
@@ -33,3 +35,5 @@ CPathProblem NameProblem(const std::string& name);
 // Why a last-update stamp cannot be written under `subKey` as `entry` (an empty level in the key,
 // a value name too long for the registry); empty when nothing stands in the way.
 std::string StampKeyProblem(const std::string& subKey, const std::string& entry);
+
+}  // namespace kest

@@ -9,6 +9,8 @@
 #include "platform/platform.h"
 #include "run/path_rules.h"
 
+namespace kest {
+
 const char* const kPendingRenamesKey = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
 
 namespace {
@@ -22,52 +24,51 @@ const char* const kNtPrefix = "\\??\\";
 class CListLock {
   public:
     CListLock() {
-        kest::ISystem& system = kest::System();
+        ISystem& system = System();
         for (int tries = 0; tries < 200; ++tries) {
-            kest::CLockAttempt attempt = system.TakeNamedLock(kListLockName);
-            if (attempt.result == kest::CLockResult::Taken) {
+            CLockAttempt attempt = system.TakeNamedLock(kListLockName);
+            if (attempt.result == CLockResult::Taken) {
                 m_lock = std::move(attempt.lock);
                 return;
             }
-            if (attempt.result == kest::CLockResult::Failed)
-                return;  // edit unguarded rather than not
+            if (attempt.result == CLockResult::Failed) return;  // edit unguarded rather than not
             system.Pause(50);
         }
     }
 
   private:
-    std::unique_ptr<kest::INamedLock> m_lock;  // released when the list lock goes
+    std::unique_ptr<INamedLock> m_lock;  // released when the list lock goes
 };
 
 long ReadList(std::vector<CPendingRename>& renames) {
     renames.clear();
-    kest::IRegistry& registry = kest::Registry();
+    IRegistry& registry = Registry();
     CRegistryKey key(registry);
-    const kest::RegKey root = RootKeyFromName("HKEY_LOCAL_MACHINE");
+    const RegKey root = RootKeyFromName("HKEY_LOCAL_MACHINE");
     long rc = registry.OpenKeyForRead(root, kPendingRenamesKey, key.Out());
-    if (rc != kest::kRegSuccess) return rc == kest::kRegFileNotFound ? kest::kRegSuccess : rc;
+    if (rc != kRegSuccess) return rc == kRegFileNotFound ? kRegSuccess : rc;
     std::uint32_t size = 0;
     std::uint32_t type = 0;
     rc = registry.QueryValue(key.Get(), kPendingValue, nullptr, &size, &type);
-    if (rc == kest::kRegFileNotFound) return kest::kRegSuccess;
-    if (rc != kest::kRegSuccess && rc != kest::kRegMoreData) return rc;
+    if (rc == kRegFileNotFound) return kRegSuccess;
+    if (rc != kRegSuccess && rc != kRegMoreData) return rc;
     std::string data(size, '\0');
     rc = registry.QueryValue(key.Get(), kPendingValue, &data[0], &size, &type);
-    if (rc != kest::kRegSuccess) return rc;
+    if (rc != kRegSuccess) return rc;
     data.resize(size);
     renames = ParsePendingRenames(data);
-    return kest::kRegSuccess;
+    return kRegSuccess;
 }
 
 long WriteList(const std::vector<CPendingRename>& renames) {
-    kest::IRegistry& registry = kest::Registry();
+    IRegistry& registry = Registry();
     CRegistryKey key(registry);
     long rc =
         registry.CreateKey(RootKeyFromName("HKEY_LOCAL_MACHINE"), kPendingRenamesKey, key.Out());
-    if (rc != kest::kRegSuccess) return rc;
+    if (rc != kRegSuccess) return rc;
     if (renames.empty()) {
         rc = registry.DeleteValue(key.Get(), kPendingValue);
-        return rc == kest::kRegFileNotFound ? kest::kRegSuccess : rc;
+        return rc == kRegFileNotFound ? kRegSuccess : rc;
     }
     const std::string data = FormatPendingRenames(renames);
     return registry.SetMultiStringValue(key.Get(), kPendingValue, data.data(),
@@ -79,9 +80,9 @@ bool EditList(const std::function<bool(std::vector<CPendingRename>&)>& edit, std
     CListLock lock;
     std::vector<CPendingRename> renames;
     long rc = ReadList(renames);
-    if (rc == kest::kRegSuccess && edit(renames)) rc = WriteList(renames);
+    if (rc == kRegSuccess && edit(renames)) rc = WriteList(renames);
     error = static_cast<std::uint32_t>(rc);
-    return rc == kest::kRegSuccess;
+    return rc == kRegSuccess;
 }
 
 }  // namespace
@@ -135,8 +136,8 @@ bool SamePendingPath(const std::string& a, const std::string& b) {
 bool CPendingRenames::ScheduleReplace(const std::string& from, const std::string& to,
                                       std::uint32_t& error) {
     CListLock lock;
-    if (kest::Files().ReplaceAtRestart(from, to)) return true;
-    error = kest::System().LastError();
+    if (Files().ReplaceAtRestart(from, to)) return true;
+    error = System().LastError();
     return false;
 }
 
@@ -201,7 +202,7 @@ bool CPendingRenames::Overtake(const std::set<std::string>& targets,
         error);
     // The overtaken files waited in their runs' own folders; nothing else will ever use them.
     // A folder that they leave empty goes too, with its removal at the restart.
-    kest::IFileSystem& files = kest::Files();
+    IFileSystem& files = Files();
     std::set<std::string> folders;
     for (const std::string& path : stale) {
         files.SetNormalAttributes(path);
@@ -223,3 +224,5 @@ std::vector<CPendingRename> CPendingRenames::Read() {
     ReadList(renames);
     return renames;
 }
+
+}  // namespace kest

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace kest {
+
 // The key below HKEY_LOCAL_MACHINE that holds the list.
 extern const char* const kPendingRenamesKey;
 
@@ -48,3 +50,5 @@ class CPendingRenames {
     // The sources of the entries waiting now (read only; empty when there are none).
     std::vector<CPendingRename> Read();
 };
+
+}  // namespace kest

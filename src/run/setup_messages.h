@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace kest {
+
 constexpr unsigned KEST_WM_APP = 0x8000;                    // WM_APP
 constexpr unsigned WM_SETUP_TASK_COUNT = KEST_WM_APP + 50;  // wParam: file groups + 1
 constexpr unsigned WM_SETUP_FINISHED = KEST_WM_APP + 51;    // wParam: result code
@@ -14,3 +16,5 @@ constexpr int SETUP_RESULT_SUCCESS = 0;
 constexpr int SETUP_RESULT_ERROR_REPORTED = 1;
 constexpr int SETUP_RESULT_GROUP_FAILED = 2;
 constexpr int SETUP_RESULT_CANCELLED = 3;
+
+}  // namespace kest

@@ -3,6 +3,8 @@
 #include "platform/platform.h"
 #include "run/setup_messages.h"
 
+namespace kest {
+
 void PostTaskBegin(IInstallReports& reports, std::string text) {
     if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = text[0] - 'a' + 'A';
     reports.TaskBegun(text + "\r\n");
@@ -23,6 +25,8 @@ void ReportError(IInstallReports& reports, std::string taskText, std::string mes
 }
 
 std::string GetLastErrorText() {
-    kest::ISystem& system = kest::System();
+    ISystem& system = System();
     return system.ErrorText(system.LastError());
 }
+
+}  // namespace kest

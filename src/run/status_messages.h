@@ -6,6 +6,8 @@
 
 #include "run/install_window.h"
 
+namespace kest {
+
 // Report a task begun (WM_SETUP_TASK_BEGIN), ended (WM_SETUP_TASK_END) or failed
 // (WM_SETUP_TASK_ERROR) with the task's log line: the text with its first ASCII letter
 // upper-cased for a begin, "Finished " + text for an end, "Error " + text for an error; each
@@ -21,3 +23,5 @@ void ReportError(IInstallReports& reports, std::string taskText, std::string mes
 // The system's text for the calling thread's last error, as the system gives it (it may end in
 // CR LF). Call it right after the failing call.
 std::string GetLastErrorText();
+
+}  // namespace kest

@@ -2,6 +2,8 @@
 
 #include "script/script_keywords.h"
 
+namespace kest {
+
 std::string WriteCanonicalScript(CKestScript& script, const std::string& creator,
                                  const CKestFilesRecordList& records) {
     std::string text;
@@ -10,3 +12,5 @@ std::string WriteCanonicalScript(CKestScript& script, const std::string& creator
     for (const auto& record : records) script.WriteFilesRecord(record.get(), text);
     return text;
 }
+
+}  // namespace kest

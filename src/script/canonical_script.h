@@ -6,5 +6,9 @@
 
 #include "script/kest_script.h"
 
+namespace kest {
+
 std::string WriteCanonicalScript(CKestScript& script, const std::string& creator,
                                  const CKestFilesRecordList& records);
+
+}  // namespace kest

@@ -10,6 +10,8 @@
 #include "script/kest_script.h"
 #include "text/mbcs_search.h"
 
+namespace kest {
+
 class CClientKestScript : public CKestScript {
   public:
     std::unique_ptr<CKestFilesRecord> ReadFilesRecord(std::string_view text,
@@ -49,3 +51,5 @@ class CClientKestScript : public CKestScript {
                    std::string_view placeholder, const CMbcsSearch& search,
                    std::string_view& value);
 };
+
+}  // namespace kest

@@ -7,6 +7,8 @@
 #include "script/script_scanning.h"
 #include "script/setup_file_name.h"
 
+namespace kest {
+
 namespace {
 
 std::string Quoted(std::string_view word) {
@@ -173,3 +175,5 @@ bool CClientKestScript::ReadValue(std::string_view text, int& cursor, std::strin
     NoteExpectedValue(text, lineStart, keyword, placeholder);
     return false;
 }
+
+}  // namespace kest

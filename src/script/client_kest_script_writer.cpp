@@ -3,6 +3,8 @@
 #include "script/script_keywords.h"
 #include "text/mbcs_search.h"
 
+namespace kest {
+
 namespace {
 
 const std::string kNoIndent;
@@ -86,3 +88,5 @@ void CClientKestScript::WriteLastUpdateEntry(const std::string& entry, const std
     WriteValueLine(inner, KEY_REG_ENTRY, entry, text);
     AppendLine(indentation, CLOSE_BRACE, text);
 }
+
+}  // namespace kest

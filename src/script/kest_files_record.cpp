@@ -2,6 +2,10 @@
 
 #include <utility>
 
+namespace kest {
+
 CKestFilesRecord::CKestFilesRecord(std::string groupName) : m_groupName(std::move(groupName)) {}
 
 CKestFilesRecord::~CKestFilesRecord() = default;
+
+}  // namespace kest

@@ -8,6 +8,8 @@
 
 #include "paths/dest_path_details.h"
 
+namespace kest {
+
 class CKestFilesRecord {
   public:
     explicit CKestFilesRecord(std::string groupName);
@@ -40,3 +42,5 @@ class CKestFilesRecord {
 
 // The records of a script in script order. It owns them: destroying the list destroys them.
 using CKestFilesRecordList = std::vector<std::unique_ptr<CKestFilesRecord>>;
+
+}  // namespace kest

@@ -10,11 +10,13 @@
 #include "script/script_text_form.h"
 #include "text/mbcs_search.h"
 
+namespace kest {
+
 namespace {
 
 // The file's whole text, NUL bytes included. False when it cannot be opened or read.
 bool ReadScriptFile(const std::string& fileName, std::string& text) {
-    if (!kest::Files().ReadWholeFile(fileName, text)) {
+    if (!Files().ReadWholeFile(fileName, text)) {
         text.clear();
         return false;
     }
@@ -40,7 +42,7 @@ bool CKestScript::LoadScript(const std::string& fileName, std::string& creator,
         std::string text;
         if (!ReadScriptFile(fileName, text) && m_diagnostic) {
             m_diagnostic->unreadable = true;
-            m_diagnostic->readError = kest::System().LastError();
+            m_diagnostic->readError = System().LastError();
         }
         // An unreadable file reads as the empty text, which lacks its header line.
         return ParseFileText(text, creator, records);
@@ -209,3 +211,5 @@ void CKestScript::NoteExpectedValue(std::string_view text, int lineStart, std::s
     }
     NoteExpected(text, lineStart, expected);
 }
+
+}  // namespace kest

@@ -10,6 +10,8 @@
 #include "script/kest_files_record.h"
 #include "script/script_diagnostic.h"
 
+namespace kest {
+
 class CKestScript {
   public:
     CKestScript() = default;
@@ -74,3 +76,5 @@ class CKestScript {
 
     CScriptDiagnostic* m_diagnostic = nullptr;
 };
+
+}  // namespace kest

@@ -2,6 +2,8 @@
 
 #include "platform/platform.h"
 
+namespace kest {
+
 namespace {
 
 std::string WithoutLineBreaks(std::string text) {
@@ -15,8 +17,7 @@ std::string WithoutLineBreaks(std::string text) {
 std::string ScriptDiagnosticText(const CScriptDiagnostic& diagnostic, const std::string& fileName) {
     if (diagnostic.unreadable) {
         std::string text = fileName + ": could not be read";
-        const std::string reason =
-            WithoutLineBreaks(kest::System().ErrorText(diagnostic.readError));
+        const std::string reason = WithoutLineBreaks(System().ErrorText(diagnostic.readError));
         if (!reason.empty()) text += ": " + reason;
         return text;
     }
@@ -31,3 +32,5 @@ std::string ScriptDiagnosticCause(const CScriptDiagnostic& diagnostic) {
     if (!diagnostic.problem.empty()) return diagnostic.problem;
     return "expected " + diagnostic.expected;
 }
+
+}  // namespace kest

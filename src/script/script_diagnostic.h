@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace kest {
+
 struct CScriptDiagnostic {
     // The file could not be opened or read; `readError` holds the system's error code.
     bool unreadable = false;
@@ -36,3 +38,5 @@ std::string ScriptDiagnosticCause(const CScriptDiagnostic& diagnostic);
 //   Setup.qsx: could not be read: The system cannot find the file specified.
 // The system's text comes from the platform, without its line break.
 std::string ScriptDiagnosticText(const CScriptDiagnostic& diagnostic, const std::string& fileName);
+
+}  // namespace kest

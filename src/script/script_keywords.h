@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+namespace kest {
+
 inline constexpr std::string_view KEY_CREATING_APPLICATION = "CREATING_APPLICATION = ";
 inline constexpr std::string_view KEY_FILE_GROUP = "FILE_GROUP ";
 inline constexpr std::string_view KEY_SUB_DIR = "SUB_DIR = ";
@@ -33,3 +35,5 @@ static_assert(SEPARATOR_LINE.size() == 70);
 
 // What the scanning functions return for a missing or malformed line.
 inline constexpr std::string_view SCAN_FAILURE_MARK = "ERROR";
+
+}  // namespace kest

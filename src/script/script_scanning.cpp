@@ -2,6 +2,8 @@
 
 #include "script/script_keywords.h"
 
+namespace kest {
+
 namespace script_scan {
 
 std::string_view NextLine(std::string_view text, int& cursor, const CMbcsSearch& search) {
@@ -56,3 +58,5 @@ bool NextBrace(bool open, std::string_view text, int& cursor, const CMbcsSearch&
 }
 
 }  // namespace script_scan
+
+}  // namespace kest

@@ -8,6 +8,8 @@
 
 #include "text/mbcs_search.h"
 
+namespace kest {
+
 namespace script_scan {
 
 // The text up to the next CR LF (the cursor moves past the pair), or the rest of the text (the
@@ -27,3 +29,5 @@ std::string_view NextKeywordValue(std::string_view text, std::string_view keywor
 bool NextBrace(bool open, std::string_view text, int& cursor, const CMbcsSearch& search);
 
 }  // namespace script_scan
+
+}  // namespace kest

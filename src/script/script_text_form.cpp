@@ -2,6 +2,8 @@
 
 #include "text/mbcs_search.h"
 
+namespace kest {
+
 namespace {
 
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
@@ -52,3 +54,5 @@ bool FindLineFormProblem(std::string_view text, std::size_t lineStart, std::stri
     column = static_cast<int>(stray) + 1;
     return true;
 }
+
+}  // namespace kest

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace kest {
+
 // True when the file's bytes are UTF-16 text: a UTF-16 byte-order mark, or the NUL byte beside
 // every ASCII character that UTF-16 without a mark has.
 bool IsUtf16Text(std::string_view text);
@@ -17,3 +19,5 @@ bool IsUtf16Text(std::string_view text);
 // `column` (1-based, in bytes) points at it.
 bool FindLineFormProblem(std::string_view text, std::size_t lineStart, std::string& problem,
                          int& column);
+
+}  // namespace kest

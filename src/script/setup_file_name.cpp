@@ -1,5 +1,7 @@
 #include "script/setup_file_name.h"
 
+namespace kest {
+
 namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
@@ -39,3 +41,5 @@ bool IsNameInsideSetupFolder(std::string_view name, const CMbcsSearch& search) {
     }
     return !IsParentComponent(name.substr(componentStart));
 }
+
+}  // namespace kest

@@ -6,9 +6,13 @@
 
 #include "text/mbcs_search.h"
 
+namespace kest {
+
 // True when `name` stays inside the folder it is read from: it does not start with "\" or "/"
 // (a root or a UNC name), holds no ":" (a drive, or a stream of a file), and has no ".."
 // component (nor one of only dots and blanks with two dots or more, which Windows reads as
 // ".."). Both separators count; a double-byte character's trail byte is no separator.
 // Sub-folders ("res\app.ico") stay valid.
 bool IsNameInsideSetupFolder(std::string_view name, const CMbcsSearch& search);
+
+}  // namespace kest

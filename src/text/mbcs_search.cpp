@@ -5,6 +5,8 @@
 
 #include "platform/platform.h"
 
+namespace kest {
+
 namespace {
 
 using LeadTable = std::array<bool, 256>;
@@ -138,5 +140,7 @@ void ClearScriptCodePage() { g_scriptCodePage.store(0); }
 
 unsigned ScriptCodePage() {
     const unsigned chosen = g_scriptCodePage.load();
-    return chosen != 0 ? chosen : kest::System().ActiveCodePage();
+    return chosen != 0 ? chosen : System().ActiveCodePage();
 }
+
+}  // namespace kest

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <string_view>
 
+namespace kest {
+
 class CMbcsSearch {
   public:
     static constexpr std::size_t npos = std::string_view::npos;
@@ -45,3 +47,5 @@ void SetScriptCodePage(unsigned codePage);
 void ClearScriptCodePage();
 // The code page that script text is read in.
 unsigned ScriptCodePage();
+
+}  // namespace kest

@@ -2,17 +2,13 @@
 
 #include "text/mbcs_search.h"
 
+namespace kest {
+
 bool EndsWithBackslash(const std::string& path) {
     if (path.empty()) return false;
     const CMbcsSearch search = CMbcsSearch::Active();
     if (!search.IsDoubleByte()) return path.back() == '\\';
     return search.FindLast(path, '\\') == path.size() - 1;
-}
-
-std::string AddTrailingBackslash(const std::string& path) {
-    std::string copy = path;
-    if (!EndsWithBackslash(copy)) copy += '\\';
-    return copy;
 }
 
 std::string BaseNameOfPath(const std::string& path) {
@@ -51,3 +47,5 @@ bool IsFullyQualifiedPath(const std::string& path) {
     if (shareEnd == CMbcsSearch::npos) shareEnd = path.size();
     return shareEnd > serverEnd + 1;
 }
+
+}  // namespace kest

@@ -4,11 +4,10 @@
 
 #include <string>
 
+namespace kest {
+
 // True when the last character of `path` is a backslash.
 bool EndsWithBackslash(const std::string& path);
-
-// Appends one backslash unless the last character already is one (an empty path becomes "\").
-std::string AddTrailingBackslash(const std::string& path);
 
 // The file name part of a path: after the last backslash, slash or colon, without the last dot
 // and what follows it.
@@ -20,3 +19,5 @@ std::string BaseNameOfPath(const std::string& path);
 // A drive-relative ("C:dir"), rooted ("\dir"), relative path, and the device namespaces
 // ("\\?\", "\\.\") are not.
 bool IsFullyQualifiedPath(const std::string& path);
+
+}  // namespace kest

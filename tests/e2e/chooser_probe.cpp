@@ -9,6 +9,8 @@
 
 #include "choose_dir_dlg.h"
 
+using namespace kest;
+
 namespace {
 
 bool WriteResult(const std::string& path, const std::string& text) {

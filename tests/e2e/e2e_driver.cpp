@@ -23,7 +23,7 @@
 #include "screenshot.h"
 #include "setup_folder.h"
 
-namespace e2e {
+namespace kest::e2e {
 namespace {
 
 constexpr DWORD kWindowTimeout = 20000;
@@ -778,10 +778,10 @@ bool RunScenario(const CConfig& config, const CScenario& scenario) {
 }
 
 }  // namespace
-}  // namespace e2e
+}  // namespace kest::e2e
 
 int main(int argc, char** argv) {
-    using namespace e2e;
+    using namespace kest::e2e;
     CConfig config;
     std::vector<std::string> wanted;
     bool list = false;

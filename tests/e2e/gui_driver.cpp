@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace kest {
+
 namespace e2e {
 
 namespace {
@@ -193,3 +195,5 @@ bool SaveWindowPicture(HWND window, const std::string& path) {
 }
 
 }  // namespace e2e
+
+}  // namespace kest

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace kest {
+
 namespace e2e {
 
 // A started program, ended (and its handles closed) when the object goes.
@@ -68,3 +70,5 @@ bool WaitUntil(Condition condition, DWORD timeoutMs) {
 bool SaveWindowPicture(HWND window, const std::string& path);
 
 }  // namespace e2e
+
+}  // namespace kest

@@ -2,6 +2,8 @@
 
 #include "gui_driver.h"
 
+namespace kest {
+
 namespace e2e {
 
 namespace {
@@ -22,3 +24,5 @@ bool SaveScreenshot(HWND window, const std::string& unixDirectory, const std::st
 }
 
 }  // namespace e2e
+
+}  // namespace kest

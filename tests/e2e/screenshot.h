@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace kest {
+
 namespace e2e {
 
 // Saves what the screen shows of `window` as <directory>/<name>.bmp (the test script turns it
@@ -14,3 +16,5 @@ namespace e2e {
 bool SaveScreenshot(HWND window, const std::string& unixDirectory, const std::string& name);
 
 }  // namespace e2e
+
+}  // namespace kest

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+namespace kest {
+
 namespace e2e {
 
 const char* const kTestKey = "Software\\KestUnpackE2E";
@@ -124,3 +126,5 @@ bool LooksLikeStamp(const std::string& value) {
 }
 
 }  // namespace e2e
+
+}  // namespace kest

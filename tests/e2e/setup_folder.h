@@ -9,11 +9,13 @@
 
 #include "support/script_text.h"
 
+namespace kest {
+
 namespace e2e {
 
 // One file group of a generated script.
-using CGroupSpec = kest_test::CScriptGroup;
-using kest_test::ScriptText;
+using CGroupSpec = test::CScriptGroup;
+using test::ScriptText;
 
 // A folder of its own for one scenario, emptied when made.
 class CSetupFolder {
@@ -51,3 +53,5 @@ bool WriteString(const std::string& subKey, const std::string& name, const std::
 bool LooksLikeStamp(const std::string& value);
 
 }  // namespace e2e
+
+}  // namespace kest

@@ -6,6 +6,8 @@
 
 #include "com_apartment.h"
 
+namespace kest {
+
 TEST(TaskbarProgress, AttachesToAnApplicationWindowAndShowsEveryState) {
     CComApartment com;
     HWND window = CreateWindowExA(WS_EX_APPWINDOW, "STATIC", "taskbar test", WS_OVERLAPPEDWINDOW, 0,
@@ -21,3 +23,5 @@ TEST(TaskbarProgress, AttachesToAnApplicationWindowAndShowsEveryState) {
     }
     DestroyWindow(window);
 }
+
+}  // namespace kest

@@ -13,6 +13,8 @@
 
 #include "gui_driver.h"
 
+using namespace kest;
+
 int main(int argc, char** argv) {
     if (argc != 4) {
         std::fprintf(stderr, "usage: window_snapshot PICTURE_DIR DIRECTORY COMMANDLINE\n");

@@ -5,6 +5,8 @@
 
 #include "app/command_line.h"
 
+namespace kest {
+
 using Args = std::vector<std::string>;
 
 TEST(SplitCommandLine, QuotesGroupAndBackslashesAreLiteral) {
@@ -80,9 +82,9 @@ TEST(ParseCommandLine, ReadsTheSwitches) {
         EXPECT_EQ(options.logFile, row.log);
         EXPECT_EQ(options.logToTemp, row.logToTemp);
         EXPECT_EQ(options.WantsLog(), row.logToTemp || *row.log != '\0');
-        EXPECT_EQ(options.hasDir, row.dir != nullptr);
+        EXPECT_EQ(options.dir.has_value(), row.dir != nullptr);
         if (row.dir) {
-            EXPECT_EQ(options.dir, row.dir);
+            EXPECT_EQ(*options.dir, row.dir);
         }
     }
 }
@@ -129,3 +131,5 @@ TEST(CommandLine, BoxesAreSuppressedOnlyInTheSilentModes) {
     options.mode = CRunMode::VerySilent;
     EXPECT_TRUE(options.BoxesSuppressed());
 }
+
+}  // namespace kest

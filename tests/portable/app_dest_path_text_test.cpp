@@ -3,6 +3,8 @@
 
 #include "app/dest_path_text.h"
 
+namespace kest {
+
 TEST(DestPathText, NamesTheGroupWherePlaceholdersStand) {
     struct Case {
         const char* text;
@@ -64,3 +66,5 @@ TEST(DestPathText, OkTakesOnlyAFullyQualifiedPath) {
         EXPECT_EQ(DestPathIsAcceptable(DestPathAsChosen(c.typed)), c.accepted);
     }
 }
+
+}  // namespace kest

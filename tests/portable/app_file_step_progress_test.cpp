@@ -5,6 +5,8 @@
 
 #include "app/file_step_progress.h"
 
+namespace kest {
+
 TEST(FileStepProgressTest, PositionFollowsTheBytesAndNeverPassesTheEnd) {
     const struct {
         std::uint64_t copied;
@@ -38,3 +40,5 @@ TEST(FileStepProgressTest, AReportIsTakenOnceAndATaskMessageDiscardsIt) {
     progress.Discard();
     EXPECT_EQ(progress.Take(), CFileStepProgress::kNone);
 }
+
+}  // namespace kest

@@ -18,6 +18,8 @@
 #include "support/log_text.h"
 #include "support/recorder_window.h"
 
+namespace kest {
+
 using run_test::GroupSpec;
 using Lines = std::vector<std::string>;
 
@@ -41,7 +43,7 @@ class CFakeShell : public IAppShell {
     void PrintToConsole(const std::string& text) override { console += text; }
 
     bool windowAvailable = false;
-    kest_test::CRecorderWindow window;
+    test::CRecorderWindow window;
     int windowCalls = 0;
     bool lastAutoClose = false;
     std::vector<std::pair<std::string, bool>> messages;
@@ -68,7 +70,7 @@ class AppMainTest : public run_test::RunTest {
         return tmp.ReadFile("log.txt", &text) ? text : "<missing>";
     }
     // The run's part of the log, without its head and exit-code line.
-    std::string LogFile() const { return kest_test::LogBody(RawLogFile()); }
+    std::string LogFile() const { return test::LogBody(RawLogFile()); }
     int Run(const std::string& switches) {
         return KestUnpackMain("KestUnpack.exe " + switches, shell);
     }
@@ -121,7 +123,7 @@ TEST_F(AppMainTest, VerySilentRunWritesTheLogAndSucceeds) {
 TEST_F(AppMainTest, LogHoldsBoxTextsAfterTheirLines) {
     WriteOneGroup(false, "missing.dll");
     EXPECT_EQ(Run("/VERYSILENT /LOG=\"" + LogPath() + "\""), KEST_EXIT_FAILURE);
-    const std::string systemText = kest::System().ErrorText(2);
+    const std::string systemText = System().ErrorText(2);
     const std::string errorText = "Error moving file missing.dll : " + systemText;
     ASSERT_EQ(shell.messages.size(), 1u);
     EXPECT_EQ(shell.messages[0].first, errorText);
@@ -149,8 +151,8 @@ TEST_F(AppMainTest, MissingScriptFailsWithTheParseBox) {
               "! please ensure that you have a complete and uncorrupted set of setup files\r\n"
               "! If this problem persists, please contact Harnor LTD.\r\n"
               "! Setup.qsx: could not be read: " +
-                  FirstLine(kest::System().ErrorText(2)) +
-                  "\r\n! System error 2: " + FirstLine(kest::System().ErrorText(2)) + "\r\n");
+                  FirstLine(System().ErrorText(2)) +
+                  "\r\n! System error 2: " + FirstLine(System().ErrorText(2)) + "\r\n");
 }
 
 // Confirmations answered without a dialog: /DIR wins over the proposed path in every mode, and
@@ -277,7 +279,7 @@ TEST_F(AppMainTest, TargetInUseEndsInARestartPending) {
         WriteOneGroup(true);
         ASSERT_TRUE(tmp.WriteFile("dest\\Prog\\a.dll", "old"));
         run_test::CBusyTargetFiles files;
-        kest::CScopedPlatform use(&files, nullptr, nullptr);
+        CScopedPlatform use(&files, nullptr, nullptr);
         CFakeShell fresh;
         fresh.windowAvailable = row.window;
         fresh.window.AnswerOk(Dest("Prog"));
@@ -309,7 +311,7 @@ TEST_F(AppMainTest, LogHasItsHeadAndExitLine) {
     const std::string switches = "/VERYSILENT /SUPPRESSMSGBOXES /LOG=\"" + LogPath() + "\"";
     EXPECT_EQ(Run(switches), KEST_EXIT_SUCCESS);
     const std::string log = RawLogFile();
-    const std::string head = kest_test::FirstLogLines(log, kest_test::kLogHeaderLines);
+    const std::string head = test::FirstLogLines(log, test::kLogHeaderLines);
     const std::string started = "! KestUnpack " KEST_VERSION_TEXT " log, started ";
     ASSERT_EQ(head.compare(0, started.size(), started), 0) << head;
     // "YYYY-MM-DD HH:MM:SS (local time)"
@@ -320,7 +322,7 @@ TEST_F(AppMainTest, LogHasItsHeadAndExitLine) {
                                                       "\r\n"
                                                       "! Account: HOST\\tester\r\n"
                                                       "! Setup folder: " +
-                                                      kest::System().CurrentDirectory() +
+                                                      System().CurrentDirectory() +
                                                       "\r\n"
                                                       "! System: Windows 10.0.19045\r\n");
     const std::string last =
@@ -335,18 +337,17 @@ TEST_F(AppMainTest, EveryRunEndsWithOneEvent) {
     struct Row {
         std::string switches;
         bool writeScript;
-        kest::CEventType type;
+        CEventType type;
         std::uint32_t id;
         std::string exitLine;
     };
     const Row rows[] = {
-        {"/VERYSILENT", true, kest::CEventType::Information, KEST_EVENT_SUCCEEDED,
+        {"/VERYSILENT", true, CEventType::Information, KEST_EVENT_SUCCEEDED,
          "Exit code 0: the installation succeeded."},
-        {"/VERYSILENT /SUPPRESSMSGBOXES", false, kest::CEventType::Error, KEST_EVENT_FAILED,
+        {"/VERYSILENT /SUPPRESSMSGBOXES", false, CEventType::Error, KEST_EVENT_FAILED,
          "Exit code 1603: the installation failed."},
         {"/VERYSILENT /SUPPRESSMSGBOXES /LOG=\"" + tmp.Native("setup\\in.log") + "\"", true,
-         kest::CEventType::Error, KEST_EVENT_FAILED,
-         "Exit code 1639: the command line is invalid."},
+         CEventType::Error, KEST_EVENT_FAILED, "Exit code 1639: the command line is invalid."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.switches);
@@ -360,7 +361,7 @@ TEST_F(AppMainTest, EveryRunEndsWithOneEvent) {
         EXPECT_EQ(event.type, row.type);
         EXPECT_EQ(event.id, row.id);
         std::string expected = "KestUnpack " KEST_VERSION_TEXT ": " + row.exitLine +
-                               "\r\nSetup folder: " + kest::System().CurrentDirectory();
+                               "\r\nSetup folder: " + System().CurrentDirectory();
         if (row.writeScript) expected += "\r\nScript created by: Builder";
         EXPECT_EQ(event.text, expected);
         std::filesystem::remove_all(tmp.Native("dest\\Prog"));
@@ -493,3 +494,5 @@ TEST(LogFileNames, DevicesAreKnownByName) {
         EXPECT_EQ(IsDeviceName(row.path), row.device);
     }
 }
+
+}  // namespace kest

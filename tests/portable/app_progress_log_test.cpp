@@ -5,6 +5,8 @@
 #include "app/progress_log.h"
 #include "run/setup_messages.h"
 
+namespace kest {
+
 namespace {
 
 // Feeds one step to the model as the window does for the message it stands for.
@@ -135,3 +137,5 @@ TEST(ProgressLog, OverallBarKeepsA32BitRangeAndStopsAtItsEnd) {
     log.OnTaskEnd("Finished b\r\n");
     EXPECT_EQ(log.OverallPosition(), 1u);
 }
+
+}  // namespace kest

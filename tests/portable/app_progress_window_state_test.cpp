@@ -5,6 +5,8 @@
 #include "app/progress_window_state.h"
 #include "run/setup_messages.h"
 
+namespace kest {
+
 using Phase = CProgressWindowState::Phase;
 using Taskbar = CProgressWindowState::Taskbar;
 
@@ -137,3 +139,5 @@ TEST(ProgressWindowState, AutoCloseGoesWhenTheWorkerEnds) {
     silent.OnWorkerEnded();
     EXPECT_TRUE(silent.IsClosed());
 }
+
+}  // namespace kest

@@ -15,7 +15,9 @@
 #include "support/environment_variable.h"
 #include "support/temp_dir.h"
 
-using kest_test::CTempDir;
+namespace kest {
+
+using test::CTempDir;
 
 namespace {
 
@@ -89,7 +91,7 @@ class COtherRun {
 }  // namespace
 
 TEST(SetupFolderLockName, NamesTheFolderByItsIdentity) {
-    kest::CFileIdentity id;
+    CFileIdentity id;
     id.volume = 0x1234ABCD;
     id.file = 0x00050000000A1B2Cull;
     EXPECT_EQ(SetupFolderLockName(id), "Global\\KestUnpack-1234ABCD-00050000000A1B2C");
@@ -192,11 +194,11 @@ TEST(NumberedLogName, IsTheDateAndAThreeDigitNumber) {
 TEST(LogFile, InTheTemporaryFolderItTakesTheFirstFreeNumber) {
     CTempDir temp;
 #ifdef _WIN32
-    kest_test::CScopedEnvironmentVariable tmp("TMP", temp.WinPath());
+    test::CScopedEnvironmentVariable tmp("TMP", temp.WinPath());
 #else
-    kest_test::CScopedEnvironmentVariable tmp("TMPDIR", temp.NativePath());
+    test::CScopedEnvironmentVariable tmp("TMPDIR", temp.NativePath());
 #endif
-    const std::string date = kest::System().FormatLocalTime("%Y-%m-%d");
+    const std::string date = System().FormatLocalTime("%Y-%m-%d");
     ASSERT_TRUE(temp.WriteFile("KestUnpack " + date + " #001.log", "an earlier run"));
     ASSERT_TRUE(temp.WriteFile("KestUnpack " + date + " #003.log", "another"));
 
@@ -221,3 +223,5 @@ TEST(LogFile, InTheTemporaryFolderItTakesTheFirstFreeNumber) {
     EXPECT_TRUE(temp.ReadFile("KestUnpack " + date + " #002.log", &text));
     EXPECT_EQ(text, "line\r\n");
 }
+
+}  // namespace kest

@@ -9,6 +9,8 @@
 
 #include "app/status_queue.h"
 
+namespace kest {
+
 namespace {
 
 CStatusMessage Line(const std::string& text) { return CStatusMessage{52, 0, 0, text}; }
@@ -70,3 +72,5 @@ TEST(StatusQueue, NoMessageIsLostOrLeftWithoutAWakeUp) {
     ASSERT_EQ(received.size(), static_cast<std::size_t>(kMessages));
     for (int i = 0; i < kMessages; ++i) ASSERT_EQ(received[i], std::to_string(i));
 }
+
+}  // namespace kest

@@ -6,10 +6,12 @@
 
 #include "app/system_error_recorder.h"
 
+namespace kest {
+
 namespace {
 
 // A system whose error texts are "Text N." (none for 0).
-class CTextSystem : public kest::ISystem {
+class CTextSystem : public ISystem {
   public:
     std::string ModuleFileName() override { return std::string(); }
     bool ModuleProductVersion(std::uint16_t[4]) override { return false; }
@@ -44,3 +46,5 @@ TEST(SystemErrorRecorder, NamesTheNumbersOfTheTextsALineQuotes) {
     EXPECT_EQ(errors.TakeErrorsIn("the key is missing (system error 5: Text 5)"), Lines{});
     EXPECT_EQ(errors.TakeErrorsIn("Text 5"), Lines{});
 }
+
+}  // namespace kest

@@ -10,6 +10,8 @@
 #include "run_fixture.h"
 #include "support/log_text.h"
 
+namespace kest {
+
 using run_test::GroupSpec;
 
 namespace {
@@ -39,7 +41,7 @@ class AppWhatIfTest : public run_test::RunTest {
     // The plan part of the log, without its head and exit-code line.
     std::string Log() const {
         std::string text;
-        return tmp.ReadFile("plan.log", &text) ? kest_test::LogBody(text) : "<missing>";
+        return tmp.ReadFile("plan.log", &text) ? test::LogBody(text) : "<missing>";
     }
     GroupSpec Group(const std::string& below, std::vector<std::string> files) {
         GroupSpec g;
@@ -137,3 +139,5 @@ TEST(WhatIfReport, OneLinePerItemWithFixedFields) {
               "RESULT\t3010\tin use\r\n");
     EXPECT_EQ(PlanExitCode(plan), KEST_EXIT_RESTART_NEEDED);
 }
+
+}  // namespace kest

@@ -6,10 +6,12 @@
 #include "paths/dest_path_details.h"
 #include "support/temp_dir.h"
 #include "support/test_registry.h"
-#include "text/path_text.h"
+#include "text/directory_path.h"
 
-using kest_test::CTempDir;
-using kest_test::CTestRegistry;
+namespace kest {
+
+using test::CTempDir;
+using test::CTestRegistry;
 
 TEST(AbsolutePathDetails, GetPathIsTheSubDirOrTheUsersChoice) {
     CAbsolutePathDetails details(false, "");
@@ -72,7 +74,7 @@ TEST_F(DestPathDetailsTest, AbsoluteValidateRefusesAPathThatIsNotFullyQualified)
         SCOPED_TRACE(path);
         CAbsolutePathDetails details(false, "");
         details.SetSubDir(path);
-        EXPECT_EQ(details.GetPath(), AddTrailingBackslash(path));  // shown to be confirmed
+        EXPECT_EQ(details.GetPath(), CDirectoryPath(path).Text());  // shown to be confirmed
         EXPECT_FALSE(details.ValidatePath());
 
         CAbsolutePathDetails chosen(true, "");
@@ -137,3 +139,5 @@ TEST_F(DestPathDetailsTest, RelativeWithoutRegistryValueIsPathError) {
     EXPECT_FALSE(details.ValidatePath());
     EXPECT_EQ(m_reg.OpenKeyCount(), 0);
 }
+
+}  // namespace kest

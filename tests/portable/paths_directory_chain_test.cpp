@@ -6,19 +6,21 @@
 
 #include "paths/dest_path_details.h"
 #include "platform/platform.h"
-#include "text/mbcs_search.h"
 #include "support/temp_dir.h"
+#include "text/mbcs_search.h"
 
 #ifndef _WIN32
 #include "platform/posix/posix_platform.h"
 #endif
 
-using kest_test::CTempDir;
+namespace kest {
+
+using test::CTempDir;
 
 namespace {
 
 // Directories in memory; records every probe and creation in order.
-class CFakeDirectories : public kest::IFileSystem {
+class CFakeDirectories : public IFileSystem {
   public:
     bool IsDirectory(const std::string& path) override {
         m_calls.push_back("probe " + path);
@@ -35,8 +37,8 @@ class CFakeDirectories : public kest::IFileSystem {
     bool MoveReplace(const std::string&, const std::string&) override { return Unexpected(); }
     bool RemoveFile(const std::string&) override { return Unexpected(); }
     bool ReadWholeFile(const std::string&, std::string&) override { return Unexpected(); }
-    bool QueryPath(const std::string&, kest::CPathInfo&) override { return Unexpected(); }
-    bool ProbeAccess(const std::string&, kest::CAccessProbe) override { return Unexpected(); }
+    bool QueryPath(const std::string&, CPathInfo&) override { return Unexpected(); }
+    bool ProbeAccess(const std::string&, CAccessProbe) override { return Unexpected(); }
 
     std::set<std::string> m_dirs;
     std::set<std::string> m_refused;
@@ -52,7 +54,7 @@ class CFakeDirectories : public kest::IFileSystem {
 class CreateDirectoryChainFake : public ::testing::Test {
   protected:
     CFakeDirectories m_files;
-    kest::CScopedPlatform m_use{&m_files, nullptr, nullptr};
+    CScopedPlatform m_use{&m_files, nullptr, nullptr};
 };
 
 }  // namespace
@@ -139,15 +141,17 @@ TEST_F(CreateDirectoryChainDisk, AFileInTheWayFailsTheChain) {
     ASSERT_TRUE(m_dir.WriteFile("a\\b", "not a folder"));
     EXPECT_FALSE(CreateDirectoryChain(m_dir.Win("a\\b\\c\\")));
     EXPECT_TRUE(m_dir.IsFile("a\\b"));
-    EXPECT_NE(kest::System().LastError(), 0u);
+    EXPECT_NE(System().LastError(), 0u);
 }
 
 #ifndef _WIN32
 TEST_F(CreateDirectoryChainDisk, EmptyDriveRootCountsAsExisting) {
     ASSERT_TRUE(m_dir.MakeDirectory("drive"));
-    kest::SetPosixDriveRoot('Q', m_dir.Native("drive"));
+    SetPosixDriveRoot('Q', m_dir.Native("drive"));
     EXPECT_TRUE(CreateDirectoryChain("Q:\\Fresh\\Install\\"));
-    kest::SetPosixDriveRoot('Q', "");
+    SetPosixDriveRoot('Q', "");
     EXPECT_TRUE(m_dir.IsDirectory("drive\\Fresh\\Install"));
 }
 #endif
+
+}  // namespace kest

@@ -10,12 +10,14 @@
 #include "support/test_registry.h"
 #include "text/mbcs_search.h"
 
-using kest_test::CTestRegistry;
+namespace kest {
+
+using test::CTestRegistry;
 
 TEST(RootKeyFromName, KnowsExactlyTheFiveRootNames) {
     struct Row {
         const char* name;
-        kest::RegKey key;
+        RegKey key;
     };
     const Row rows[] = {
         {"HKEY_CLASSES_ROOT", 0x80000000u},
@@ -64,7 +66,7 @@ TEST(SplitRegistryKeyPath, SplitsAtTheFirstBackslash) {
         EXPECT_EQ(root, row.root);
         EXPECT_EQ(subKey, row.subKey);
     }
-    EXPECT_EQ(RootKeyFromName("\x95"), kest::kNoKey);
+    EXPECT_EQ(RootKeyFromName("\x95"), kNoKey);
     ClearScriptCodePage();
 }
 
@@ -162,8 +164,8 @@ TEST_F(LookupRegistryLocationTest, ReadsValuesOfAnyLength) {
 }
 
 TEST_F(LookupRegistryLocationTest, OnlyTextValuesNameALocation) {
-    kest_test::CScopedEnvironmentVariable appDir("KEST_TEST_APP_DIR", "E:\\Programs\\App");
-    kest_test::CScopedEnvironmentVariable empty("KEST_TEST_NOWHERE", "Nowhere");
+    test::CScopedEnvironmentVariable appDir("KEST_TEST_APP_DIR", "E:\\Programs\\App");
+    test::CScopedEnvironmentVariable empty("KEST_TEST_NOWHERE", "Nowhere");
     struct Row {
         const char* what;
         std::uint32_t type;
@@ -171,20 +173,20 @@ TEST_F(LookupRegistryLocationTest, OnlyTextValuesNameALocation) {
         const char* location;
     };
     const Row rows[] = {
-        {"text without its terminating zero", kest_test::kRegSz, "D:\\Apps\\a.exe", "D:\\Apps\\"},
-        {"expandable, expanded", kest_test::kRegExpandSz,
+        {"text without its terminating zero", test::kRegSz, "D:\\Apps\\a.exe", "D:\\Apps\\"},
+        {"expandable, expanded", test::kRegExpandSz,
          std::string("%KEST_TEST_APP_DIR%\\bin\\x.exe\0", 30), "E:\\Programs\\App\\bin\\"},
-        {"expandable, without variables", kest_test::kRegExpandSz,
-         std::string("D:\\B\\b.exe\0", 11), "D:\\B\\"},
-        {"expandable, giving no full path", kest_test::kRegExpandSz,
+        {"expandable, without variables", test::kRegExpandSz, std::string("D:\\B\\b.exe\0", 11),
+         "D:\\B\\"},
+        {"expandable, giving no full path", test::kRegExpandSz,
          std::string("%KEST_TEST_NOWHERE%\\x.exe\0", 26), PATH_ERROR},
-        {"expandable, unknown variable", kest_test::kRegExpandSz,
+        {"expandable, unknown variable", test::kRegExpandSz,
          std::string("%KEST_TEST_NOT_SET%\\x.exe\0", 26), PATH_ERROR},
-        {"binary", kest_test::kRegBinary, "D:\\Apps\\a.exe", PATH_ERROR},
-        {"dword", kest_test::kRegDword, std::string("\x01\x00\x00\x00", 4), PATH_ERROR},
-        {"multi-string", kest_test::kRegMultiSz, std::string("D:\\A\\a.exe\0E:\\B\\b.exe\0\0", 23),
+        {"binary", test::kRegBinary, "D:\\Apps\\a.exe", PATH_ERROR},
+        {"dword", test::kRegDword, std::string("\x01\x00\x00\x00", 4), PATH_ERROR},
+        {"multi-string", test::kRegMultiSz, std::string("D:\\A\\a.exe\0E:\\B\\b.exe\0\0", 23),
          PATH_ERROR},
-        {"none", kest_test::kRegNone, "D:\\A\\a.exe", PATH_ERROR},
+        {"none", test::kRegNone, "D:\\A\\a.exe", PATH_ERROR},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -203,7 +205,7 @@ TEST_F(LookupRegistryLocationTest, RootNameAloneReadsUnderTheRootKey) {
 TEST_F(LookupRegistryLocationTest, LastBackslashIsACharacterNotATrailByte) {
     // In code page 932, 0x95 0x5C is one character whose trail byte is a backslash.
     SetScriptCodePage(932);
-    ASSERT_TRUE(m_reg.SetValue("App", "Path", kest_test::kRegSz, "D:\\App\\\x95\\.exe"));
+    ASSERT_TRUE(m_reg.SetValue("App", "Path", test::kRegSz, "D:\\App\\\x95\\.exe"));
     EXPECT_EQ(Lookup(m_reg.KeyPath("App"), "Path"), "D:\\App\\");
     ClearScriptCodePage();
 }
@@ -211,34 +213,31 @@ TEST_F(LookupRegistryLocationTest, LastBackslashIsACharacterNotATrailByte) {
 namespace {
 
 // A registry whose query fills the whole buffer but reports fewer bytes returned.
-class CShortAnswerRegistry : public kest::IRegistry {
+class CShortAnswerRegistry : public IRegistry {
   public:
-    long OpenKeyForRead(kest::RegKey, const std::string&, kest::RegKey* key) override {
+    long OpenKeyForRead(RegKey, const std::string&, RegKey* key) override {
         *key = 0x1234;
         ++m_open;
-        return kest::kRegSuccess;
+        return kRegSuccess;
     }
-    long QueryValue(kest::RegKey, const std::string&, char* data, std::uint32_t* size,
+    long QueryValue(RegKey, const std::string&, char* data, std::uint32_t* size,
                     std::uint32_t* type) override {
         m_offered = *size;
-        if (type) *type = kest::kRegTypeSz;
+        if (type) *type = kRegTypeSz;
         std::memset(data, '\\', *size);
         std::memcpy(data, "D:\\a\\b.exe", 10);
         *size = 10;
-        return kest::kRegSuccess;
+        return kRegSuccess;
     }
-    long CreateKey(kest::RegKey, const std::string&, kest::RegKey*) override { return 5; }
-    long SetStringValue(kest::RegKey, const std::string&, const char*, std::uint32_t) override {
+    long CreateKey(RegKey, const std::string&, RegKey*) override { return 5; }
+    long SetStringValue(RegKey, const std::string&, const char*, std::uint32_t) override {
         return 5;
     }
-    long CloseKey(kest::RegKey) override {
+    long CloseKey(RegKey) override {
         --m_open;
-        return kest::kRegSuccess;
+        return kRegSuccess;
     }
-    long OpenKeyWithAccess(kest::RegKey, const std::string&, kest::CKeyAccess,
-                           kest::RegKey*) override {
-        return 5;
-    }
+    long OpenKeyWithAccess(RegKey, const std::string&, CKeyAccess, RegKey*) override { return 5; }
     int m_open = 0;
     std::uint32_t m_offered = 0;
 };
@@ -247,7 +246,7 @@ class CShortAnswerRegistry : public kest::IRegistry {
 
 TEST(LookupRegistryLocation, ReadsNoFurtherThanTheBytesReturned) {
     CShortAnswerRegistry registry;
-    kest::CScopedPlatform use(nullptr, &registry, nullptr);
+    CScopedPlatform use(nullptr, &registry, nullptr);
     EXPECT_EQ(LookupRegistryLocation("HKEY_USERS\\x", "v"), "D:\\a\\");
     EXPECT_EQ(registry.m_offered, 256u);
     EXPECT_EQ(registry.m_open, 0);
@@ -256,10 +255,10 @@ TEST(LookupRegistryLocation, ReadsNoFurtherThanTheBytesReturned) {
 // The description of a failed lookup names the key and the value and says what was wrong.
 TEST_F(LookupRegistryLocationTest, AProblemNamesTheKeyTheValueAndWhatWasWrong) {
     ASSERT_TRUE(m_reg.SetString("App", "Path", "main.exe"));
-    ASSERT_TRUE(m_reg.SetValue("App", "Number", kest_test::kRegDword, std::string("\1\0\0\0", 4)));
+    ASSERT_TRUE(m_reg.SetValue("App", "Number", test::kRegDword, std::string("\1\0\0\0", 4)));
     ASSERT_TRUE(m_reg.SetString("App", "Good", "D:\\Apps\\main.exe"));
     // The system's text on one line, without its final period.
-    std::string missing = kest::System().ErrorText(2);
+    std::string missing = System().ErrorText(2);
     missing = missing.substr(0, missing.find_first_of("\r\n"));
     if (!missing.empty() && missing.back() == '.') missing.pop_back();
     struct Row {
@@ -285,3 +284,5 @@ TEST_F(LookupRegistryLocationTest, AProblemNamesTheKeyTheValueAndWhatWasWrong) {
     EXPECT_EQ(RegistryLocationProblem(m_reg.KeyPath("App"), "Good"), "");
     EXPECT_EQ(m_reg.OpenKeyCount(), 0) << "a key was left open";
 }
+
+}  // namespace kest

@@ -11,24 +11,20 @@
 #include "platform/platform.h"
 #include "support/temp_dir.h"
 
-using kest_test::CTempDir;
+namespace kest {
+
+using test::CTempDir;
 
 namespace {
-
-constexpr std::uint32_t kFileNotFound = 2;
-constexpr std::uint32_t kPathNotFound = 3;
-constexpr std::uint32_t kAccessDenied = 5;
-constexpr std::uint32_t kFileExists = 80;
-constexpr std::uint32_t kAlreadyExists = 183;
 
 class PlatformFilesTest : public ::testing::Test {
   protected:
     // Runs a call that must fail and returns the last error it left.
     template <typename Call>
     std::uint32_t ErrorOf(Call call) {
-        kest::System().SetLastErrorCode(0xdeadbeef);
+        System().SetLastErrorCode(0xdeadbeef);
         EXPECT_FALSE(call());
-        return kest::System().LastError();
+        return System().LastError();
     }
 
     // Wine keeps the read-only mark as missing write permissions, which a test run as root
@@ -46,7 +42,7 @@ class PlatformFilesTest : public ::testing::Test {
         return true;
     }
 
-    kest::IFileSystem& m_files = kest::Files();
+    IFileSystem& m_files = Files();
     CTempDir m_dir;
 };
 
@@ -79,7 +75,7 @@ TEST_F(PlatformFilesTest, CopyOverFailuresSetTheLastError) {
               kFileNotFound);
     EXPECT_EQ(
         ErrorOf([&] { return m_files.CopyOver(m_dir.Win("src"), m_dir.Win("no\\dir\\x"), false); }),
-        kPathNotFound);
+        kFilePathNotFound);
     EXPECT_EQ(ErrorOf([&] { return m_files.CopyOver(m_dir.Win("src"), m_dir.Win("there"), true); }),
               kFileExists);
     std::string kept;
@@ -90,7 +86,7 @@ TEST_F(PlatformFilesTest, CopyOverFailuresSetTheLastError) {
 namespace {
 
 // Records the progress of a copy, and stops it at the call `stopAt` (0: never).
-struct CRecordedProgress : kest::ICopyProgress {
+struct CRecordedProgress : ICopyProgress {
     explicit CRecordedProgress(std::size_t stopAt = 0) : stopAt(stopAt) {}
     bool Continue(std::uint64_t bytes, std::uint64_t size) override {
         copied.push_back(bytes);
@@ -130,7 +126,7 @@ TEST_F(PlatformFilesTest, CopyNewCopiesWholeReportsProgressAndStopsWhenAsked) {
         ASSERT_TRUE(m_dir.ReadFile(copy, &copied));
         EXPECT_TRUE(copied == data) << "the copy differs from its source";
         EXPECT_EQ(std::filesystem::last_write_time(m_dir.Native(copy)), written);
-        kest::CPathInfo info;
+        CPathInfo info;
         ASSERT_TRUE(m_files.QueryPath(m_dir.Win(copy), info));
         EXPECT_TRUE(info.isReadOnly);
         EXPECT_EQ(progress.copied.size() > 1, row.reportsInside);
@@ -149,7 +145,7 @@ TEST_F(PlatformFilesTest, CopyNewCopiesWholeReportsProgressAndStopsWhenAsked) {
         EXPECT_EQ(ErrorOf([&] {
                       return m_files.CopyNew(m_dir.Win("src"), m_dir.Win(copy), row.size, stopping);
                   }),
-                  kest::kFileCopyAborted);
+                  kFileCopyAborted);
         EXPECT_EQ(stopping.copied.size(), 1u);
         EXPECT_FALSE(m_dir.IsFile(copy)) << "a stopped copy left its part";
 
@@ -173,7 +169,7 @@ TEST_F(PlatformFilesTest, ReadOnlyTargetIsReplacedOnlyAfterNormalAttributes) {
     if (ReadOnlyIsEnforced("dst")) {
         EXPECT_EQ(
             ErrorOf([&] { return m_files.CopyOver(m_dir.Win("src"), m_dir.Win("dst"), false); }),
-            kAccessDenied);
+            kFileAccessDenied);
     }
     EXPECT_TRUE(m_files.SetNormalAttributes(m_dir.Win("dst")));
     EXPECT_TRUE(m_files.CopyOver(m_dir.Win("src"), m_dir.Win("dst"), false));
@@ -202,7 +198,7 @@ TEST_F(PlatformFilesTest, RemoveFileDeletesFilesOnly) {
     EXPECT_TRUE(m_files.RemoveFile(m_dir.Win("f")));
     EXPECT_FALSE(m_dir.IsFile("f"));
     EXPECT_EQ(ErrorOf([&] { return m_files.RemoveFile(m_dir.Win("f")); }), kFileNotFound);
-    EXPECT_EQ(ErrorOf([&] { return m_files.RemoveFile(m_dir.Win("d")); }), kAccessDenied);
+    EXPECT_EQ(ErrorOf([&] { return m_files.RemoveFile(m_dir.Win("d")); }), kFileAccessDenied);
     EXPECT_TRUE(m_dir.IsDirectory("d"));
 }
 
@@ -216,9 +212,9 @@ TEST_F(PlatformFilesTest, DirectoriesAreToldFromFiles) {
     EXPECT_TRUE(m_files.MakeDirectory(m_dir.Win("d")));
     EXPECT_TRUE(m_files.MakeDirectory(m_dir.Win("d\\e\\")));
     EXPECT_TRUE(m_dir.IsDirectory("d\\e"));
-    EXPECT_EQ(ErrorOf([&] { return m_files.MakeDirectory(m_dir.Win("d")); }), kAlreadyExists);
-    EXPECT_EQ(ErrorOf([&] { return m_files.MakeDirectory(m_dir.Win("f")); }), kAlreadyExists);
-    EXPECT_EQ(ErrorOf([&] { return m_files.MakeDirectory(m_dir.Win("x\\y")); }), kPathNotFound);
+    EXPECT_EQ(ErrorOf([&] { return m_files.MakeDirectory(m_dir.Win("d")); }), kFileAlreadyExists);
+    EXPECT_EQ(ErrorOf([&] { return m_files.MakeDirectory(m_dir.Win("f")); }), kFileAlreadyExists);
+    EXPECT_EQ(ErrorOf([&] { return m_files.MakeDirectory(m_dir.Win("x\\y")); }), kFilePathNotFound);
 }
 
 TEST_F(PlatformFilesTest, ReadWholeFileReadsEveryByteOrNothing) {
@@ -240,3 +236,5 @@ TEST_F(PlatformFilesTest, ReadWholeFileReadsEveryByteOrNothing) {
     EXPECT_FALSE(m_files.ReadWholeFile(m_dir.WinPath(), contents));
     EXPECT_EQ(contents, "");
 }
+
+}  // namespace kest

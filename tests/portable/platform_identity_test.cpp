@@ -7,17 +7,15 @@
 #include "platform/platform.h"
 #include "support/temp_dir.h"
 
-using kest_test::CTempDir;
+namespace kest {
+
+using test::CTempDir;
 
 namespace {
 
-constexpr std::uint32_t kFileNotFound = 2;
-constexpr std::uint32_t kPathNotFound = 3;
-constexpr std::uint32_t kFileExists = 80;
-
-kest::CFileIdentity IdentityOf(const std::string& path) {
-    kest::CFileIdentity id;
-    EXPECT_TRUE(kest::Files().GetFileIdentity(path, id)) << path;
+CFileIdentity IdentityOf(const std::string& path) {
+    CFileIdentity id;
+    EXPECT_TRUE(Files().GetFileIdentity(path, id)) << path;
     return id;
 }
 
@@ -28,11 +26,11 @@ TEST(PlatformIdentity, EverySpellingOfAPathGivesTheSameIdentity) {
     ASSERT_TRUE(dir.WriteFile("Setup\\a.txt", "a"));
     ASSERT_TRUE(dir.WriteFile("Setup\\b.txt", "b"));
     ASSERT_TRUE(dir.MakeDirectory("Setup\\Sub"));
-    const kest::CFileIdentity file = IdentityOf(dir.Win("Setup\\a.txt"));
-    const kest::CFileIdentity folder = IdentityOf(dir.Win("Setup"));
+    const CFileIdentity file = IdentityOf(dir.Win("Setup\\a.txt"));
+    const CFileIdentity folder = IdentityOf(dir.Win("Setup"));
     struct Row {
         std::string path;
-        kest::CFileIdentity expected;
+        CFileIdentity expected;
     };
     const Row rows[] = {
         {dir.Win("Setup\\.\\a.txt"), file},
@@ -57,17 +55,17 @@ TEST(PlatformIdentity, EverySpellingOfAPathGivesTheSameIdentity) {
 
 TEST(PlatformIdentity, MissingFilesHaveNone) {
     CTempDir dir;
-    kest::CFileIdentity id;
-    kest::System().SetLastErrorCode(0xdeadbeef);
-    EXPECT_FALSE(kest::Files().GetFileIdentity(dir.Win("missing.txt"), id));
-    EXPECT_EQ(kest::System().LastError(), kFileNotFound);
-    kest::System().SetLastErrorCode(0xdeadbeef);
-    EXPECT_FALSE(kest::Files().GetFileIdentity(dir.Win("missing\\x.txt"), id));
-    EXPECT_EQ(kest::System().LastError(), kPathNotFound);
+    CFileIdentity id;
+    System().SetLastErrorCode(0xdeadbeef);
+    EXPECT_FALSE(Files().GetFileIdentity(dir.Win("missing.txt"), id));
+    EXPECT_EQ(System().LastError(), kFileNotFound);
+    System().SetLastErrorCode(0xdeadbeef);
+    EXPECT_FALSE(Files().GetFileIdentity(dir.Win("missing\\x.txt"), id));
+    EXPECT_EQ(System().LastError(), kFilePathNotFound);
 }
 
 TEST(PlatformIdentity, TheCurrentDirectoryHasOneUnderEverySpelling) {
-    const kest::CFileIdentity current = IdentityOf(".");
+    const CFileIdentity current = IdentityOf(".");
     EXPECT_EQ(IdentityOf(".\\"), current);
     EXPECT_EQ(IdentityOf(".\\."), current);
     EXPECT_NE(IdentityOf(".."), current);
@@ -76,19 +74,21 @@ TEST(PlatformIdentity, TheCurrentDirectoryHasOneUnderEverySpelling) {
 TEST(PlatformIdentity, CreateNewFileNeverTakesAnExistingName) {
     CTempDir dir;
     const std::string path = dir.Win("new.log");
-    EXPECT_TRUE(kest::Files().CreateNewFile(path));
+    EXPECT_TRUE(Files().CreateNewFile(path));
     std::string contents = "not read";
     EXPECT_TRUE(dir.ReadFile("new.log", &contents));
     EXPECT_EQ(contents, "");
 
     ASSERT_TRUE(dir.WriteFile("new.log", "kept"));
-    kest::System().SetLastErrorCode(0xdeadbeef);
-    EXPECT_FALSE(kest::Files().CreateNewFile(path));
-    EXPECT_EQ(kest::System().LastError(), kFileExists);
+    System().SetLastErrorCode(0xdeadbeef);
+    EXPECT_FALSE(Files().CreateNewFile(path));
+    EXPECT_EQ(System().LastError(), kFileExists);
     EXPECT_TRUE(dir.ReadFile("new.log", &contents));
     EXPECT_EQ(contents, "kept");
 
-    kest::System().SetLastErrorCode(0xdeadbeef);
-    EXPECT_FALSE(kest::Files().CreateNewFile(dir.Win("missing\\new.log")));
-    EXPECT_EQ(kest::System().LastError(), kPathNotFound);
+    System().SetLastErrorCode(0xdeadbeef);
+    EXPECT_FALSE(Files().CreateNewFile(dir.Win("missing\\new.log")));
+    EXPECT_EQ(System().LastError(), kFilePathNotFound);
 }
+
+}  // namespace kest

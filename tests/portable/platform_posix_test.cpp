@@ -106,7 +106,7 @@ TEST_F(PosixPlatformTest, NoRegistryNatively) {
 }
 
 TEST_F(PosixPlatformTest, CopyOntoItselfKeepsTheFile) {
-    kest_test::CTempDir dir;
+    kest::test::CTempDir dir;
     ASSERT_TRUE(dir.WriteFile("f", "keep me"));
     EXPECT_FALSE(kest::Files().CopyOver(dir.Win("f"), dir.Win("f"), false));
     EXPECT_EQ(kest::System().LastError(), 32u);

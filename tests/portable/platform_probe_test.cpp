@@ -7,15 +7,9 @@
 #include "platform/platform.h"
 #include "support/temp_dir.h"
 
-using kest_test::CTempDir;
+namespace kest {
 
-namespace {
-
-constexpr std::uint32_t kFileNotFound = 2;
-constexpr std::uint32_t kPathNotFound = 3;
-constexpr std::uint32_t kAccessDenied = 5;
-
-}  // namespace
+using test::CTempDir;
 
 TEST(PlatformProbe, QueryPathTellsFilesFoldersAndTheirSize) {
     CTempDir dir;
@@ -37,8 +31,8 @@ TEST(PlatformProbe, QueryPathTellsFilesFoldersAndTheirSize) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        kest::CPathInfo info;
-        ASSERT_TRUE(kest::Files().QueryPath(dir.Win(row.name), info));
+        CPathInfo info;
+        ASSERT_TRUE(Files().QueryPath(dir.Win(row.name), info));
         EXPECT_EQ(info.isDirectory, row.isDirectory);
         EXPECT_EQ(info.isReadOnly, row.isReadOnly);
         EXPECT_EQ(info.size, row.size);
@@ -54,33 +48,32 @@ TEST(PlatformProbe, FailuresLeaveTheRunsErrors) {
         const char* what;
         const char* name;
         bool probe;  // ProbeAccess, else QueryPath
-        kest::CAccessProbe access;
+        CAccessProbe access;
         std::uint32_t error;
     };
     const Row rows[] = {
-        {"missing file", "none.bin", false, kest::CAccessProbe::ReadSource, kFileNotFound},
-        {"missing folder on the way", "no\\f.bin", false, kest::CAccessProbe::ReadSource,
-         kPathNotFound},
-        {"probe of a missing file", "none.bin", true, kest::CAccessProbe::ReadSource,
-         kFileNotFound},
-        {"a folder read as a file", "d", true, kest::CAccessProbe::ReadSource, kAccessDenied},
-        {"a folder replaced as a file", "d", true, kest::CAccessProbe::ReplaceTarget,
-         kAccessDenied},
-        {"a file taken for a folder", "f.bin", true, kest::CAccessProbe::CreateInFolder,
-         kAccessDenied},
+        {"missing file", "none.bin", false, CAccessProbe::ReadSource, kFileNotFound},
+        {"missing folder on the way", "no\\f.bin", false, CAccessProbe::ReadSource,
+         kFilePathNotFound},
+        {"probe of a missing file", "none.bin", true, CAccessProbe::ReadSource, kFileNotFound},
+        {"a folder read as a file", "d", true, CAccessProbe::ReadSource, kFileAccessDenied},
+        {"a folder replaced as a file", "d", true, CAccessProbe::ReplaceTarget, kFileAccessDenied},
+        {"a file taken for a folder", "f.bin", true, CAccessProbe::CreateInFolder,
+         kFileAccessDenied},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        kest::System().SetLastErrorCode(0xdeadbeef);
-        kest::CPathInfo info;
-        const bool ok = row.probe ? kest::Files().ProbeAccess(dir.Win(row.name), row.access)
-                                  : kest::Files().QueryPath(dir.Win(row.name), info);
+        System().SetLastErrorCode(0xdeadbeef);
+        CPathInfo info;
+        const bool ok = row.probe ? Files().ProbeAccess(dir.Win(row.name), row.access)
+                                  : Files().QueryPath(dir.Win(row.name), info);
         EXPECT_FALSE(ok);
-        EXPECT_EQ(kest::System().LastError(), row.error);
+        EXPECT_EQ(System().LastError(), row.error);
     }
-    for (kest::CAccessProbe access :
-         {kest::CAccessProbe::ReadSource, kest::CAccessProbe::ReplaceTarget}) {
-        EXPECT_TRUE(kest::Files().ProbeAccess(dir.Win("f.bin"), access));
+    for (CAccessProbe access : {CAccessProbe::ReadSource, CAccessProbe::ReplaceTarget}) {
+        EXPECT_TRUE(Files().ProbeAccess(dir.Win("f.bin"), access));
     }
-    EXPECT_TRUE(kest::Files().ProbeAccess(dir.Win("d"), kest::CAccessProbe::CreateInFolder));
+    EXPECT_TRUE(Files().ProbeAccess(dir.Win("d"), CAccessProbe::CreateInFolder));
 }
+
+}  // namespace kest

@@ -9,23 +9,23 @@
 #include "platform/platform.h"
 #include "support/test_registry.h"
 
-using kest_test::CTestRegistry;
+namespace kest {
+
+using test::CTestRegistry;
 
 TEST(PlatformRegistry, WritesAndReadsAStringValue) {
     CTestRegistry reg;
-    kest::IRegistry& registry = kest::Registry();
+    IRegistry& registry = Registry();
     {
         CRegistryKey key(registry);
-        ASSERT_EQ(registry.CreateKey(reg.Root(), reg.SubKey("New\\Level"), key.Out()),
-                  kest::kRegSuccess);
-        EXPECT_EQ(registry.SetStringValue(key.Get(), "Stamp", "14:05 03-07-2002", 16),
-                  kest::kRegSuccess);
+        ASSERT_EQ(registry.CreateKey(reg.Root(), reg.SubKey("New\\Level"), key.Out()), kRegSuccess);
+        EXPECT_EQ(registry.SetStringValue(key.Get(), "Stamp", "14:05 03-07-2002", 16), kRegSuccess);
     }
     EXPECT_EQ(reg.OpenKeyCount(), 0);
     std::uint32_t type = 0;
     std::string bytes;
     ASSERT_TRUE(reg.GetValue("New\\Level", "Stamp", &type, &bytes));
-    EXPECT_EQ(type, kest_test::kRegSz);
+    EXPECT_EQ(type, test::kRegSz);
     // Written without a terminating zero; Windows may add one when it hands the text back.
     EXPECT_EQ(bytes.substr(0, bytes.find('\0')), "14:05 03-07-2002");
 }
@@ -33,25 +33,25 @@ TEST(PlatformRegistry, WritesAndReadsAStringValue) {
 TEST(PlatformRegistry, QueryAnswersLikeWindows) {
     CTestRegistry reg;
     ASSERT_TRUE(reg.SetString("Key", "Value", "0123456789"));
-    kest::IRegistry& registry = kest::Registry();
+    IRegistry& registry = Registry();
     CRegistryKey key(registry);
     // Key paths are not case-sensitive.
-    ASSERT_EQ(registry.OpenKeyForRead(reg.Root(), reg.SubKey("KEY"), key.Out()), kest::kRegSuccess);
+    ASSERT_EQ(registry.OpenKeyForRead(reg.Root(), reg.SubKey("KEY"), key.Out()), kRegSuccess);
 
     char buffer[32];
     std::uint32_t size = 5;
-    EXPECT_EQ(registry.QueryValue(key.Get(), "Value", buffer, &size), kest::kRegMoreData);
+    EXPECT_EQ(registry.QueryValue(key.Get(), "Value", buffer, &size), kRegMoreData);
     EXPECT_EQ(size, 11u);
     size = sizeof buffer;
-    EXPECT_EQ(registry.QueryValue(key.Get(), "value", buffer, &size), kest::kRegSuccess);
+    EXPECT_EQ(registry.QueryValue(key.Get(), "value", buffer, &size), kRegSuccess);
     EXPECT_EQ(size, 11u);
     EXPECT_EQ(std::memcmp(buffer, "0123456789", 11), 0);
     size = sizeof buffer;
-    EXPECT_EQ(registry.QueryValue(key.Get(), "Other", buffer, &size), kest::kRegFileNotFound);
+    EXPECT_EQ(registry.QueryValue(key.Get(), "Other", buffer, &size), kRegFileNotFound);
 
     CRegistryKey missing(registry);
     EXPECT_EQ(registry.OpenKeyForRead(reg.Root(), reg.SubKey("Missing"), missing.Out()),
-              kest::kRegFileNotFound);
+              kRegFileNotFound);
     EXPECT_FALSE(missing.IsValid());
     key.Reset();
     EXPECT_EQ(reg.OpenKeyCount(), 0);
@@ -61,12 +61,12 @@ TEST(PlatformRegistry, EmptySubKeyOpensTheRoot) {
     CTestRegistry reg;
     const std::string name = "KestUnpackTests.EmptySubKey";
     ASSERT_TRUE(reg.SetRootString(name, "x"));
-    kest::IRegistry& registry = kest::Registry();
+    IRegistry& registry = Registry();
     CRegistryKey key(registry);
-    ASSERT_EQ(registry.OpenKeyForRead(reg.Root(), "", key.Out()), kest::kRegSuccess);
+    ASSERT_EQ(registry.OpenKeyForRead(reg.Root(), "", key.Out()), kRegSuccess);
     char buffer[8];
     std::uint32_t size = sizeof buffer;
-    EXPECT_EQ(registry.QueryValue(key.Get(), name, buffer, &size), kest::kRegSuccess);
+    EXPECT_EQ(registry.QueryValue(key.Get(), name, buffer, &size), kRegSuccess);
     EXPECT_EQ(size, 2u);
 }
 
@@ -84,7 +84,9 @@ TEST(PlatformRegistry, PredefinedKeysInBothSpellings) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.key);
-        if (sizeof(kest::RegKey) < 8 && row.key > 0xFFFFFFFFu) continue;
-        EXPECT_EQ(kest::IsPredefinedKey(static_cast<kest::RegKey>(row.key)), row.predefined);
+        if (sizeof(RegKey) < 8 && row.key > 0xFFFFFFFFu) continue;
+        EXPECT_EQ(IsPredefinedKey(static_cast<RegKey>(row.key)), row.predefined);
     }
 }
+
+}  // namespace kest

@@ -13,8 +13,10 @@
 #include "platform/time_format.h"
 #include "support/environment_variable.h"
 
+namespace kest {
+
 TEST(PlatformSystem, LocalTimeIsFormattedOrEmpty) {
-    const std::string stamp = kest::System().FormatLocalTime("%H:%M %d-%m-%Y");
+    const std::string stamp = System().FormatLocalTime("%H:%M %d-%m-%Y");
     ASSERT_EQ(stamp.size(), 16u) << stamp;
     for (std::size_t i = 0; i < stamp.size(); ++i) {
         SCOPED_TRACE(i);
@@ -29,23 +31,23 @@ TEST(PlatformSystem, LocalTimeIsFormattedOrEmpty) {
         }
     }
     // 127 characters fit with the terminating zero; 128 do not.
-    EXPECT_EQ(kest::System().FormatLocalTime(std::string(127, 'x').c_str()), std::string(127, 'x'));
-    EXPECT_EQ(kest::System().FormatLocalTime(std::string(128, 'x').c_str()), "");
+    EXPECT_EQ(System().FormatLocalTime(std::string(127, 'x').c_str()), std::string(127, 'x'));
+    EXPECT_EQ(System().FormatLocalTime(std::string(128, 'x').c_str()), "");
     // A conversion unknown to some runtime is refused rather than passed on.
-    EXPECT_EQ(kest::System().FormatLocalTime("%Q"), "");
-    EXPECT_EQ(kest::System().FormatLocalTime("100%"), "");
-    EXPECT_EQ(kest::System().FormatLocalTime(nullptr), "");
-    EXPECT_EQ(kest::System().FormatLocalTime("%%"), "%");
+    EXPECT_EQ(System().FormatLocalTime("%Q"), "");
+    EXPECT_EQ(System().FormatLocalTime("100%"), "");
+    EXPECT_EQ(System().FormatLocalTime(nullptr), "");
+    EXPECT_EQ(System().FormatLocalTime("%%"), "%");
 }
 
 TEST(PlatformSystem, ErrorTextsEndInCrLfAndUnknownCodesHaveNone) {
     for (std::uint32_t code : {2u, 3u, 5u, 32u, 80u, 112u, 183u}) {
         SCOPED_TRACE(code);
-        const std::string text = kest::System().ErrorText(code);
+        const std::string text = System().ErrorText(code);
         ASSERT_GE(text.size(), 3u);
         EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
     }
-    EXPECT_EQ(kest::System().ErrorText(0x2fffffffu), "");
+    EXPECT_EQ(System().ErrorText(0x2fffffffu), "");
 }
 
 // The worker reads its own last error while the window's thread makes calls of its own. The two
@@ -55,30 +57,30 @@ TEST(PlatformSystem, LastErrorBelongsToTheThread) {
     std::uint32_t seenByOther = 0;
     std::thread other([&] {
         while (step.load() != 1) std::this_thread::yield();
-        seenByOther = kest::System().LastError();
-        kest::System().SetLastErrorCode(5678);
+        seenByOther = System().LastError();
+        System().SetLastErrorCode(5678);
         step = 2;
     });
-    kest::System().SetLastErrorCode(1234);
+    System().SetLastErrorCode(1234);
     step = 1;
     while (step.load() != 2) std::this_thread::yield();
-    const std::uint32_t mine = kest::System().LastError();
+    const std::uint32_t mine = System().LastError();
     other.join();
     EXPECT_NE(seenByOther, 1234u) << "another thread saw this thread's error";
     EXPECT_EQ(mine, 1234u) << "another thread's error replaced this one";
-    kest::System().SetLastErrorCode(0);
+    System().SetLastErrorCode(0);
 }
 
 TEST(PlatformSystem, ModuleFileNameIsTheWholeWindowsPath) {
-    const std::string name = kest::System().ModuleFileName();
+    const std::string name = System().ModuleFileName();
     ASSERT_GT(name.size(), 3u);
     EXPECT_EQ(name.substr(1, 2), ":\\") << name;
     EXPECT_NE(name.find("kest_tests"), std::string::npos) << name;
-    EXPECT_NE(kest::System().ActiveCodePage(), 0u);
+    EXPECT_NE(System().ActiveCodePage(), 0u);
 }
 
 TEST(PlatformSystem, ExpandEnvironmentReplacesTheVariablesThatAreSet) {
-    kest_test::CScopedEnvironmentVariable app("KEST_TEST_EXPAND", "E:\\Apps");
+    test::CScopedEnvironmentVariable app("KEST_TEST_EXPAND", "E:\\Apps");
     struct Row {
         const char* text;
         const char* expanded;
@@ -95,20 +97,20 @@ TEST(PlatformSystem, ExpandEnvironmentReplacesTheVariablesThatAreSet) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
         std::string expanded = "old";
-        EXPECT_TRUE(kest::System().ExpandEnvironment(row.text, expanded));
+        EXPECT_TRUE(System().ExpandEnvironment(row.text, expanded));
         EXPECT_EQ(expanded, row.expanded);
     }
 }
 
 TEST(PlatformSystem, TempDirectoryIsAFolderEndingInABackslash) {
-    const std::string temp = kest::System().TempDirectory();
+    const std::string temp = System().TempDirectory();
     ASSERT_FALSE(temp.empty());
 #ifdef _WIN32
     EXPECT_EQ(temp.back(), '\\');
 #else
     EXPECT_EQ(temp.back(), '/');
 #endif
-    EXPECT_TRUE(kest::Files().IsDirectory(temp)) << temp;
+    EXPECT_TRUE(Files().IsDirectory(temp)) << temp;
 }
 
 // A lock held by one thread is held for every other one, as for another process, until the
@@ -119,10 +121,10 @@ TEST(PlatformSystem, ANamedLockIsHeldUntilItsObjectGoes) {
     std::condition_variable changed;
     bool taken = false;
     bool release = false;
-    kest::CLockResult first = kest::CLockResult::Failed;
+    CLockResult first = CLockResult::Failed;
     std::thread holder([&] {
         std::unique_lock<std::mutex> guard(mutex);
-        kest::CLockAttempt attempt = kest::System().TakeNamedLock(name);
+        CLockAttempt attempt = System().TakeNamedLock(name);
         first = attempt.result;
         taken = true;
         changed.notify_all();
@@ -133,11 +135,11 @@ TEST(PlatformSystem, ANamedLockIsHeldUntilItsObjectGoes) {
         std::unique_lock<std::mutex> guard(mutex);
         changed.wait(guard, [&] { return taken; });
     }
-    EXPECT_EQ(first, kest::CLockResult::Taken);
-    EXPECT_EQ(kest::System().TakeNamedLock(name).result, kest::CLockResult::HeldElsewhere);
+    EXPECT_EQ(first, CLockResult::Taken);
+    EXPECT_EQ(System().TakeNamedLock(name).result, CLockResult::HeldElsewhere);
     {
-        kest::CLockAttempt other = kest::System().TakeNamedLock(name + "-other");
-        EXPECT_EQ(other.result, kest::CLockResult::Taken);
+        CLockAttempt other = System().TakeNamedLock(name + "-other");
+        EXPECT_EQ(other.result, CLockResult::Taken);
         EXPECT_NE(other.lock, nullptr);
     }
     {
@@ -146,6 +148,8 @@ TEST(PlatformSystem, ANamedLockIsHeldUntilItsObjectGoes) {
     }
     changed.notify_all();
     holder.join();
-    kest::CLockAttempt again = kest::System().TakeNamedLock(name);
-    EXPECT_EQ(again.result, kest::CLockResult::Taken);
+    CLockAttempt again = System().TakeNamedLock(name);
+    EXPECT_EQ(again.result, CLockResult::Taken);
 }
+
+}  // namespace kest

@@ -17,15 +17,17 @@
 #include "support/temp_dir.h"
 #include "support/test_registry.h"
 
+namespace kest {
+
 namespace run_test {
 
-using GroupSpec = kest_test::CScriptGroup;
-using kest_test::ScriptText;
+using GroupSpec = test::CScriptGroup;
+using test::ScriptText;
 
 // The real system services, but with the executable's name and version chosen by the test.
-class CFakeModuleSystem : public kest::ISystem {
+class CFakeModuleSystem : public ISystem {
   public:
-    CFakeModuleSystem() : m_real(kest::System()) {}
+    CFakeModuleSystem() : m_real(System()) {}
     std::string ModuleFileName() override { return moduleFileName; }
     bool ModuleProductVersion(std::uint16_t version[4]) override {
         if (!hasVersion) return false;
@@ -49,15 +51,15 @@ class CFakeModuleSystem : public kest::ISystem {
     }
     bool HasInteractiveDesktop() override { return interactive; }
     // Events are recorded, not written.
-    bool ReportApplicationEvent(const std::string& source, kest::CEventType type,
-                                std::uint32_t eventId, const std::string& text) override {
+    bool ReportApplicationEvent(const std::string& source, CEventType type, std::uint32_t eventId,
+                                const std::string& text) override {
         events.push_back({source, type, eventId, text});
         return true;
     }
 
     struct Event {
         std::string source;
-        kest::CEventType type;
+        CEventType type;
         std::uint32_t id;
         std::string text;
     };
@@ -72,7 +74,7 @@ class CFakeModuleSystem : public kest::ISystem {
     std::vector<Event> events;
 
   private:
-    kest::ISystem& m_real;
+    ISystem& m_real;
 };
 
 // A setup folder ("setup", made the current directory) and a folder for destinations ("dest")
@@ -125,24 +127,24 @@ class RunTest : public ::testing::Test {
         return names;
     }
 
-    kest_test::CTempDir tmp;
-    kest_test::CTestRegistry reg;
+    test::CTempDir tmp;
+    test::CTestRegistry reg;
     CFakeModuleSystem m_system;
 
   private:
-    kest::CScopedPlatform m_scope;
+    CScopedPlatform m_scope;
     std::filesystem::path m_previousDir;
 };
 
 // A target that another program holds open: the replacement fails with the given error for as
 // many tries as the program holds it; its replacement at the next restart is recorded (and may
 // be refused).
-class CBusyTargetFiles : public kest_test::CForwardingFiles {
+class CBusyTargetFiles : public test::CForwardingFiles {
   public:
     bool MoveReplace(const std::string& from, const std::string& to) override {
         ++moveTries;
         if (busyTries < 0 || moveTries <= busyTries) {
-            kest::System().SetLastErrorCode(busyError);
+            System().SetLastErrorCode(busyError);
             return false;
         }
         return m_real.MoveReplace(from, to);
@@ -152,7 +154,7 @@ class CBusyTargetFiles : public kest_test::CForwardingFiles {
     bool ReplaceAtRestart(const std::string& from, const std::string& to) override {
         scheduled.push_back(from + " -> " + to);
         if (refuseRestart) {
-            kest::System().SetLastErrorCode(kest::kFileAccessDenied);
+            System().SetLastErrorCode(kFileAccessDenied);
             return false;
         }
         if (listInRegistry) AppendPendingRename("\\??\\" + from, "!\\??\\" + to);
@@ -169,22 +171,21 @@ class CBusyTargetFiles : public kest_test::CForwardingFiles {
 
   private:
     static void AppendPendingRename(const std::string& from, const std::string& to) {
-        kest::IRegistry& registry = kest::Registry();
-        kest::RegKey key = kest::kNoKey;
-        const kest::RegKey machine = 0x80000002u;  // HKEY_LOCAL_MACHINE
-        ASSERT_EQ(registry.CreateKey(machine, kSessionManager, &key), kest::kRegSuccess);
+        IRegistry& registry = Registry();
+        RegKey key = kNoKey;
+        const RegKey machine = 0x80000002u;  // HKEY_LOCAL_MACHINE
+        ASSERT_EQ(registry.CreateKey(machine, kSessionManager, &key), kRegSuccess);
         char data[4096];
         std::uint32_t size = sizeof data;
         std::string list;
-        if (registry.QueryValue(key, "PendingFileRenameOperations", data, &size) ==
-            kest::kRegSuccess) {
+        if (registry.QueryValue(key, "PendingFileRenameOperations", data, &size) == kRegSuccess) {
             list.assign(data, size);
             if (!list.empty()) list.pop_back();  // the list's closing empty string
         }
         list += from + '\0' + to + '\0' + '\0';
         EXPECT_EQ(registry.SetMultiStringValue(key, "PendingFileRenameOperations", list.data(),
                                                static_cast<std::uint32_t>(list.size())),
-                  kest::kRegSuccess);
+                  kRegSuccess);
         registry.CloseKey(key);
     }
     static constexpr const char* kSessionManager =
@@ -192,3 +193,5 @@ class CBusyTargetFiles : public kest_test::CForwardingFiles {
 };
 
 }  // namespace run_test
+
+}  // namespace kest

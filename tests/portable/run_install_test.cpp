@@ -18,9 +18,11 @@
 #include "support/forwarding_files.h"
 #include "support/recorder_window.h"
 
-using kest_test::CRecorderWindow;
+namespace kest {
+
 using run_test::GroupSpec;
 using run_test::RunTest;
+using test::CRecorderWindow;
 using Lines = std::vector<std::string>;
 
 namespace {
@@ -29,7 +31,7 @@ constexpr std::uint32_t kErrorFileNotFound = 2;
 constexpr std::uint32_t kErrorAccessDenied = 5;
 
 // A stamp as the run writes it: "%H:%M %d-%m-%Y" and its terminating zero.
-void ExpectStamp(kest_test::CTestRegistry& reg, const std::string& below, const std::string& name) {
+void ExpectStamp(test::CTestRegistry& reg, const std::string& below, const std::string& name) {
     std::uint32_t type = 0;
     std::string bytes;
     ASSERT_TRUE(reg.GetValue(below, name, &type, &bytes)) << below << " " << name;
@@ -206,8 +208,7 @@ TEST_F(RunTest, MissingSourcePutsTheGroupBackAsItWas) {
 
     CRecorderWindow window;
     EXPECT_TRUE(RunInstall(window));
-    const std::string text =
-        "moving file missing.dll : " + kest::System().ErrorText(kErrorFileNotFound);
+    const std::string text = "moving file missing.dll : " + System().ErrorText(kErrorFileNotFound);
     EXPECT_EQ(window.TaskLines().back(), "Error " + text + "\r\n");
     EXPECT_EQ(window.Boxes(), Lines{"Error " + text});
     EXPECT_EQ(window.FinishedCodes(),
@@ -473,19 +474,19 @@ bool IsTemporaryCopy(const std::string& path) {
            path.compare(folder + 1, 4, "~kst") == 0 && path[name + 1] == 't';
 }
 
-class CFailingMoveFiles : public kest_test::CForwardingFiles {
+class CFailingMoveFiles : public test::CForwardingFiles {
   public:
     bool MoveReplace(const std::string&, const std::string&) override {
-        kest::System().SetLastErrorCode(kErrorAccessDenied);
+        System().SetLastErrorCode(kErrorAccessDenied);
         return false;
     }
     bool MoveNoReplace(const std::string& from, const std::string& to) override {
         if (!IsTemporaryCopy(from)) return m_real.MoveNoReplace(from, to);
-        kest::System().SetLastErrorCode(kErrorAccessDenied);
+        System().SetLastErrorCode(kErrorAccessDenied);
         return false;
     }
     bool RemoveFile(const std::string& p) override {
-        kest::System().SetLastErrorCode(kErrorFileNotFound);  // clean-up must not change the text
+        System().SetLastErrorCode(kErrorFileNotFound);  // clean-up must not change the text
         return m_real.RemoveFile(p);
     }
 };
@@ -497,10 +498,10 @@ TEST_F(RunTest, FailedReplaceKeepsTheOldTarget) {
     WriteScript({OneGroup(Dest("Prog"), {"a.dll"}, reg.KeyPath("Stamp"))});
 
     CFailingMoveFiles files;
-    kest::CScopedPlatform use(&files, nullptr, nullptr);
+    CScopedPlatform use(&files, nullptr, nullptr);
     CRecorderWindow window;
     EXPECT_TRUE(RunInstall(window));
-    const std::string text = "moving file a.dll : " + kest::System().ErrorText(kErrorAccessDenied);
+    const std::string text = "moving file a.dll : " + System().ErrorText(kErrorAccessDenied);
     EXPECT_EQ(window.Boxes(), Lines{"Error " + text});
     EXPECT_EQ(DestFile("Prog\\a.dll"), "old");
     EXPECT_EQ(FilesIn("dest\\Prog"), Lines{"a.dll"});
@@ -511,7 +512,7 @@ TEST_F(RunTest, FailedReplaceKeepsTheOldTarget) {
 // private folder), on top of the real file system. It can also make the target appear (as if
 // written by someone else) just before the run renames its copy into place.
 namespace {
-class CCopyRecorder : public kest_test::CForwardingFiles {
+class CCopyRecorder : public test::CForwardingFiles {
   public:
     bool CopyOver(const std::string& s, const std::string& t, bool f) override {
         calls.push_back(std::string(f ? "copy-new " : "copy ") + Name(t));
@@ -577,7 +578,7 @@ TEST_F(RunTest, EveryCopyIsMadeAsideAndRenamedIntoPlace) {
 
         CCopyRecorder files;
         if (row.targetAppears) files.appearingTarget = tmp.Win("other");
-        kest::CScopedPlatform use(&files, nullptr, nullptr);
+        CScopedPlatform use(&files, nullptr, nullptr);
         CRecorderWindow window;
         EXPECT_TRUE(RunInstall(window));
         EXPECT_EQ(window.FinishedCodes(), std::vector<int>{SETUP_RESULT_SUCCESS});
@@ -590,11 +591,11 @@ TEST_F(RunTest, EveryCopyIsMadeAsideAndRenamedIntoPlace) {
 
 // Calls `atStamp` when a string value is written (the run writes no other), then writes it.
 namespace {
-class CStampWatch : public kest_test::CCountingRegistry {
+class CStampWatch : public test::CCountingRegistry {
   public:
     explicit CStampWatch(std::function<void()> atStamp)
-        : CCountingRegistry(kest::Registry()), m_atStamp(std::move(atStamp)) {}
-    long SetStringValue(kest::RegKey key, const std::string& name, const char* data,
+        : CCountingRegistry(Registry()), m_atStamp(std::move(atStamp)) {}
+    long SetStringValue(RegKey key, const std::string& name, const char* data,
                         std::uint32_t size) override {
         m_atStamp();
         return CCountingRegistry::SetStringValue(key, name, data, size);
@@ -616,7 +617,7 @@ TEST_F(RunTest, TheStampFollowsTheCommit) {
         ++stamps;
         EXPECT_EQ(FilesIn("dest\\Prog"), Lines{"a.dll"}) << "stamped before the commit";
     });
-    kest::CScopedPlatform use(nullptr, &registry, nullptr);
+    CScopedPlatform use(nullptr, &registry, nullptr);
     CRecorderWindow window;
     EXPECT_TRUE(RunInstall(window));
     EXPECT_EQ(stamps, 1);
@@ -761,7 +762,7 @@ TEST_F(RunTest, TargetInUseIsRetriedAskedAboutOrReplacedAtRestart) {
         files.busyError = row.busyError;
         files.refuseRestart = row.refuseRestart;
         files.listInRegistry = reg.Memory() != nullptr;
-        kest::CScopedPlatform use(&files, nullptr, nullptr);
+        CScopedPlatform use(&files, nullptr, nullptr);
         CRecorderWindow window;
         for (Answer answer : row.answers) window.AnswerFileInUse(answer);
         EXPECT_TRUE(RunInstall(window));
@@ -808,10 +809,10 @@ TEST_F(RunTest, TargetInUseIsRetriedAskedAboutOrReplacedAtRestart) {
                       std::string::npos);
         }
         if (!succeeded) {
-            EXPECT_EQ(window.Boxes(),
-                      Lines{"Error moving file a.dll : " +
-                            kest::System().ErrorText(row.refuseRestart ? kErrorAccessDenied
-                                                                       : row.busyError)});
+            EXPECT_EQ(
+                window.Boxes(),
+                Lines{"Error moving file a.dll : " +
+                      System().ErrorText(row.refuseRestart ? kErrorAccessDenied : row.busyError)});
         }
         tmp.SetReadOnly("dest\\Prog\\a.dll", false);
         std::filesystem::remove_all(tmp.Native("dest\\Prog"));
@@ -824,7 +825,7 @@ TEST_F(RunTest, TargetInUseIsRetriedForAboutTwoSeconds) {
     WriteSource("a.dll", "new");
     WriteScript({OneGroup(Dest("Prog"), {"a.dll"}, reg.KeyPath("Stamp"))});
     CBusyTargetFiles files;
-    kest::CScopedPlatform use(&files, nullptr, nullptr);
+    CScopedPlatform use(&files, nullptr, nullptr);
     CRecorderWindow window;
     RunInstall(window);
 
@@ -891,3 +892,5 @@ TEST_F(RunTest, DestinationInTheSetupFolderKeepsEveryInstalledFile) {
         EXPECT_EQ(after, row.setupAfter);
     }
 }
+
+}  // namespace kest

@@ -15,6 +15,8 @@
 #include "run_fixture.h"
 #include "support/recorder_window.h"
 
+namespace kest {
+
 using run_test::GroupSpec;
 
 namespace {
@@ -24,22 +26,22 @@ constexpr std::uint32_t kSharingViolation = 32;
 
 // The real files, but chosen probes fail with a chosen error, as when another program holds a
 // file or the user may not write to a folder.
-class CProbeFaults : public kest_test::CForwardingFiles {
+class CProbeFaults : public test::CForwardingFiles {
   public:
-    void Fail(const std::string& path, kest::CAccessProbe probe, std::uint32_t error) {
+    void Fail(const std::string& path, CAccessProbe probe, std::uint32_t error) {
         m_faults[{path, probe}] = error;
     }
 
-    bool GetFileIdentity(const std::string& path, kest::CFileIdentity& id) override {
+    bool GetFileIdentity(const std::string& path, CFileIdentity& id) override {
         identitiesAsked.push_back(path);
         return m_real.GetFileIdentity(path, id);
     }
     std::vector<std::string> identitiesAsked;
 
-    bool ProbeAccess(const std::string& path, kest::CAccessProbe probe) override {
+    bool ProbeAccess(const std::string& path, CAccessProbe probe) override {
         auto fault = m_faults.find({path, probe});
         if (fault == m_faults.end()) return m_real.ProbeAccess(path, probe);
-        kest::System().SetLastErrorCode(fault->second);
+        System().SetLastErrorCode(fault->second);
         return false;
     }
     // A plan never changes anything.
@@ -53,7 +55,7 @@ class CProbeFaults : public kest_test::CForwardingFiles {
     bool MoveNoReplace(const std::string&, const std::string&) override { return Written(); }
     bool MakeHardLink(const std::string&, const std::string&) override { return Written(); }
     bool RemoveEmptyDirectory(const std::string&) override { return Written(); }
-    std::unique_ptr<kest::IHeldFile> CreateHeldFile(const std::string&) override {
+    std::unique_ptr<IHeldFile> CreateHeldFile(const std::string&) override {
         Written();
         return nullptr;
     }
@@ -63,7 +65,7 @@ class CProbeFaults : public kest_test::CForwardingFiles {
         ADD_FAILURE() << "the plan called a file function that writes";
         return false;
     }
-    std::map<std::pair<std::string, kest::CAccessProbe>, std::uint32_t> m_faults;
+    std::map<std::pair<std::string, CAccessProbe>, std::uint32_t> m_faults;
 };
 
 // Everything below a folder: each entry's relative path, kind, read-only mark and contents.
@@ -92,8 +94,8 @@ class RunPlanTest : public run_test::RunTest {
     RunPlanTest() : m_scope(&files, nullptr, nullptr) {}
 
     // The plan as an unattended run with these switches would make it.
-    CInstallPlan Plan(bool hasDir = false, const std::string& dir = "") {
-        CSwitchAnswers answers(nullptr, hasDir, dir, true);
+    CInstallPlan Plan(std::optional<std::string> dir = std::nullopt) {
+        CSwitchAnswers answers(nullptr, std::move(dir), true);
         return PlanInstall(answers);
     }
 
@@ -119,10 +121,10 @@ class RunPlanTest : public run_test::RunTest {
     }
 
     CProbeFaults files;
-    kest_test::CRecorderWindow window;
+    test::CRecorderWindow window;
 
   private:
-    kest::CScopedPlatform m_scope;
+    CScopedPlatform m_scope;
 };
 
 const CPlannedFile* FindFile(const CPlannedGroup& group, const std::string& name) {
@@ -149,9 +151,9 @@ TEST_F(RunPlanTest, TellsEachFilesSourceAndTarget) {
     ASSERT_TRUE(tmp.SetReadOnly("dest\\Prog\\ro.dll", true));
     ASSERT_TRUE(tmp.SetReadOnly("dest\\Prog\\rodenied.dll", true));
     ASSERT_TRUE(tmp.MakeDirectory("dest\\Prog\\dir.dll"));
-    files.Fail(Dest("Prog\\busy.dll"), kest::CAccessProbe::ReplaceTarget, kSharingViolation);
-    files.Fail(Dest("Prog\\denied.dll"), kest::CAccessProbe::ReplaceTarget, kAccessDenied);
-    files.Fail(Dest("Prog\\rodenied.dll"), kest::CAccessProbe::ReplaceTarget, kAccessDenied);
+    files.Fail(Dest("Prog\\busy.dll"), CAccessProbe::ReplaceTarget, kSharingViolation);
+    files.Fail(Dest("Prog\\denied.dll"), CAccessProbe::ReplaceTarget, kAccessDenied);
+    files.Fail(Dest("Prog\\rodenied.dll"), CAccessProbe::ReplaceTarget, kAccessDenied);
     WriteScript(
         {Group("Main", "Prog", std::vector<std::string>(std::begin(names), std::end(names)))});
 
@@ -272,7 +274,7 @@ TEST_F(RunPlanTest, AsksFileIdentitiesOnlyWhereATargetsFolderIsTheSources) {
 TEST_F(RunPlanTest, PlansTheLevelsOfEachDestination) {
     ASSERT_TRUE(tmp.WriteFile("dest\\file.txt", "x"));
     ASSERT_TRUE(tmp.MakeDirectory("dest\\Locked"));
-    files.Fail(Dest("Locked\\"), kest::CAccessProbe::CreateInFolder, kAccessDenied);
+    files.Fail(Dest("Locked\\"), CAccessProbe::CreateInFolder, kAccessDenied);
     GroupSpec missingDrive = Group("Drive", "", {});
     missingDrive.subDir = "Q:\\KestPlanTest\\Sub";
     WriteScript({Group("First", "New\\Deeper", {}), Group("Second", "New\\Deeper\\Third", {}),
@@ -339,7 +341,7 @@ TEST_F(RunPlanTest, AnswersTheDestinationQuestionAsAnUnattendedRun) {
 
     CInstallPlan plan = Plan();
     EXPECT_EQ(plan.groups[0].destination, Dest("Proposed\\"));
-    plan = Plan(true, Dest("Chosen"));
+    plan = Plan(Dest("Chosen"));
     ASSERT_EQ(plan.groups.size(), 2u);
     EXPECT_EQ(plan.groups[0].destination, Dest("Chosen\\"));
     EXPECT_EQ(plan.groups[0].levels, std::vector<std::string>{Dest("Chosen\\")});
@@ -354,7 +356,7 @@ TEST_F(RunPlanTest, PredictsTheResultInTheRunsOrder) {
     WriteSource("a.dll");
     WriteSource("busy.dll");
     ASSERT_TRUE(tmp.WriteFile("dest\\Prog\\busy.dll", "old"));
-    files.Fail(Dest("Prog\\busy.dll"), kest::CAccessProbe::ReplaceTarget, kSharingViolation);
+    files.Fail(Dest("Prog\\busy.dll"), CAccessProbe::ReplaceTarget, kSharingViolation);
     struct Row {
         const char* what;
         std::vector<GroupSpec> groups;
@@ -389,13 +391,13 @@ TEST_F(RunPlanTest, NamesTheSetupFilesThatTheCleanUpCouldNotDelete) {
     WriteSource("a.dll");
     WriteSource("kept.dll");
     // A file on a read-only medium, and one that another program holds.
-    files.Fail("a.dll", kest::CAccessProbe::ReplaceTarget, kAccessDenied);
-    files.Fail("Setup.qsx", kest::CAccessProbe::ReplaceTarget, kSharingViolation);
+    files.Fail("a.dll", CAccessProbe::ReplaceTarget, kAccessDenied);
+    files.Fail("Setup.qsx", CAccessProbe::ReplaceTarget, kSharingViolation);
     WriteScript({Group("A", "Prog", {"a.dll", "kept.dll", "none.dll"})});
     const CInstallPlan plan = Plan();
     ASSERT_EQ(plan.setupFilesLeft.size(), 2u);
     EXPECT_EQ(plan.setupFilesLeft[0].name, "a.dll");
-    EXPECT_EQ(plan.setupFilesLeft[0].reason, kest::SystemErrorText(kAccessDenied));
+    EXPECT_EQ(plan.setupFilesLeft[0].reason, SystemErrorText(kAccessDenied));
     EXPECT_EQ(plan.setupFilesLeft[1].name, "Setup.qsx");
     // What stays does not change the result.
     EXPECT_EQ(plan.outcome, CPlanOutcome::Failure);
@@ -406,11 +408,11 @@ TEST_F(RunPlanTest, NamesTheSetupFilesThatTheCleanUpCouldNotDelete) {
 TEST_F(RunPlanTest, AFileInUseIsBlockedWhereNoReplacementAtRestartMayBeRegistered) {
     if (!reg.Memory()) GTEST_SKIP() << "needs a system key that the user may not write";
     const std::string pendingRenames = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
-    reg.Memory()->SetString(kest_test::kHkeyLocalMachine, pendingRenames, "Other", "x");
-    reg.Memory()->DenyWrite(kest_test::kHkeyLocalMachine, pendingRenames);
+    reg.Memory()->SetString(test::kHkeyLocalMachine, pendingRenames, "Other", "x");
+    reg.Memory()->DenyWrite(test::kHkeyLocalMachine, pendingRenames);
     WriteSource("busy.dll");
     ASSERT_TRUE(tmp.WriteFile("dest\\Prog\\busy.dll", "old"));
-    files.Fail(Dest("Prog\\busy.dll"), kest::CAccessProbe::ReplaceTarget, kSharingViolation);
+    files.Fail(Dest("Prog\\busy.dll"), CAccessProbe::ReplaceTarget, kSharingViolation);
     WriteScript({Group("A", "Prog", {"busy.dll"})});
 
     const CInstallPlan plan = Plan();
@@ -493,7 +495,7 @@ TEST_F(RunPlanTest, WritesNothing) {
     std::uint32_t type = 0;
     ASSERT_TRUE(reg.GetValue("App", "Path", &type, &location));
 
-    const CInstallPlan plan = Plan(true, Dest("Prog"));
+    const CInstallPlan plan = Plan(Dest("Prog"));
     EXPECT_EQ(plan.groups.size(), 3u);
     EXPECT_EQ(plan.outcome, CPlanOutcome::Failure);
 
@@ -549,7 +551,7 @@ TEST_F(RunPlanTest, PlansEachSetupAsData) {
         {"a .. level", Dest("Up\\Gone\\..\\Prog"), "a.dll", [] {}, true, Dest("Up\\Prog\\"),
          CPlannedTarget::New, 0, "", entry, true},
         {"a name longer than 255", Dest("Long"), longName, [] {}, true, Dest("Long\\"),
-         CPlannedTarget::Blocked, kest::kFileNameTooLong, "", entry, true},
+         CPlannedTarget::Blocked, kFileNameTooLong, "", entry, true},
         {"a doubled backslash in the key", Dest("Key"), "a.dll", [] {}, true, Dest("Key\\"),
          CPlannedTarget::New, 0, reg.KeyPath("A\\\\B"), entry, false},
         {"a value name of 20,000 characters", Dest("Entry"), "a.dll", [] {}, true, Dest("Entry\\"),
@@ -580,3 +582,5 @@ TEST_F(RunPlanTest, PlansEachSetupAsData) {
         EXPECT_EQ(plan.outcome, fails ? CPlanOutcome::Failure : CPlanOutcome::Success) << plan.why;
     }
 }
+
+}  // namespace kest

@@ -8,7 +8,9 @@
 #include "run/status_messages.h"
 #include "support/recorder_window.h"
 
-using kest_test::CRecorderWindow;
+namespace kest {
+
+using test::CRecorderWindow;
 
 TEST(PostTask, FormatsEachKindOfLine) {
     using Post = void (*)(IInstallReports&, std::string);
@@ -54,3 +56,5 @@ TEST(ReportError, PostsLineAndResultThenShowsTheBox) {
     EXPECT_EQ(quiet.Posts().size(), 2u);
     EXPECT_TRUE(quiet.Boxes().empty());
 }
+
+}  // namespace kest

@@ -15,11 +15,13 @@
 #include "support/temp_dir.h"
 #include "support/test_registry.h"
 
+namespace kest {
+
 namespace {
 
 using Lines = std::vector<std::string>;
 
-struct CCopyToTheEnd : kest::ICopyProgress {
+struct CCopyToTheEnd : ICopyProgress {
     bool Continue(std::uint64_t, std::uint64_t) override { return true; }
 };
 
@@ -59,8 +61,8 @@ class TransactionTest : public ::testing::Test {
         return transaction.Place(temp, tmp.Win("dest\\a.dll"), CPlaceMode::Replace, error);
     }
 
-    kest_test::CTempDir tmp;
-    kest_test::CTestRegistry reg;
+    test::CTempDir tmp;
+    test::CTestRegistry reg;
     CPendingRenames pending;
 };
 
@@ -119,21 +121,21 @@ TEST_F(TransactionTest, CommitKeepsTheNewFilesUndoTheOldOnes) {
 
 // Renames over the target refused as access denied, as some systems refuse one while another
 // program has the file open; the replacement's own open answers as that program would.
-class CDeniedRenames : public kest_test::CForwardingFiles {
+class CDeniedRenames : public test::CForwardingFiles {
   public:
     int refusals = 0;         // renames over the target refused before one goes through
     std::uint32_t probe = 0;  // what the replacement's open meets: 0 (nobody) or an error
     bool MoveReplace(const std::string& from, const std::string& to) override {
         if (refusals > 0) {
             --refusals;
-            kest::System().SetLastErrorCode(kest::kFileAccessDenied);
+            System().SetLastErrorCode(kFileAccessDenied);
             return false;
         }
         return m_real.MoveReplace(from, to);
     }
-    bool ProbeAccess(const std::string& path, kest::CAccessProbe kind) override {
+    bool ProbeAccess(const std::string& path, CAccessProbe kind) override {
         if (probe == 0) return m_real.ProbeAccess(path, kind);
-        kest::System().SetLastErrorCode(probe);
+        System().SetLastErrorCode(probe);
         return false;
     }
 };
@@ -157,7 +159,7 @@ TEST_F(TransactionTest, ARenameRefusedWhileTheTargetIsOpenIsToldApart) {
         CDeniedRenames files;
         files.refusals = row.refusals;
         files.probe = row.probe;
-        kest::CScopedPlatform scope(&files, nullptr, nullptr);
+        CScopedPlatform scope(&files, nullptr, nullptr);
         CGroupTransaction transaction(pending);
         EXPECT_EQ(ReplaceOldWithNew(transaction), row.result);
         EXPECT_EQ(Contents("dest\\a.dll"), row.target);
@@ -170,13 +172,13 @@ TEST_F(TransactionTest, ARenameRefusedWhileTheTargetIsOpenIsToldApart) {
 
 // Deletes of the kept files refused a few times, as while another run has the old file open for
 // a moment: the commit waits that out and leaves neither its folder nor a delete at the restart.
-class CRefusedDeletes : public kest_test::CForwardingFiles {
+class CRefusedDeletes : public test::CForwardingFiles {
   public:
     int refusals = 0;
     bool RemoveFile(const std::string& path) override {
         if (refusals > 0 && path.find("\\~kst") != std::string::npos) {
             --refusals;
-            kest::System().SetLastErrorCode(kest::kFileSharingViolation);
+            System().SetLastErrorCode(kFileSharingViolation);
             return false;
         }
         return m_real.RemoveFile(path);
@@ -185,7 +187,7 @@ class CRefusedDeletes : public kest_test::CForwardingFiles {
 
 TEST_F(TransactionTest, ACommitWaitsOutAnotherRunsBriefLookAtAKeptFile) {
     CRefusedDeletes files;
-    kest::CScopedPlatform scope(&files, nullptr, nullptr);
+    CScopedPlatform scope(&files, nullptr, nullptr);
     CGroupTransaction transaction(pending);
     ASSERT_EQ(ReplaceOldWithNew(transaction), CPlaceResult::Placed);
     files.refusals = 3;
@@ -255,8 +257,8 @@ TEST_F(TransactionTest, APutBackTargetKeepsItsAttributes) {
         const std::string target = tmp.Win(dest + "a.dll");
         ASSERT_TRUE(tmp.WriteFile(dest + "a.dll", "old bytes"));
         ASSERT_TRUE(tmp.WriteFile("src\\a.dll", "new bytes"));
-        kest::CPathInfo before;
-        ASSERT_TRUE(kest::Files().QueryPath(target, before));
+        CPathInfo before;
+        ASSERT_TRUE(Files().QueryPath(target, before));
         ASSERT_TRUE(tmp.SetReadOnly(dest + "a.dll", true));
         std::uint32_t error = 0;
         std::vector<std::string> problems;
@@ -275,12 +277,12 @@ TEST_F(TransactionTest, APutBackTargetKeepsItsAttributes) {
         } else {
             // The kept file is the target's second name; the copy has replaced the target.
             const std::string folder = dest + "~kst0badf00d\\";
-            kest::CPathInfo readOnly;
-            ASSERT_TRUE(kest::Files().QueryPath(target, readOnly));
+            CPathInfo readOnly;
+            ASSERT_TRUE(Files().QueryPath(target, readOnly));
             ASSERT_TRUE(tmp.SetReadOnly(dest + "a.dll", false));
             ASSERT_TRUE(tmp.MakeDirectory(dest + "~kst0badf00d"));
             if (row.way == Way::DeadRunKept) {
-                ASSERT_TRUE(kest::Files().MoveNoReplace(target, tmp.Win(folder + "k1")));
+                ASSERT_TRUE(Files().MoveNoReplace(target, tmp.Win(folder + "k1")));
                 ASSERT_TRUE(tmp.WriteFile(dest + "a.dll", "new bytes"));
             }
             std::string journal = FormatJournalRecord(
@@ -297,11 +299,10 @@ TEST_F(TransactionTest, APutBackTargetKeepsItsAttributes) {
         EXPECT_TRUE(problems.empty()) << problems[0];
         EXPECT_EQ(Contents(dest + "a.dll"), "old bytes");
         EXPECT_EQ(Entries(dest.substr(0, dest.size() - 1)), Lines{"a.dll"});
-        kest::CPathInfo after;
-        ASSERT_TRUE(kest::Files().QueryPath(target, after));
+        CPathInfo after;
+        ASSERT_TRUE(Files().QueryPath(target, after));
         EXPECT_TRUE(after.isReadOnly);
-        EXPECT_EQ(after.attributes,
-                  (before.attributes & ~kest::kAttributeNormal) | kest::kAttributeReadOnly);
+        EXPECT_EQ(after.attributes, (before.attributes & ~kAttributeNormal) | kAttributeReadOnly);
     }
 }
 
@@ -365,9 +366,9 @@ TEST_F(TransactionTest, PendingRenamesAreWithdrawnOrOvertakenInTheRegistry) {
         {"\\??\\" + tmp.Win("other\\t3"), "\\??\\" + untouched, true},
     };
     const std::string text = FormatPendingRenames(list);
-    reg.Memory()->SetValue(kest_test::kHkeyLocalMachine,
+    reg.Memory()->SetValue(test::kHkeyLocalMachine,
                            "SYSTEM\\CurrentControlSet\\Control\\Session Manager",
-                           "PendingFileRenameOperations", kest_test::kRegMultiSz, text);
+                           "PendingFileRenameOperations", test::kRegMultiSz, text);
     std::uint32_t error = 0;
     ASSERT_TRUE(pending.Withdraw({tmp.Win("ours\\t1")}, error)) << error;
     ASSERT_EQ(pending.Read().size(), 3u);
@@ -384,3 +385,5 @@ TEST_F(TransactionTest, PendingRenamesAreWithdrawnOrOvertakenInTheRegistry) {
 }
 
 }  // namespace
+
+}  // namespace kest

@@ -13,6 +13,8 @@
 #include "script/script_scanning.h"
 #include "script_test_texts.h"
 
+namespace kest {
+
 using script_test::ExampleGroups;
 using script_test::Header;
 using script_test::kSeparator;
@@ -528,7 +530,7 @@ namespace {
 
 // A file system whose whole-file read fails, as when another process holds the file open or
 // the read breaks off after the open.
-class CFailingReads : public kest::IFileSystem {
+class CFailingReads : public IFileSystem {
   public:
     bool SetNormalAttributes(const std::string&) override { return false; }
     bool CopyOver(const std::string&, const std::string&, bool) override { return false; }
@@ -540,15 +542,15 @@ class CFailingReads : public kest::IFileSystem {
         contents = TwoGroupExample().substr(0, 100);  // what a broken read may leave behind
         return false;
     }
-    bool QueryPath(const std::string&, kest::CPathInfo&) override { return false; }
-    bool ProbeAccess(const std::string&, kest::CAccessProbe) override { return false; }
+    bool QueryPath(const std::string&, CPathInfo&) override { return false; }
+    bool ProbeAccess(const std::string&, CAccessProbe) override { return false; }
 };
 
 }  // namespace
 
 TEST(ScriptReader, UnreadableFileFailsWithoutThrowing) {
     CFailingReads files;
-    kest::CScopedPlatform platform(&files, nullptr, nullptr);
+    CScopedPlatform platform(&files, nullptr, nullptr);
     CClientKestScript script;
     CScriptDiagnostic diagnostic;
     script.SetDiagnostic(&diagnostic);
@@ -589,3 +591,5 @@ TEST(ScriptReader, AnErrorInsideTheGroupsEndsInTheSameCleanUp) {
     EXPECT_EQ(records, nullptr);
     EXPECT_TRUE(diagnostic.outOfMemory);
 }
+
+}  // namespace kest

@@ -7,6 +7,8 @@
 #include "script_test_texts.h"
 #include "text/mbcs_search.h"
 
+namespace kest {
+
 using script_test::CScopedCodePage;
 
 namespace {
@@ -49,9 +51,12 @@ TEST(ScriptScanning, NextUnindentedLineDropsLeadingTabsOnly) {
         int next;
     };
     const Row rows[] = {
-        {"\t\tx\r\n", 0, "x", 5},   {"\t \tx\r\n", 0, " \tx", 6}, {"\t\t\r\n", 0, "", 4},
-        {" x\t\r\n", 0, " x\t", 5}, {"ab\r\ncd", 4, "", -1},  // an unterminated last line is never
-                                                              // seen
+        {"\t\tx\r\n", 0, "x", 5},
+        {"\t \tx\r\n", 0, " \tx", 6},
+        {"\t\t\r\n", 0, "", 4},
+        {" x\t\r\n", 0, " x\t", 5},
+        {"ab\r\ncd", 4, "", -1},  // an unterminated last line is never
+                                  // seen
         {"ab\r\n", 4, "", -1},
     };
     for (const Row& row : rows) {
@@ -213,3 +218,5 @@ TEST(ScriptScanning, CodePageOverride) {
     for (unsigned page : {932u, 936u, 949u, 950u}) EXPECT_TRUE(IsDoubleByteCodePage(page));
     for (unsigned page : {1252u, 1250u, 874u, 65001u}) EXPECT_FALSE(IsDoubleByteCodePage(page));
 }
+
+}  // namespace kest

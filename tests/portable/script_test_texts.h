@@ -8,6 +8,8 @@
 
 #include "text/mbcs_search.h"
 
+namespace kest {
+
 namespace script_test {
 
 inline const std::string kSeparator(70, '/');
@@ -86,3 +88,5 @@ class CScopedCodePage {
 };
 
 }  // namespace script_test
+
+}  // namespace kest

@@ -7,6 +7,8 @@
 #include "script/client_kest_script.h"
 #include "script_test_texts.h"
 
+namespace kest {
+
 using script_test::CScopedCodePage;
 using script_test::ExampleGroups;
 using script_test::Header;
@@ -199,3 +201,5 @@ TEST(ScriptWriter, CanonicalScriptStartsWithHeaderAndSeparator) {
     EXPECT_EQ(WriteCanonicalScript(script, "Packager", *records),
               Header() + ExampleGroups("Viewer\\", "D:\\Shared\\"));
 }
+
+}  // namespace kest

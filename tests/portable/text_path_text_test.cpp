@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "script_test_texts.h"
+#include "text/directory_path.h"
 #include "text/path_text.h"
+
+namespace kest {
 
 using script_test::CScopedCodePage;
 
@@ -35,8 +38,10 @@ TEST(PathText, TrailingBackslashCountsCharactersNotBytes) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.path + " in " + std::to_string(row.codePage));
         CScopedCodePage codePage(row.codePage);
-        EXPECT_EQ(AddTrailingBackslash(row.path), row.expected);
-        EXPECT_TRUE(EndsWithBackslash(AddTrailingBackslash(row.path)));
+        const CDirectoryPath folder(row.path);
+        EXPECT_EQ(folder.Text(), row.expected);
+        EXPECT_TRUE(EndsWithBackslash(folder.Text()));
+        EXPECT_EQ(folder.Join("a.dll"), row.expected + "a.dll");
     }
 }
 
@@ -108,3 +113,5 @@ TEST(PathText, FullyQualifiedMeansADriveRootOrAUncShare) {
         EXPECT_EQ(IsFullyQualifiedPath(row.path), row.qualified);
     }
 }
+
+}  // namespace kest

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace kest_test {
+namespace kest::test {
 
 class CScopedEnvironmentVariable {
   public:
@@ -31,4 +31,4 @@ class CScopedEnvironmentVariable {
     std::string m_name;
 };
 
-}  // namespace kest_test
+}  // namespace kest::test

@@ -9,7 +9,7 @@
 
 #include "platform/platform.h"
 
-namespace kest_test {
+namespace kest::test {
 
 class CForwardingFiles : public kest::IFileSystem {
   public:
@@ -70,4 +70,4 @@ class CForwardingFiles : public kest::IFileSystem {
     kest::IFileSystem& m_real;
 };
 
-}  // namespace kest_test
+}  // namespace kest::test

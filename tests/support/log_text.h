@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace kest_test {
+namespace kest::test {
 
 constexpr int kLogHeaderLines = 5;
 
@@ -33,4 +33,4 @@ inline std::string LogBody(const std::string& log) {
     return body;
 }
 
-}  // namespace kest_test
+}  // namespace kest::test

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace kest_test {
+namespace kest::test {
 
 bool CMemoryRegistry::IsRoot(kest::RegKey key) { return kest::IsPredefinedKey(key); }
 
@@ -204,4 +204,4 @@ void CMemoryRegistry::DenyWrite(kest::RegKey root, const std::string& subKey) {
     m_writeDenied.insert(KeyId(root, Normalise(subKey)));
 }
 
-}  // namespace kest_test
+}  // namespace kest::test

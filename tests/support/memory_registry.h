@@ -19,7 +19,7 @@
 
 #include "platform/platform.h"
 
-namespace kest_test {
+namespace kest::test {
 
 // Value types (the Win32 REG_* numbers).
 constexpr std::uint32_t kRegNone = 0;
@@ -109,4 +109,4 @@ class CMemoryRegistry : public kest::IRegistry {
     int m_openedTotal = 0;
 };
 
-}  // namespace kest_test
+}  // namespace kest::test

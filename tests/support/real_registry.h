@@ -7,7 +7,7 @@
 
 #include "platform/platform.h"
 
-namespace kest_test {
+namespace kest::test {
 
 // Deletes the key and everything below it; true when it is gone (also when it never existed).
 bool RealRegDeleteTree(kest::RegKey root, const std::string& subKey);
@@ -20,4 +20,4 @@ bool RealRegDeleteValue(kest::RegKey root, const std::string& subKey, const std:
 bool RealRegKeyExists(kest::RegKey root, const std::string& subKey);
 bool RealRegCreateKey(kest::RegKey root, const std::string& subKey);
 
-}  // namespace kest_test
+}  // namespace kest::test

@@ -2,7 +2,7 @@
 
 #include "run/setup_messages.h"
 
-namespace kest_test {
+namespace kest::test {
 
 namespace {
 bool IsTaskMessage(unsigned message) {
@@ -90,4 +90,4 @@ std::vector<std::string> CRecorderWindow::TaskLines() const {
     return lines;
 }
 
-}  // namespace kest_test
+}  // namespace kest::test

@@ -11,7 +11,7 @@
 #include "app/progress_log.h"
 #include "run/install_window.h"
 
-namespace kest_test {
+namespace kest::test {
 
 struct CRecordedPost {
     unsigned message = 0;
@@ -95,4 +95,4 @@ class CRecorderWindow : public IInstallReports, public IInstallQuestions {
     std::uint64_t m_reportedTotal = 0;
 };
 
-}  // namespace kest_test
+}  // namespace kest::test

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace kest_test {
+namespace kest::test {
 
 struct CScriptGroup {
     std::string name = "Main";
@@ -44,4 +44,4 @@ inline std::string ScriptText(const std::string& creator, const std::vector<CScr
     return s;
 }
 
-}  // namespace kest_test
+}  // namespace kest::test

@@ -11,7 +11,7 @@
 
 namespace fs = std::filesystem;
 
-namespace kest_test {
+namespace kest::test {
 namespace {
 
 #ifndef _WIN32
@@ -133,4 +133,4 @@ bool CTempDir::SetReadOnly(const std::string& relative, bool readOnly) const {
     return !ec;
 }
 
-}  // namespace kest_test
+}  // namespace kest::test

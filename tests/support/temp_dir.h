@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace kest_test {
+namespace kest::test {
 
 class CTempDir {
   public:
@@ -38,4 +38,4 @@ class CTempDir {
     std::string m_win;
 };
 
-}  // namespace kest_test
+}  // namespace kest::test

@@ -4,7 +4,7 @@
 
 #include "support/real_registry.h"
 
-namespace kest_test {
+namespace kest::test {
 
 long CCountingRegistry::Track(long rc, const kest::RegKey* key) {
     if (rc == kest::kRegSuccess && key) {
@@ -154,4 +154,4 @@ bool CTestRegistry::KeyExists(const std::string& below) const {
 #endif
 }
 
-}  // namespace kest_test
+}  // namespace kest::test

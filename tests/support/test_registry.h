@@ -22,7 +22,7 @@
 #include "platform/platform.h"
 #include "support/memory_registry.h"
 
-namespace kest_test {
+namespace kest::test {
 
 // Passes every call on to another registry and keeps the set of handles still open.
 class CCountingRegistry : public kest::IRegistry {
@@ -99,4 +99,4 @@ class CTestRegistry {
     std::unique_ptr<kest::CScopedPlatform> m_scope;
 };
 
-}  // namespace kest_test
+}  // namespace kest::test

@@ -9,14 +9,16 @@
 #include "platform/win32/win32_handles.h"
 #include "support/temp_dir.h"
 
-using kest_test::CTempDir;
+namespace kest {
+
+using test::CTempDir;
 
 namespace {
 
 // Holds a file open as another program would, with the sharing it allows.
-kest::CFileHandle HoldFile(const std::string& path, DWORD access, DWORD share) {
-    return kest::CFileHandle(CreateFileA(path.c_str(), access, share, nullptr, OPEN_EXISTING,
-                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+CFileHandle HoldFile(const std::string& path, DWORD access, DWORD share) {
+    return CFileHandle(CreateFileA(path.c_str(), access, share, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 FILETIME LastWrite(const std::string& path) {
@@ -48,11 +50,10 @@ TEST(Win32Probe, TellsATargetInUseByItsSharing) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.holder);
-        const kest::CFileHandle held = HoldFile(target, row.access, row.share);
+        const CFileHandle held = HoldFile(target, row.access, row.share);
         ASSERT_TRUE(held.IsValid());
         SetLastError(0xdeadbeef);
-        const bool replaceable =
-            kest::Files().ProbeAccess(target, kest::CAccessProbe::ReplaceTarget);
+        const bool replaceable = Files().ProbeAccess(target, CAccessProbe::ReplaceTarget);
         EXPECT_EQ(replaceable, row.replaceable);
         if (!row.replaceable) {
             EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
@@ -65,15 +66,15 @@ TEST(Win32Probe, ASourceHeldWithoutSharingIsUnreadable) {
     ASSERT_TRUE(dir.WriteFile("s.dll", "new"));
     const std::string source = dir.Win("s.dll");
     {
-        const kest::CFileHandle held = HoldFile(source, GENERIC_READ | GENERIC_WRITE, 0);
+        const CFileHandle held = HoldFile(source, GENERIC_READ | GENERIC_WRITE, 0);
         ASSERT_TRUE(held.IsValid());
         SetLastError(0xdeadbeef);
-        EXPECT_FALSE(kest::Files().ProbeAccess(source, kest::CAccessProbe::ReadSource));
+        EXPECT_FALSE(Files().ProbeAccess(source, CAccessProbe::ReadSource));
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
     }
-    const kest::CFileHandle reader = HoldFile(source, GENERIC_READ, FILE_SHARE_READ);
+    const CFileHandle reader = HoldFile(source, GENERIC_READ, FILE_SHARE_READ);
     ASSERT_TRUE(reader.IsValid());
-    EXPECT_TRUE(kest::Files().ProbeAccess(source, kest::CAccessProbe::ReadSource));
+    EXPECT_TRUE(Files().ProbeAccess(source, CAccessProbe::ReadSource));
 }
 
 TEST(Win32Probe, ProbingChangesNothing) {
@@ -84,16 +85,18 @@ TEST(Win32Probe, ProbingChangesNothing) {
     const std::string target = dir.Win("t.dll");
     const FILETIME before = LastWrite(target);
     Sleep(20);
-    EXPECT_TRUE(kest::Files().ProbeAccess(target, kest::CAccessProbe::ReplaceTarget));
-    EXPECT_TRUE(kest::Files().ProbeAccess(dir.Win("r.dll"), kest::CAccessProbe::ReplaceTarget));
-    EXPECT_TRUE(kest::Files().ProbeAccess(dir.WinPath(), kest::CAccessProbe::CreateInFolder));
+    EXPECT_TRUE(Files().ProbeAccess(target, CAccessProbe::ReplaceTarget));
+    EXPECT_TRUE(Files().ProbeAccess(dir.Win("r.dll"), CAccessProbe::ReplaceTarget));
+    EXPECT_TRUE(Files().ProbeAccess(dir.WinPath(), CAccessProbe::CreateInFolder));
     const FILETIME after = LastWrite(target);
     EXPECT_EQ(CompareFileTime(&before, &after), 0);
     std::string contents;
     ASSERT_TRUE(dir.ReadFile("t.dll", &contents));
     EXPECT_EQ(contents, "old contents");
-    kest::CPathInfo info;
-    ASSERT_TRUE(kest::Files().QueryPath(dir.Win("r.dll"), info));
+    CPathInfo info;
+    ASSERT_TRUE(Files().QueryPath(dir.Win("r.dll"), info));
     EXPECT_TRUE(info.isReadOnly);
     EXPECT_TRUE(dir.SetReadOnly("r.dll", false));
 }
+
+}  // namespace kest

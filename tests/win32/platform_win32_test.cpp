@@ -14,46 +14,48 @@
 #include "platform/win32/win32_long_path.h"
 #include "support/temp_dir.h"
 
-using kest_test::CTempDir;
+namespace kest {
+
+using test::CTempDir;
 
 TEST(Win32Files, FailingCallsSetTheThreadsLastError) {
     CTempDir dir;
     ASSERT_TRUE(dir.WriteFile("f", "x"));
-    kest::IFileSystem& files = kest::Files();
+    IFileSystem& files = Files();
     std::string contents;
     struct Row {
         const char* what;
-        bool (*call)(kest::IFileSystem&, const CTempDir&, std::string&);
+        bool (*call)(IFileSystem&, const CTempDir&, std::string&);
         DWORD error;
     };
     const Row rows[] = {
         {"copy of a missing file",
-         [](kest::IFileSystem& f, const CTempDir& d, std::string&) {
+         [](IFileSystem& f, const CTempDir& d, std::string&) {
              return f.CopyOver(d.Win("none"), d.Win("t"), false);
          },
          ERROR_FILE_NOT_FOUND},
         {"directory that exists",
-         [](kest::IFileSystem& f, const CTempDir& d, std::string&) {
+         [](IFileSystem& f, const CTempDir& d, std::string&) {
              return f.MakeDirectory(d.WinPath());
          },
          ERROR_ALREADY_EXISTS},
         {"directory under a missing one",
-         [](kest::IFileSystem& f, const CTempDir& d, std::string&) {
+         [](IFileSystem& f, const CTempDir& d, std::string&) {
              return f.MakeDirectory(d.Win("a\\b"));
          },
          ERROR_PATH_NOT_FOUND},
         {"delete of a missing file",
-         [](kest::IFileSystem& f, const CTempDir& d, std::string&) {
+         [](IFileSystem& f, const CTempDir& d, std::string&) {
              return f.RemoveFile(d.Win("none"));
          },
          ERROR_FILE_NOT_FOUND},
         {"read of a missing file",
-         [](kest::IFileSystem& f, const CTempDir& d, std::string& c) {
+         [](IFileSystem& f, const CTempDir& d, std::string& c) {
              return f.ReadWholeFile(d.Win("none"), c);
          },
          ERROR_FILE_NOT_FOUND},
         {"attributes of a missing file",
-         [](kest::IFileSystem& f, const CTempDir& d, std::string&) {
+         [](IFileSystem& f, const CTempDir& d, std::string&) {
              return f.SetNormalAttributes(d.Win("none"));
          },
          ERROR_FILE_NOT_FOUND},
@@ -63,7 +65,7 @@ TEST(Win32Files, FailingCallsSetTheThreadsLastError) {
         SetLastError(0xdeadbeef);
         EXPECT_FALSE(row.call(files, dir, contents));
         EXPECT_EQ(GetLastError(), row.error);
-        EXPECT_EQ(kest::System().LastError(), row.error);
+        EXPECT_EQ(System().LastError(), row.error);
     }
 }
 
@@ -87,7 +89,7 @@ TEST(Win32Files, LongPathsAreMadeFullAndPrefixed) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.path.substr(0, 30));
         std::wstring wide = L"stale";
-        ASSERT_TRUE(kest::ToWidePath(row.path, &wide));
+        ASSERT_TRUE(ToWidePath(row.path, &wide));
         EXPECT_TRUE(wide == row.wide);
     }
 }
@@ -96,7 +98,7 @@ TEST(Win32Files, LongPathsAreMadeFullAndPrefixed) {
 // with the A calls' error codes.
 TEST(Win32Files, PathsLongerThanMaxPathWork) {
     CTempDir dir;
-    kest::IFileSystem& files = kest::Files();
+    IFileSystem& files = Files();
     std::vector<std::string> levels;
     std::string path = dir.WinPath();
     while (path.size() <= 320) {
@@ -151,11 +153,11 @@ TEST(Win32Files, ReadWholeFileSharesTheFileWithNoOne) {
     ASSERT_NE(writer, INVALID_HANDLE_VALUE);
     std::string contents = "stale";
     SetLastError(0xdeadbeef);
-    EXPECT_FALSE(kest::Files().ReadWholeFile(dir.Win("busy"), contents));
+    EXPECT_FALSE(Files().ReadWholeFile(dir.Win("busy"), contents));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
     EXPECT_EQ(contents, "");
     CloseHandle(writer);
-    EXPECT_TRUE(kest::Files().ReadWholeFile(dir.Win("busy"), contents));
+    EXPECT_TRUE(Files().ReadWholeFile(dir.Win("busy"), contents));
     EXPECT_EQ(contents, "x");
 }
 
@@ -164,11 +166,11 @@ TEST(Win32Files, ReadWholeFileSharesTheFileWithNoOne) {
 TEST(Win32Files, IdentityUnderShortNamesAndWhileInUse) {
     CTempDir dir;
     ASSERT_TRUE(dir.WriteFile("Long Folder Name\\a rather long file name.txt", "x"));
-    kest::CFileIdentity file;
-    kest::CFileIdentity folder;
-    ASSERT_TRUE(kest::Files().GetFileIdentity(
-        dir.Win("Long Folder Name\\a rather long file name.txt"), file));
-    ASSERT_TRUE(kest::Files().GetFileIdentity(dir.Win("Long Folder Name"), folder));
+    CFileIdentity file;
+    CFileIdentity folder;
+    ASSERT_TRUE(
+        Files().GetFileIdentity(dir.Win("Long Folder Name\\a rather long file name.txt"), file));
+    ASSERT_TRUE(Files().GetFileIdentity(dir.Win("Long Folder Name"), folder));
 
     char shortName[MAX_PATH] = {};
     const DWORD length = GetShortPathNameA(
@@ -177,18 +179,18 @@ TEST(Win32Files, IdentityUnderShortNamesAndWhileInUse) {
     ASSERT_LT(length, static_cast<DWORD>(MAX_PATH));
     std::string shortPath(shortName, length);
     EXPECT_NE(shortPath, dir.Win("Long Folder Name\\a rather long file name.txt"));
-    kest::CFileIdentity id;
-    ASSERT_TRUE(kest::Files().GetFileIdentity(shortPath, id)) << shortPath;
+    CFileIdentity id;
+    ASSERT_TRUE(Files().GetFileIdentity(shortPath, id)) << shortPath;
     EXPECT_EQ(id, file) << shortPath;
     const std::string shortFolder = shortPath.substr(0, shortPath.rfind('\\'));
-    ASSERT_TRUE(kest::Files().GetFileIdentity(shortFolder, id)) << shortFolder;
+    ASSERT_TRUE(Files().GetFileIdentity(shortFolder, id)) << shortFolder;
     EXPECT_EQ(id, folder) << shortFolder;
 
     HANDLE holder = CreateFileA(dir.Win("Long Folder Name\\a rather long file name.txt").c_str(),
                                 GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-    EXPECT_TRUE(kest::Files().GetFileIdentity(shortPath, id));
+    EXPECT_TRUE(Files().GetFileIdentity(shortPath, id));
     EXPECT_EQ(id, file);
     CloseHandle(holder);
 }
@@ -204,65 +206,64 @@ TEST(Win32System, ErrorTextIsTheSystemsAndKeepsTheLastError) {
     const std::string systemText = expected;
     LocalFree(expected);
     SetLastError(ERROR_DISK_FULL);
-    EXPECT_EQ(kest::System().ErrorText(ERROR_ACCESS_DENIED), systemText);
+    EXPECT_EQ(System().ErrorText(ERROR_ACCESS_DENIED), systemText);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
 }
 
 TEST(Win32System, ModuleFacts) {
     char name[MAX_PATH * 4];
     const DWORD length = GetModuleFileNameA(nullptr, name, sizeof name);
-    EXPECT_EQ(kest::System().ModuleFileName(), std::string(name, length));
-    EXPECT_EQ(kest::System().ActiveCodePage(), GetACP());
+    EXPECT_EQ(System().ModuleFileName(), std::string(name, length));
+    EXPECT_EQ(System().ActiveCodePage(), GetACP());
     // The test program has no version record: the answer is false, not a crash.
     ASSERT_EQ(FindResourceA(nullptr, MAKEINTRESOURCEA(1), RT_VERSION), nullptr);
     std::uint16_t version[4] = {9, 9, 9, 9};
-    EXPECT_FALSE(kest::System().ModuleProductVersion(version));
+    EXPECT_FALSE(System().ModuleProductVersion(version));
 }
 
 // The facts of a log's head: the account as the token names it, the real version, the current
 // directory with its backslash; none of them changes the caller's last error.
 TEST(Win32System, SessionFacts) {
     SetLastError(ERROR_DISK_FULL);
-    const std::string account = kest::System().AccountName();
+    const std::string account = System().AccountName();
     char user[257];
     DWORD size = sizeof user;
     ASSERT_TRUE(GetUserNameA(user, &size));
     ASSERT_GT(account.size(), std::strlen(user));
     EXPECT_EQ(account.substr(account.size() - std::strlen(user) - 1), std::string("\\") + user);
-    const std::string version = kest::System().OperatingSystemVersion();
+    const std::string version = System().OperatingSystemVersion();
     EXPECT_EQ(version.compare(0, 8, "Windows "), 0) << version;
     char current[MAX_PATH];
     const DWORD length = GetCurrentDirectoryA(MAX_PATH, current);
     std::string expected(current, length);
     if (expected.back() != '\\') expected += '\\';
-    EXPECT_EQ(kest::System().CurrentDirectory(), expected);
+    EXPECT_EQ(System().CurrentDirectory(), expected);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
 }
 
 // A window station without WSF_VISIBLE, as a service's, is no interactive desktop.
 TEST(Win32System, AHiddenWindowStationIsNoInteractiveDesktop) {
-    EXPECT_TRUE(kest::System().HasInteractiveDesktop());
+    EXPECT_TRUE(System().HasInteractiveDesktop());
     HWINSTA original = GetProcessWindowStation();
     HWINSTA hidden = CreateWindowStationA("KestUnpackTestHidden", 0, WINSTA_ALL_ACCESS, nullptr);
     ASSERT_NE(hidden, nullptr);
     ASSERT_TRUE(SetProcessWindowStation(hidden));
     SetLastError(ERROR_DISK_FULL);
-    const bool interactive = kest::System().HasInteractiveDesktop();
+    const bool interactive = System().HasInteractiveDesktop();
     const DWORD error = GetLastError();
     SetProcessWindowStation(original);
     CloseWindowStation(hidden);
     EXPECT_FALSE(interactive);
     EXPECT_EQ(error, static_cast<DWORD>(ERROR_DISK_FULL));
-    EXPECT_TRUE(kest::System().HasInteractiveDesktop());
+    EXPECT_TRUE(System().HasInteractiveDesktop());
 }
 
 TEST(Win32Registry, BothSpellingsOfAPredefinedKeyOpenIt) {
-    for (kest::RegKey root :
-         {kest::RegKey{0x80000001u}, reinterpret_cast<kest::RegKey>(HKEY_CURRENT_USER)}) {
+    for (RegKey root : {RegKey{0x80000001u}, reinterpret_cast<RegKey>(HKEY_CURRENT_USER)}) {
         SCOPED_TRACE(root);
-        kest::RegKey key = kest::kNoKey;
-        ASSERT_EQ(kest::Registry().OpenKeyForRead(root, "Software", &key), kest::kRegSuccess);
-        EXPECT_EQ(kest::Registry().CloseKey(key), kest::kRegSuccess);
+        RegKey key = kNoKey;
+        ASSERT_EQ(Registry().OpenKeyForRead(root, "Software", &key), kRegSuccess);
+        EXPECT_EQ(Registry().CloseKey(key), kRegSuccess);
     }
 }
 
@@ -278,7 +279,7 @@ class Win32RegistryView : public ::testing::Test {
 
     static void Clean() {
         for (const char* key : {kNative, kWow}) {
-            kest::CRegKeyHandle holder;
+            CRegKeyHandle holder;
             if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY,
                               holder.Out()) == ERROR_SUCCESS) {
                 RegDeleteTreeA(holder.Get(), nullptr);
@@ -288,7 +289,7 @@ class Win32RegistryView : public ::testing::Test {
     }
 
     static bool Write64(const char* key, const char* name, const std::string& text) {
-        kest::CRegKeyHandle holder;
+        CRegKeyHandle holder;
         if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0,
                             KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr, holder.Out(),
                             nullptr) != ERROR_SUCCESS) {
@@ -300,7 +301,7 @@ class Win32RegistryView : public ::testing::Test {
     }
 
     static std::string Read64(const char* key, const char* name) {
-        kest::CRegKeyHandle holder;
+        CRegKeyHandle holder;
         if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ | KEY_WOW64_64KEY, holder.Out()) !=
             ERROR_SUCCESS) {
             return "<no key>";
@@ -331,15 +332,17 @@ TEST_F(Win32RegistryView, LookupReadsThe32BitView) {
 }
 
 TEST_F(Win32RegistryView, CreatedKeysAndValuesLandInThe32BitView) {
-    kest::IRegistry& registry = kest::Registry();
-    kest::RegKey key = kest::kNoKey;
+    IRegistry& registry = Registry();
+    RegKey key = kNoKey;
     const long created = registry.CreateKey(RootKeyFromName("HKEY_LOCAL_MACHINE"),
                                             "Software\\KestUnpackTests\\Stamp", &key);
     if (created == ERROR_ACCESS_DENIED) GTEST_SKIP() << "HKLM is not writable here";
-    ASSERT_EQ(created, kest::kRegSuccess);
-    EXPECT_EQ(registry.SetStringValue(key, "Updated", "14:05 03-07-2002", 16), kest::kRegSuccess);
-    EXPECT_EQ(registry.CloseKey(key), kest::kRegSuccess);
+    ASSERT_EQ(created, kRegSuccess);
+    EXPECT_EQ(registry.SetStringValue(key, "Updated", "14:05 03-07-2002", 16), kRegSuccess);
+    EXPECT_EQ(registry.CloseKey(key), kRegSuccess);
     EXPECT_EQ(Read64("Software\\Wow6432Node\\KestUnpackTests\\Stamp", "Updated"),
               "14:05 03-07-2002");
     EXPECT_EQ(Read64("Software\\KestUnpackTests\\Stamp", "Updated"), "<no key>");
 }
+
+}  // namespace kest

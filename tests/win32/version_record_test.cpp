@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace kest {
+
 namespace {
 
 // KestUnpack.exe is built into the same folder as this test program.
@@ -73,3 +75,5 @@ TEST(VersionRecord, CarriesTheProjectVersion) {
         EXPECT_EQ(StringValue(record, expected.name), expected.value) << expected.name;
     }
 }
+
+}  // namespace kest

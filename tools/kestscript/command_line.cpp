@@ -12,6 +12,8 @@
     "                  [--creator NAME] [--append SCRIPT] [-o FILE] [--codepage N]\n"     \
     "       kestscript --help | --version\n"
 
+namespace kest {
+
 const char* const KESTSCRIPT_USAGE = KESTSCRIPT_SYNOPSIS;
 
 const char* const KESTSCRIPT_HELP = KESTSCRIPT_SYNOPSIS
@@ -237,3 +239,5 @@ bool ParseKestScriptArgs(const std::vector<std::string>& args, CKestScriptArgs& 
     parsed.file = positional[1];
     return CheckOptions(parsed, seen, error);
 }
+
+}  // namespace kest

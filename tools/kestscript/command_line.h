@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace kest {
+
 enum class EKestScriptCommand { Help, Version, Check, Format, New };
 
 // The group that "kestscript new" writes.
@@ -42,3 +44,5 @@ bool IsSupportedCodePage(unsigned codePage);
 // The synopsis, and the full text of --help.
 extern const char* const KESTSCRIPT_USAGE;
 extern const char* const KESTSCRIPT_HELP;
+
+}  // namespace kest

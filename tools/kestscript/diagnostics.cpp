@@ -4,6 +4,8 @@
 
 #include "platform/platform.h"
 
+namespace kest {
+
 namespace {
 
 std::string Diagnostic(const std::string& file, int line, int column, const char* severity,
@@ -26,10 +28,12 @@ std::string WarningLine(const std::string& file, int line, int column, const std
 }
 
 std::string SystemReason(unsigned long code) {
-    std::string text = kest::System().ErrorText(static_cast<std::uint32_t>(code));
+    std::string text = System().ErrorText(static_cast<std::uint32_t>(code));
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' ||
                              text.back() == '.')) {
         text.pop_back();
     }
     return text.empty() ? "error " + std::to_string(code) : text;
 }
+
+}  // namespace kest

@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace kest {
+
 // "<stdin>" for "-", else the file name as given.
 std::string DisplayName(const std::string& file);
 
@@ -15,3 +17,5 @@ std::string WarningLine(const std::string& file, int line, int column, const std
 
 // The system's text for an error code, on one line.
 std::string SystemReason(unsigned long code);
+
+}  // namespace kest

@@ -18,6 +18,7 @@
 #include "text/mbcs_search.h"
 
 int main(int argc, char** argv) {
+    using namespace kest;
     try {
 #ifdef _WIN32
         // Scripts end their lines in CR LF themselves: text mode would double the CR on output

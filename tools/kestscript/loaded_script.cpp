@@ -6,6 +6,8 @@
 #include "diagnostics.h"
 #include "platform/platform.h"
 
+namespace kest {
+
 bool ReadScriptInput(const std::string& file, std::string& text, std::string& reason) {
     if (file == "-") {
         text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
@@ -15,8 +17,8 @@ bool ReadScriptInput(const std::string& file, std::string& text, std::string& re
         }
         return true;
     }
-    if (kest::Files().ReadWholeFile(file, text)) return true;
-    reason = SystemReason(kest::System().LastError());
+    if (Files().ReadWholeFile(file, text)) return true;
+    reason = SystemReason(System().LastError());
     return false;
 }
 
@@ -48,3 +50,5 @@ bool LoadScriptInput(const std::string& file, CClientKestScript& script, CLoaded
     }
     return false;
 }
+
+}  // namespace kest

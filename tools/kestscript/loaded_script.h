@@ -8,6 +8,8 @@
 
 #include "script/client_kest_script.h"
 
+namespace kest {
+
 // The exit codes every command shares.
 constexpr int kExitAccepted = 0;
 constexpr int kExitRejected = 1;
@@ -27,3 +29,5 @@ bool ReadScriptInput(const std::string& file, std::string& text, std::string& re
 // gives the exit code: 2 when it cannot be read, 1 when it is rejected.
 bool LoadScriptInput(const std::string& file, CClientKestScript& script, CLoadedScript& loaded,
                      std::ostream& err, int& exitCode);
+
+}  // namespace kest

@@ -16,6 +16,8 @@
 #include "setup_file_names.h"
 #include "text/mbcs_search.h"
 
+namespace kest {
+
 namespace {
 
 // Files a setup folder holds that are no part of a group: the script and the program.
@@ -63,7 +65,7 @@ std::string KeyProblem(const std::string& key) {
     std::string root;
     std::string subKey;
     SplitRegistryKeyPath(key, &root, &subKey);
-    if (RootKeyFromName(root) == kest::kNoKey) {
+    if (RootKeyFromName(root) == kNoKey) {
         return "does not begin with HKEY_CLASSES_ROOT, HKEY_CURRENT_CONFIG, HKEY_CURRENT_USER, "
                "HKEY_LOCAL_MACHINE or HKEY_USERS and a backslash";
     }
@@ -144,7 +146,8 @@ std::unique_ptr<CKestFilesRecord> MakeRecord(const CNewGroupOptions& group,
         details = std::make_unique<CAbsolutePathDetails>(group.confirm, "");
         details->SetSubDir(group.destination);
     } else {
-        details = std::make_unique<CRelativePathDetails>(group.locationKey, group.locationEntry, "");
+        details =
+            std::make_unique<CRelativePathDetails>(group.locationKey, group.locationEntry, "");
         details->SetSubDir(group.subDir);
     }
     record->AttachDetails(std::move(details));
@@ -221,3 +224,5 @@ int RunNew(const CKestScriptArgs& args, std::ostream& out, std::ostream& err) {
     }
     return kExitAccepted;
 }
+
+}  // namespace kest

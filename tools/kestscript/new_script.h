@@ -6,4 +6,8 @@
 
 #include "command_line.h"
 
+namespace kest {
+
 int RunNew(const CKestScriptArgs& args, std::ostream& out, std::ostream& err);
+
+}  // namespace kest

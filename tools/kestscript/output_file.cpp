@@ -7,6 +7,8 @@
 #include "diagnostics.h"
 #include "platform/platform.h"
 
+namespace kest {
+
 bool WriteOutput(const std::string& path, const std::string& text, std::string& reason) {
     if (path.empty() || path == "-") {
         std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -27,10 +29,12 @@ bool WriteOutput(const std::string& path, const std::string& text, std::string& 
             return false;
         }
     }
-    if (!kest::Files().MoveReplace(partial, path)) {
-        reason = SystemReason(kest::System().LastError());
+    if (!Files().MoveReplace(partial, path)) {
+        reason = SystemReason(System().LastError());
         std::remove(partial.c_str());
         return false;
     }
     return true;
 }
+
+}  // namespace kest

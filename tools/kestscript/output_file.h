@@ -4,5 +4,9 @@
 
 #include <string>
 
+namespace kest {
+
 // Writes `text` to `path` ("-" or empty: standard output). False, with the reason.
 bool WriteOutput(const std::string& path, const std::string& text, std::string& reason);
+
+}  // namespace kest

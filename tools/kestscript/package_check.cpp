@@ -11,6 +11,8 @@
 #include "setup_file_names.h"
 #include "text/mbcs_search.h"
 
+namespace kest {
+
 namespace {
 
 // The folder part of the script's path, with its separator ("" for the current folder).
@@ -92,20 +94,20 @@ class CPackageCheck {
                      const std::string& key) {
         if (m_sizes.count(key) != 0) return;
         const std::string path = m_folder + name;
-        kest::CPathInfo info;
-        if (!kest::Files().QueryPath(path, info)) {
-            const std::uint32_t error = kest::System().LastError();
-            const bool missing = error == kest::kFileNotFound || error == kest::kFilePathNotFound;
+        CPathInfo info;
+        if (!Files().QueryPath(path, info)) {
+            const std::uint32_t error = System().LastError();
+            const bool missing = error == kFileNotFound || error == kFilePathNotFound;
             return Error(line, column,
                          "the file " + quoted +
                              (missing ? " is not in the setup folder: " : " cannot be read: ") +
                              SystemReason(error));
         }
         if (info.isDirectory) return Error(line, column, quoted + " is a folder, not a file");
-        if (!kest::Files().ProbeAccess(path, kest::CAccessProbe::ReadSource)) {
-            return Error(line, column,
-                         "the file " + quoted +
-                             " cannot be read: " + SystemReason(kest::System().LastError()));
+        if (!Files().ProbeAccess(path, CAccessProbe::ReadSource)) {
+            return Error(
+                line, column,
+                "the file " + quoted + " cannot be read: " + SystemReason(System().LastError()));
         }
         m_sizes[key] = info.size;
     }
@@ -141,3 +143,5 @@ int CheckPackage(const CLoadedScript& loaded, std::ostream& out, std::ostream& e
         << (files == 1 ? " file, " : " files, ") << check.TotalSize() << " bytes\n";
     return kExitAccepted;
 }
+
+}  // namespace kest

@@ -6,5 +6,9 @@
 
 #include "loaded_script.h"
 
+namespace kest {
+
 // One line per problem to `err` (exit code 1), or the summary with the total size to `out`.
 int CheckPackage(const CLoadedScript& loaded, std::ostream& out, std::ostream& err);
+
+}  // namespace kest

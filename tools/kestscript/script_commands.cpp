@@ -10,6 +10,8 @@
 #include "script_places.h"
 #include "text/mbcs_search.h"
 
+namespace kest {
+
 namespace {
 
 // The line (1-based) where two texts first differ.
@@ -93,3 +95,5 @@ int RunFormat(const CKestScriptArgs& args, std::ostream& out, std::ostream& err)
     }
     return kExitAccepted;
 }
+
+}  // namespace kest

@@ -6,5 +6,9 @@
 
 #include "command_line.h"
 
+namespace kest {
+
 int RunCheck(const CKestScriptArgs& args, std::ostream& out, std::ostream& err);
 int RunFormat(const CKestScriptArgs& args, std::ostream& out, std::ostream& err);
+
+}  // namespace kest

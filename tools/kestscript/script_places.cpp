@@ -3,6 +3,8 @@
 #include "script/script_keywords.h"
 #include "text/mbcs_search.h"
 
+namespace kest {
+
 namespace {
 
 constexpr int kHeaderLines = 2;  // CREATING_APPLICATION and the separator
@@ -15,7 +17,8 @@ constexpr int kLinesAfterKindValues = 3;
 constexpr int kLinesAfterFiles = 8;
 
 int KindValueLines(const CKestFilesRecord& record) {
-    return dynamic_cast<const CRelativePathDetails*>(record.GetDetails()) ? 2 : 1;
+    const CDestPathDetails* details = record.GetDetails();
+    return details && details->Kind() == CDestKind::Relative ? 2 : 1;
 }
 
 }  // namespace
@@ -49,3 +52,5 @@ int CScriptLines::FileNameColumn(int line) const {
     const std::size_t open = CMbcsSearch::Active().Find(m_text, start, '[');
     return open == CMbcsSearch::npos ? 1 : static_cast<int>(open - start) + 2;
 }
+
+}  // namespace kest

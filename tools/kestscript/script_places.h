@@ -9,6 +9,8 @@
 
 #include "script/kest_files_record.h"
 
+namespace kest {
+
 struct CGroupPlace {
     int groupLine = 0;      // the FILE_GROUP line
     int firstFileLine = 0;  // the line of the first file (the FILES block's "}" when none)
@@ -28,3 +30,5 @@ class CScriptLines {
     std::string_view m_text;
     std::vector<std::size_t> m_starts;  // where each line begins
 };
+
+}  // namespace kest

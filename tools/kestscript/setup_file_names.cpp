@@ -6,6 +6,8 @@
 #include "script/setup_file_name.h"
 #include "text/mbcs_search.h"
 
+namespace kest {
+
 namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
@@ -97,3 +99,5 @@ std::string SetupFileNameProblem(std::string_view name) {
     }
     return std::string();
 }
+
+}  // namespace kest

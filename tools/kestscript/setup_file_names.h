@@ -6,6 +6,10 @@
 #include <string>
 #include <string_view>
 
+namespace kest {
+
 // Why `name` cannot be a file of the setup folder, or empty when it can. Folder parts
 // ("res\app.ico") are allowed, as the reader allows them.
 std::string SetupFileNameProblem(std::string_view name);
+
+}  // namespace kest

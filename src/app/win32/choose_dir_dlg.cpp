@@ -11,6 +11,8 @@
 #include "platform/win32/win32_handles.h"
 #include "resource.h"
 
+namespace kest {
+
 namespace {
 
 // The shell browser needs COM on the calling thread (the worker, for the destination dialog).
@@ -26,8 +28,7 @@ BOOL ChooseWithShellBrowser(std::string& path, HWND parent, const std::string& t
     info.lpfn = BrowseCallbackProc;
     info.lParam = reinterpret_cast<LPARAM>(path.c_str());
     // The chosen folder's item list, from the shell's (COM task) allocator.
-    const kest::CTaskMemory<std::remove_pointer_t<PIDLIST_ABSOLUTE>> chosen(
-        SHBrowseForFolderA(&info));
+    const CTaskMemory<std::remove_pointer_t<PIDLIST_ABSOLUTE>> chosen(SHBrowseForFolderA(&info));
     if (!chosen.Get()) return FALSE;  // cancelled
     char directory[MAX_PATH] = {};
     if (!SHGetPathFromIDListA(chosen.Get(), directory)) return FALSE;
@@ -122,3 +123,5 @@ void COldFileDirDialog::OnPaint(HWND hwnd) {
     m_firstPaint = false;
     SendDlgItemMessageA(hwnd, IDC_OLD_DIR_LIST, LB_SETCURSEL, 0, 0);
 }
+
+}  // namespace kest

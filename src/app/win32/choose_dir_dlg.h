@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace kest {
+
 class CChooseDirDlg {
   public:
     virtual ~CChooseDirDlg() = default;
@@ -41,3 +43,5 @@ class COldFileDirDialog {
     std::string m_title;
     bool m_firstPaint = false;
 };
+
+}  // namespace kest

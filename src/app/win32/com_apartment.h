@@ -5,6 +5,8 @@
 #include <objbase.h>
 #include <windows.h>
 
+namespace kest {
+
 class CComApartment {
   public:
     CComApartment() : m_ok(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
@@ -17,3 +19,5 @@ class CComApartment {
   private:
     bool m_ok;
 };
+
+}  // namespace kest

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace kest {
+
 namespace {
 
 bool IsConsoleHandle(HANDLE handle) {
@@ -56,3 +58,5 @@ void CConsoleOutput::Write(const std::string& text) {
         done += written;
     }
 }
+
+}  // namespace kest

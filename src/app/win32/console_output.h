@@ -9,6 +9,8 @@
 
 #include "platform/win32/win32_handles.h"
 
+namespace kest {
+
 class CConsoleOutput {
   public:
     CConsoleOutput() = default;
@@ -24,6 +26,8 @@ class CConsoleOutput {
 
     bool m_opened = false;
     HANDLE m_handle = INVALID_HANDLE_VALUE;  // the standard output, or m_console
-    kest::CFileHandle m_console;             // CONOUT$ of an attached console
+    CFileHandle m_console;                   // CONOUT$ of an attached console
     bool m_isConsole = false;
 };
+
+}  // namespace kest

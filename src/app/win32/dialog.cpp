@@ -2,6 +2,8 @@
 
 #include <vector>
 
+namespace kest {
+
 HINSTANCE ProgramInstance() { return GetModuleHandleA(nullptr); }
 
 INT_PTR CDialog::DoModal(HWND owner) {
@@ -89,3 +91,5 @@ INT_PTR CDialog::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
         }
     }
 }
+
+}  // namespace kest

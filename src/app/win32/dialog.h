@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace kest {
+
 class CDialog {
   public:
     explicit CDialog(int templateId) : m_templateId(templateId) {}
@@ -51,3 +53,5 @@ class CDialog {
 
 // The module whose resources the dialogs use: the running executable.
 HINSTANCE ProgramInstance();
+
+}  // namespace kest

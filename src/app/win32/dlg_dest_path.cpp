@@ -7,6 +7,8 @@
 #include "resource.h"
 #include "run/install_run.h"
 
+namespace kest {
+
 std::optional<std::string> RunDestPathDialog(HWND owner, const CDestPathArgs& args) {
     CDlgDestPath dialog(args.groupName, args.proposedPath);
     if (dialog.DoModal(owner) != IDOK) return std::nullopt;
@@ -62,3 +64,5 @@ void CDlgDestPath::SetChosenPath(const std::string& path) {
     m_destPath = DestPathAsChosen(path);
     SetItemText(IDC_DEST_PATH, m_destPath);
 }
+
+}  // namespace kest

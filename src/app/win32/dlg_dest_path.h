@@ -8,6 +8,8 @@
 #include "dialog.h"
 #include "platform/win32/win32_handles.h"
 
+namespace kest {
+
 struct CDestPathArgs {
     std::string groupName;
     std::string proposedPath;
@@ -36,5 +38,7 @@ class CDlgDestPath : public CDialog {
     std::string m_groupName;
     std::string m_destPath;
     // The browse button's picture; the button does not own it.
-    kest::CGdiObject<HBITMAP> m_folderBitmap;
+    CGdiObject<HBITMAP> m_folderBitmap;
 };
+
+}  // namespace kest

@@ -5,6 +5,8 @@
 #include "app/file_in_use_text.h"
 #include "resource.h"
 
+namespace kest {
+
 CFileInUseAnswer RunFileInUseDialog(HWND owner, const std::string& target,
                                     const std::string& program) {
     CDlgFileInUse dialog(FileInUseQuestionText(target, program));
@@ -40,3 +42,5 @@ bool CDlgFileInUse::OnCommand(WORD id, WORD code, HWND) {
     }
     return false;
 }
+
+}  // namespace kest

@@ -7,6 +7,8 @@
 #include "dialog.h"
 #include "run/install_window.h"
 
+namespace kest {
+
 // Runs the question modally, owned by `owner` (disabled while it is open).
 CFileInUseAnswer RunFileInUseDialog(HWND owner, const std::string& target,
                                     const std::string& program);
@@ -23,3 +25,5 @@ class CDlgFileInUse : public CDialog {
   private:
     std::string m_text;
 };
+
+}  // namespace kest

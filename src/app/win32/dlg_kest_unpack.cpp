@@ -9,6 +9,8 @@
 #include "run/install_run.h"
 #include "run/setup_messages.h"
 
+namespace kest {
+
 namespace {
 
 constexpr char kStopQuestion[] =
@@ -273,3 +275,5 @@ void CDlgKestUnpack::RequestClose() {
 void CDlgKestUnpack::EndIfClosed() {
     if (m_state.IsClosed()) EndDialog(IDCANCEL);
 }
+
+}  // namespace kest

@@ -21,6 +21,8 @@
 #include "progress_poster.h"
 #include "taskbar_progress.h"
 
+namespace kest {
+
 class CDlgKestUnpack : public CDialog {
   public:
     // `autoClose`: no success box, and the window closes itself when the run has ended (the run
@@ -87,3 +89,5 @@ class CDlgKestUnpack : public CDialog {
     std::uint32_t m_paintedRange = 0;
     std::uint32_t m_paintedPosition = 0;
 };
+
+}  // namespace kest

@@ -3,6 +3,8 @@
 #include "app/app_main.h"
 #include "win32_app_shell.h"
 
+namespace kest {
+
 int CKestUnpackApp::Run() {
     try {
         // Common controls and COM are set up by the progress window when it is shown: an
@@ -13,3 +15,5 @@ int CKestUnpackApp::Run() {
         return KEST_EXIT_FAILURE;
     }
 }
+
+}  // namespace kest

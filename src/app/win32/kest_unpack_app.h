@@ -3,8 +3,12 @@
 
 #include <windows.h>
 
+namespace kest {
+
 class CKestUnpackApp {
   public:
     // Returns the process exit code.
     int Run();
 };
+
+}  // namespace kest

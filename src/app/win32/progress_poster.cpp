@@ -8,6 +8,8 @@
 #include "dlg_file_in_use.h"
 #include "run/setup_messages.h"
 
+namespace kest {
+
 CProgressPoster::CProgressPoster(HWND window, std::string caption, CStatusQueue& queue,
                                  const std::atomic<bool>& stopRequested,
                                  CFileStepProgress& fileProgress)
@@ -80,3 +82,5 @@ bool CProgressPoster::AskDestination(const std::string& groupName, const std::st
     chosen = std::move(*result);
     return true;
 }
+
+}  // namespace kest

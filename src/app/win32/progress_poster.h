@@ -16,6 +16,8 @@
 #include "app/status_queue.h"
 #include "run/install_window.h"
 
+namespace kest {
+
 // The window's own messages from the worker; clear of the status messages (WM_APP+50..54).
 constexpr UINT WM_KEST_WORKER_DONE = WM_APP + 60;
 constexpr UINT WM_KEST_WORKER_BOX = WM_APP + 61;     // wParam: 1 when a box opens, 0 when it closes
@@ -58,3 +60,5 @@ class CProgressPoster : public IInstallReports, public IInstallQuestions {
     const std::atomic<bool>& m_stopRequested;
     CFileStepProgress& m_fileProgress;
 };
+
+}  // namespace kest

@@ -5,6 +5,8 @@
 
 #include <utility>
 
+namespace kest {
+
 UINT TaskbarButtonCreatedMessage() {
     static const UINT message = RegisterWindowMessageA("TaskbarButtonCreated");
     return message;
@@ -16,7 +18,7 @@ CTaskbarProgress::~CTaskbarProgress() = default;
 void CTaskbarProgress::Attach(HWND window) {
     m_list.Reset();
     m_window = window;
-    kest::CComInterface<ITaskbarList3> list;
+    CComInterface<ITaskbarList3> list;
     if (FAILED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
                                 reinterpret_cast<void**>(list.Out()))) ||
         !list || FAILED(list.Get()->HrInit()))
@@ -45,3 +47,5 @@ void CTaskbarProgress::Show(State state, std::uint32_t position, std::uint32_t r
     if (state != State::None && range > 0)
         m_list.Get()->SetProgressValue(m_window, position, range);
 }
+
+}  // namespace kest

@@ -8,6 +8,10 @@
 
 #include "platform/win32/win32_handles.h"
 
+struct ITaskbarList3;
+
+namespace kest {
+
 class CTaskbarProgress {
   public:
     enum class State { None, Normal, Paused, Error };
@@ -25,9 +29,11 @@ class CTaskbarProgress {
     void Show(State state, std::uint32_t position, std::uint32_t range);
 
   private:
-    kest::CComInterface<struct ITaskbarList3> m_list;
+    CComInterface<::ITaskbarList3> m_list;
     HWND m_window = nullptr;
 };
 
 // The message with which the shell announces the program's taskbar button.
 UINT TaskbarButtonCreatedMessage();
+
+}  // namespace kest

@@ -9,6 +9,8 @@
 #include "platform/platform.h"
 #include "run/install_run.h"
 
+namespace kest {
+
 void CWin32AppShell::ShowMessage(const std::string& text, bool error) {
     MessageBoxA(nullptr, text.c_str(), ProgramCaption().c_str(),
                 MB_OK | (error ? MB_ICONERROR : 0u));
@@ -27,9 +29,11 @@ bool CWin32AppShell::RunProgressWindow(const CWindowRun& run, bool autoClose, st
     window.JoinWorker();
     if (window.WorkerStarted()) return true;
     if (result == -1) {
-        error = kest::System().ErrorText(lastError);
+        error = System().ErrorText(lastError);
     } else {
         error = "the installation could not be started.";
     }
     return false;
 }
+
+}  // namespace kest

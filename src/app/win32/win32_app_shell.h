@@ -4,6 +4,8 @@
 #include "app/app_shell.h"
 #include "console_output.h"
 
+namespace kest {
+
 class CWin32AppShell : public IAppShell {
   public:
     void ShowMessage(const std::string& text, bool error) override;
@@ -13,3 +15,5 @@ class CWin32AppShell : public IAppShell {
   private:
     CConsoleOutput m_console;
 };
+
+}  // namespace kest

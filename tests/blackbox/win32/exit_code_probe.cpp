@@ -12,6 +12,8 @@
 
 #include "quote_argument.h"
 
+using namespace kest;
+
 namespace {
 
 // A window station that is not visible, with a desktop: the name to start a program on it.

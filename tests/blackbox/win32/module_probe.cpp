@@ -12,6 +12,8 @@
 
 #include "quote_argument.h"
 
+using namespace kest;
+
 namespace {
 
 std::string BaseNameOf(std::string path) {

@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace kest {
+
 // Quotes one argument so that the C runtime's splitting gives it back unchanged.
 inline std::string Quote(const std::string& arg) {
     if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return arg;
@@ -26,3 +28,5 @@ inline std::string Quote(const std::string& arg) {
     }
     return out + "\"";
 }
+
+}  // namespace kest

@@ -3,7 +3,7 @@
 #include "platform/win32/win32_handles.h"
 #include "support/real_registry.h"
 
-namespace kest_test {
+namespace kest::test {
 namespace {
 
 constexpr REGSAM kView = KEY_WOW64_32KEY;
@@ -86,4 +86,4 @@ bool RealRegCreateKey(kest::RegKey root, const std::string& subKey) {
                            KEY_ALL_ACCESS | kView, nullptr, key.Out(), nullptr) == ERROR_SUCCESS;
 }
 
-}  // namespace kest_test
+}  // namespace kest::test

@@ -7,6 +7,8 @@
 
 #include "folder_listing.h"
 
+namespace kest {
+
 bool ListFolder(const std::string& folder, std::vector<CFolderEntry>& entries,
                 std::string& reason) {
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir);
@@ -31,3 +33,5 @@ bool ListFolder(const std::string& folder, std::vector<CFolderEntry>& entries,
     }
     return true;
 }
+
+}  // namespace kest

@@ -3,6 +3,8 @@
 #include "diagnostics.h"
 #include "folder_listing.h"
 
+namespace kest {
+
 bool ListFolder(const std::string& folder, std::vector<CFolderEntry>& entries,
                 std::string& reason) {
     std::string pattern = folder;
@@ -27,3 +29,5 @@ bool ListFolder(const std::string& folder, std::vector<CFolderEntry>& entries,
     }
     return true;
 }
+
+}  // namespace kest
