@@ -43,7 +43,7 @@ const char* const kCleanUpMarker = "~kstclean";
 // Deletes a setup file, read-only or not. A file that stays is named in the log file.
 void DeleteSetupFile(const CInstallWindow& window, const std::string& name) {
     IFileSystem& files = Files();
-    files.SetNormalAttributes(name);
+    BestEffort(files.SetNormalAttributes(name));  // a mark that stays makes the delete fail
     if (files.RemoveFile(name)) return;
     const std::uint32_t error = System().LastError();
     if (error == kFileNotFound || error == kFilePathNotFound) return;
@@ -78,7 +78,8 @@ void DeleteSetupFiles(const CInstallWindow& window, const std::vector<std::strin
     for (const std::string& name : names) {
         if (name != kScriptFileName) DeleteSetupFile(window, name);
     }
-    for (const std::string& folder : subFolders) Files().RemoveEmptyDirectory(folder);
+    // Only emptied folders go; one that still holds files stays.
+    for (const std::string& folder : subFolders) BestEffort(Files().RemoveEmptyDirectory(folder));
     for (const std::string& name : names) {
         if (name == kScriptFileName) DeleteSetupFile(window, name);
     }
@@ -116,7 +117,8 @@ bool FinishEarlierCleanUp(const CInstallWindow& window) {
     const std::string text = "finishing the clean-up of an earlier run";
     PostTaskBegin(window.reports, text);
     DeleteSetupFiles(window, names, subFolders);
-    files.RemoveFile(kCleanUpMarker);
+    BestEffort(files.RemoveFile(
+        kCleanUpMarker));  // where it stays, the next start finishes this clean-up again
     PostTaskEnd(window.reports, text);
     window.reports.Finished(result, result == SETUP_RESULT_SUCCESS && restartNeeded);
     return true;
@@ -125,9 +127,14 @@ bool FinishEarlierCleanUp(const CInstallWindow& window) {
 // Marks the clean-up as begun, so that a run killed during it is finished by the next start.
 void BeginCleanUp(const std::string& text) {
     IFileSystem& files = Files();
-    files.RemoveFile(kCleanUpMarker);
+    BestEffort(files.RemoveFile(kCleanUpMarker));  // an earlier one that stays: no new one
     std::unique_ptr<IHeldFile> marker = files.CreateHeldFile(kCleanUpMarker);
-    if (marker) marker->Append(text);
+    // A marker cut short would tell the next start of a clean-up with a wrong result and no
+    // files: without a whole marker there is none. The clean-up goes on all the same.
+    if (marker && !marker->Append(text)) {
+        marker.reset();
+        BestEffort(files.RemoveFile(kCleanUpMarker));
+    }
 }
 
 }  // namespace
@@ -182,7 +189,8 @@ bool RunInstall(const CInstallWindow& window, const std::string& logFile) {
     const std::vector<std::string> subFolders = SetupSubFolders(*records);
     BeginCleanUp(MarkerText(result, restartNeeded, names, subFolders));
     DeleteSetupFiles(window, names, subFolders);
-    Files().RemoveFile(kCleanUpMarker);
+    BestEffort(Files().RemoveFile(
+        kCleanUpMarker));  // where it stays, the next start finishes this clean-up again
     window.reports.Finished(result, restartNeeded);
     return true;
 }
