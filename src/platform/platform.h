@@ -117,13 +117,18 @@ enum class CAccessProbe {
                      // FILE_ADD_SUBDIRECTORY
 };
 
+// The calls of the seam that can fail say so in their result, which a caller may not drop
+// unnoticed ([[nodiscard]]). A call whose failure changes nothing for its caller, such as
+// tidying up after an error that is already being reported, is wrapped in BestEffort.
+inline void BestEffort(bool) {}
+
 // A file that this process holds open with no sharing at all: nobody else may open it until it
 // is closed (when the object goes, or the process ends). Writes go straight to the file.
 class IHeldFile {
   public:
     virtual ~IHeldFile() = default;
     // Writes `bytes` at the end. False, with the last error set, when the write fails.
-    virtual bool Append(const std::string& bytes) = 0;
+    [[nodiscard]] virtual bool Append(const std::string& bytes) = 0;
 };
 
 // Told how far a copy has got; may stop it.
@@ -131,7 +136,7 @@ class ICopyProgress {
   public:
     virtual ~ICopyProgress() = default;
     // `copied` bytes of about `total` are in the new file. False stops the copy.
-    virtual bool Continue(std::uint64_t copied, std::uint64_t total) = 0;
+    [[nodiscard]] virtual bool Continue(std::uint64_t copied, std::uint64_t total) = 0;
 };
 
 // Files and directories. Paths are ANSI strings; relative ones resolve against the current
@@ -140,34 +145,34 @@ class IFileSystem {
   public:
     virtual ~IFileSystem() = default;
     // SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL).
-    virtual bool SetNormalAttributes(const std::string& path) = 0;
+    [[nodiscard]] virtual bool SetNormalAttributes(const std::string& path) = 0;
     // CopyFileA(source, target, failIfExists).
-    virtual bool CopyOver(const std::string& source, const std::string& target,
-                          bool failIfExists) = 0;
+    [[nodiscard]] virtual bool CopyOver(const std::string& source, const std::string& target,
+                                        bool failIfExists) = 0;
     // Copies `source` to the new file `target` (ERROR_FILE_EXISTS when the name is taken), as
     // CopyOver does, telling `progress` as the bytes go when the file is large enough for that
     // to matter (`expectedSize`, the size the caller knows, chooses the way). A copy that fails
     // or is stopped leaves no `target`; a stopped one fails with ERROR_REQUEST_ABORTED.
     // Stand-in: CopyOver(source, target, true), without progress.
-    virtual bool CopyNew(const std::string& source, const std::string& target,
-                         std::uint64_t expectedSize, ICopyProgress& progress);
+    [[nodiscard]] virtual bool CopyNew(const std::string& source, const std::string& target,
+                                       std::uint64_t expectedSize, ICopyProgress& progress);
     // MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH): replaces `to`
     // in one step, so that a reader sees either the old file or the new one.
-    virtual bool MoveReplace(const std::string& from, const std::string& to) = 0;
+    [[nodiscard]] virtual bool MoveReplace(const std::string& from, const std::string& to) = 0;
     // DeleteFileA(path).
-    virtual bool RemoveFile(const std::string& path) = 0;
+    [[nodiscard]] virtual bool RemoveFile(const std::string& path) = 0;
     // GetFileAttributesA(path) names an existing directory.
-    virtual bool IsDirectory(const std::string& path) = 0;
+    [[nodiscard]] virtual bool IsDirectory(const std::string& path) = 0;
     // CreateDirectoryA(path, NULL).
-    virtual bool MakeDirectory(const std::string& path) = 0;
+    [[nodiscard]] virtual bool MakeDirectory(const std::string& path) = 0;
     // Opens the file for reading without sharing, reads all of it. False when it cannot be
     // opened or a read fails; `contents` is then empty.
-    virtual bool ReadWholeFile(const std::string& path, std::string& contents) = 0;
+    [[nodiscard]] virtual bool ReadWholeFile(const std::string& path, std::string& contents) = 0;
 
     // MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT): `from`
     // replaces `to` when Windows next starts. A file system without restarts refuses
     // (ERROR_NOT_SUPPORTED).
-    virtual bool ReplaceAtRestart(const std::string& from, const std::string& to);
+    [[nodiscard]] virtual bool ReplaceAtRestart(const std::string& from, const std::string& to);
     // The name of a program that holds `path` open (the Restart Manager's), or empty when none
     // can be named.
     virtual std::string ProgramUsing(const std::string& path);
@@ -176,42 +181,42 @@ class IFileSystem {
     // FILE_FLAG_BACKUP_SEMANTICS, so that directories and files in use have one too. False,
     // with the last error set, when it cannot be had. (A stand-in that does not provide it
     // knows no identities: false with ERROR_NOT_SUPPORTED.)
-    virtual bool GetFileIdentity(const std::string& path, CFileIdentity& id);
+    [[nodiscard]] virtual bool GetFileIdentity(const std::string& path, CFileIdentity& id);
     // CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, NULL, CREATE_NEW, ...): makes a new,
     // empty file; fails with ERROR_FILE_EXISTS when the name is taken, so that two processes
     // never both get it. (A stand-in that does not provide it fails with ERROR_NOT_SUPPORTED.)
-    virtual bool CreateNewFile(const std::string& path);
+    [[nodiscard]] virtual bool CreateNewFile(const std::string& path);
 
     // The calls below serve the install transaction. Their stand-ins fail with
     // ERROR_NOT_SUPPORTED (ListNames and FreeBytes: see there).
 
     // MoveFileExA(from, to, MOVEFILE_WRITE_THROUGH): renames without replacing anything; fails
     // with ERROR_ALREADY_EXISTS when `to` is taken.
-    virtual bool MoveNoReplace(const std::string& from, const std::string& to);
+    [[nodiscard]] virtual bool MoveNoReplace(const std::string& from, const std::string& to);
     // SetFileAttributesA(path, attributes): attributes read with QueryPath put back as they were.
-    virtual bool SetAttributes(const std::string& path, std::uint32_t attributes);
+    [[nodiscard]] virtual bool SetAttributes(const std::string& path, std::uint32_t attributes);
     // CreateHardLinkA(link, existing, NULL): a second name for the same file.
-    virtual bool MakeHardLink(const std::string& link, const std::string& existing);
+    [[nodiscard]] virtual bool MakeHardLink(const std::string& link, const std::string& existing);
     // RemoveDirectoryA(path): an empty directory only.
-    virtual bool RemoveEmptyDirectory(const std::string& path);
+    [[nodiscard]] virtual bool RemoveEmptyDirectory(const std::string& path);
     // FindFirstFileA / FindNextFileA of `folder` + "\" + `prefix` + "*": the names (never "."
     // or "..") that start with `prefix` (any case). An empty list when there are none.
     // Stand-in: none.
-    virtual bool ListNames(const std::string& folder, const std::string& prefix,
-                           std::vector<std::string>& names);
+    [[nodiscard]] virtual bool ListNames(const std::string& folder, const std::string& prefix,
+                                         std::vector<std::string>& names);
     // GetDiskFreeSpaceExA(folder): the bytes the caller may still write on its volume.
     // Stand-in: false, so that nothing is refused for want of space.
-    virtual bool FreeBytes(const std::string& folder, std::uint64_t& bytes);
+    [[nodiscard]] virtual bool FreeBytes(const std::string& folder, std::uint64_t& bytes);
     // CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, NULL, CREATE_NEW, WRITE_THROUGH): a new
     // file held without sharing (see IHeldFile); null, with the last error set, when it cannot.
-    virtual std::unique_ptr<IHeldFile> CreateHeldFile(const std::string& path);
+    [[nodiscard]] virtual std::unique_ptr<IHeldFile> CreateHeldFile(const std::string& path);
 
     // Queries that change nothing, for a check before a run.
     // GetFileAttributesExA(path): false, with the reason in the last error, when it names nothing.
-    virtual bool QueryPath(const std::string& path, CPathInfo& info) = 0;
+    [[nodiscard]] virtual bool QueryPath(const std::string& path, CPathInfo& info) = 0;
     // Opens the existing path as `probe` says and closes it again. False, with the reason in the
     // last error (ERROR_SHARING_VIOLATION for a file another program holds), when it cannot.
-    virtual bool ProbeAccess(const std::string& path, CAccessProbe probe) = 0;
+    [[nodiscard]] virtual bool ProbeAccess(const std::string& path, CAccessProbe probe) = 0;
 };
 
 // The access that OpenKeyWithAccess asks for.
@@ -225,29 +230,30 @@ class IRegistry {
   public:
     virtual ~IRegistry() = default;
     // RegOpenKeyExA(root, subKey, 0, KEY_READ, key). An empty sub key opens the root itself.
-    virtual long OpenKeyForRead(RegKey root, const std::string& subKey, RegKey* key) = 0;
+    [[nodiscard]] virtual long OpenKeyForRead(RegKey root, const std::string& subKey,
+                                              RegKey* key) = 0;
     // RegQueryValueExA(key, name, NULL, type, data, size): `size` in, bytes returned out;
     // `type` (when not null) receives the value's type.
-    virtual long QueryValue(RegKey key, const std::string& name, char* data, std::uint32_t* size,
-                            std::uint32_t* type = nullptr) = 0;
+    [[nodiscard]] virtual long QueryValue(RegKey key, const std::string& name, char* data,
+                                          std::uint32_t* size, std::uint32_t* type = nullptr) = 0;
     // RegCreateKeyExA(root, subKey, 0, "", REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, NULL, key).
-    virtual long CreateKey(RegKey root, const std::string& subKey, RegKey* key) = 0;
+    [[nodiscard]] virtual long CreateKey(RegKey root, const std::string& subKey, RegKey* key) = 0;
     // RegSetValueExA(key, name, 0, REG_SZ, data, size).
-    virtual long SetStringValue(RegKey key, const std::string& name, const char* data,
-                                std::uint32_t size) = 0;
+    [[nodiscard]] virtual long SetStringValue(RegKey key, const std::string& name, const char* data,
+                                              std::uint32_t size) = 0;
     // RegCloseKey(key).
     virtual long CloseKey(RegKey key) = 0;
 
     // RegOpenKeyExA(root, subKey, 0, access, key) of an existing key, to learn without writing
     // anything whether the key may be written or have keys created below it.
-    virtual long OpenKeyWithAccess(RegKey root, const std::string& subKey, CKeyAccess access,
-                                   RegKey* key) = 0;
+    [[nodiscard]] virtual long OpenKeyWithAccess(RegKey root, const std::string& subKey,
+                                                 CKeyAccess access, RegKey* key) = 0;
 
     // RegSetValueExA(key, name, 0, REG_MULTI_SZ, data, size). Stand-in: ERROR_NOT_SUPPORTED.
-    virtual long SetMultiStringValue(RegKey key, const std::string& name, const char* data,
-                                     std::uint32_t size);
+    [[nodiscard]] virtual long SetMultiStringValue(RegKey key, const std::string& name,
+                                                   const char* data, std::uint32_t size);
     // RegDeleteValueA(key, name). Stand-in: ERROR_NOT_SUPPORTED.
-    virtual long DeleteValue(RegKey key, const std::string& name);
+    [[nodiscard]] virtual long DeleteValue(RegKey key, const std::string& name);
 };
 
 // Process and system facts.
@@ -258,7 +264,7 @@ class ISystem {
     virtual std::string ModuleFileName() = 0;
     // The product version of the running executable's version resource (FindResourceA,
     // LoadResource, LockResource, VS_FIXEDFILEINFO). False when there is none.
-    virtual bool ModuleProductVersion(std::uint16_t version[4]) = 0;
+    [[nodiscard]] virtual bool ModuleProductVersion(std::uint16_t version[4]) = 0;
     // GetLastError / SetLastError of the calling thread.
     virtual std::uint32_t LastError() = 0;
     virtual void SetLastErrorCode(std::uint32_t code) = 0;
@@ -277,14 +283,14 @@ class ISystem {
 
     // ExpandEnvironmentStringsA: every %NAME% of a variable that is set replaced by its value
     // (others are kept as written). False when it fails. Stand-in: the text unchanged.
-    virtual bool ExpandEnvironment(const std::string& text, std::string& expanded);
+    [[nodiscard]] virtual bool ExpandEnvironment(const std::string& text, std::string& expanded);
     // GetTempPathA: the folder for temporary files, ending in a backslash (natively: its POSIX
     // path, ending in "/"); empty when there is none. Stand-in: empty.
     virtual std::string TempDirectory();
     // Creates the named mutex `name` (CreateMutexA) and takes it without waiting. While this
     // process holds it (until the attempt's lock goes or the process ends), any other process
     // gets HeldElsewhere. Stand-in: Taken, with no lock to hold.
-    virtual CLockAttempt TakeNamedLock(const std::string& name);
+    [[nodiscard]] virtual CLockAttempt TakeNamedLock(const std::string& name);
 
     // Facts for the head of a log. The account the process runs as ("DOMAIN\user"). Stand-in:
     // empty.
@@ -295,16 +301,17 @@ class ISystem {
     // GetCurrentDirectoryA, ending in a backslash; empty when it cannot be had. Stand-in: empty.
     virtual std::string CurrentDirectory();
     // SetCurrentDirectoryA(path). Stand-in: false with ERROR_NOT_SUPPORTED.
-    virtual bool ChangeCurrentDirectory(const std::string& path);
+    [[nodiscard]] virtual bool ChangeCurrentDirectory(const std::string& path);
     // False when nobody can see this process's windows or answer its boxes: a process of
     // session 0 (services, deployment agents under the System account) or one on a window
     // station that is not visible. Stand-in: true.
-    virtual bool HasInteractiveDesktop();
+    [[nodiscard]] virtual bool HasInteractiveDesktop();
     // Writes one entry to the Application event log under `source`, whether or not the source
     // is registered (RegisterEventSourceA, ReportEventA). False when it could not be written.
     // Stand-in: false.
-    virtual bool ReportApplicationEvent(const std::string& source, CEventType type,
-                                        std::uint32_t eventId, const std::string& text);
+    [[nodiscard]] virtual bool ReportApplicationEvent(const std::string& source, CEventType type,
+                                                      std::uint32_t eventId,
+                                                      const std::string& text);
 };
 
 // The system's text for `code` on one line, without its line end; "error N" when the system has

@@ -62,7 +62,7 @@ bool CGroupTransaction::Open(const std::string& destination, const std::vector<s
             continue;  // a run tidying leftovers took the empty folder: make another
         } else {
             ok = Fail(error);
-            files.RemoveEmptyDirectory(folder);
+            BestEffort(files.RemoveEmptyDirectory(folder));
         }
     }
     if (ok && !m_journal) ok = Fail(error);
@@ -143,7 +143,8 @@ CPlaceResult CGroupTransaction::Keep(const std::string& temp, const std::string&
     if (!Record({CJournalKind::Keep, kept, target, attributes}, error)) {
         return CPlaceResult::Failed;
     }
-    if (info.isReadOnly) files.SetNormalAttributes(target);
+    // Where this fails, the replacement below fails and says why.
+    if (info.isReadOnly) BestEffort(files.SetNormalAttributes(target));
     const auto failed = [&](CPlaceResult result) {
         RestoreAttributes(target, attributes);
         return result;
@@ -151,7 +152,7 @@ CPlaceResult CGroupTransaction::Keep(const std::string& temp, const std::string&
     if (files.MakeHardLink(kept, target)) {
         if (replace()) return Placed(temp, target, error);
         const CPlaceResult result = inUseOr(CPlaceResult::Failed);
-        files.RemoveFile(kept);
+        BestEffort(files.RemoveFile(kept));  // the target's second name, left to the undo
         // A running program's file cannot be replaced but may be renamed: try that way.
         if (result == CPlaceResult::InUse || error != kFileAccessDenied) {
             return failed(result);
@@ -160,7 +161,8 @@ CPlaceResult CGroupTransaction::Keep(const std::string& temp, const std::string&
     if (!files.MoveNoReplace(target, kept)) return failed(inUseOr(CPlaceResult::Failed));
     if (files.MoveNoReplace(temp, target)) return Placed(temp, target, error);
     error = System().LastError();
-    files.MoveNoReplace(kept, target);
+    // Where this fails, the group's undo puts the kept file back from the journal.
+    BestEffort(files.MoveNoReplace(kept, target));
     return failed(CPlaceResult::Failed);
 }
 

@@ -36,7 +36,7 @@ bool Remove(const std::string& path) {
     IFileSystem& files = Files();
     if (files.RemoveFile(path)) return true;
     if (System().LastError() == kFileNotFound) return true;
-    files.SetNormalAttributes(path);
+    BestEffort(files.SetNormalAttributes(path));  // a mark that stays makes the delete fail
     for (unsigned pause : kRemovePausesMs) {
         if (files.RemoveFile(path)) return true;
         const std::uint32_t error = System().LastError();
@@ -70,7 +70,7 @@ void PutBack(const CJournalRecord& keep, std::vector<std::string>& problems) {
         return;
     }
     // The group's copy may be read-only (setup files from a disc are).
-    files.SetNormalAttributes(keep.target);
+    BestEffort(files.SetNormalAttributes(keep.target));  // else the move below fails and says so
     if (!files.MoveReplace(keep.path, keep.target)) {
         problems.push_back(keep.target +
                            " could not be put back: " + SystemErrorText(System().LastError()));
@@ -89,7 +89,8 @@ void RestoreAttributes(const std::string& path, std::uint32_t attributes) {
     if (attributes == 0 || !Files().QueryPath(path, info)) return;
     if ((info.attributes & settable) == (attributes & settable)) return;
     const std::uint32_t wanted = attributes & settable;
-    Files().SetAttributes(path, wanted != 0 ? wanted : kAttributeNormal);
+    // The file's bytes are back either way; only its marks would differ.
+    BestEffort(Files().SetAttributes(path, wanted != 0 ? wanted : kAttributeNormal));
 }
 
 std::string FormatJournalRecord(const CJournalRecord& record) {
@@ -186,7 +187,8 @@ void FinishGroup(const std::vector<CJournalRecord>& records, CPendingRenames& pe
 void RemovePrivateFolder(const std::string& folder, CPendingRenames& pending) {
     IFileSystem& files = Files();
     std::vector<std::string> names;
-    files.ListNames(folder, "", names);
+    // A folder that cannot be listed stays, and the next run in the destination tidies it.
+    BestEffort(files.ListNames(folder, "", names));
     std::vector<CPendingRename> waiting = pending.Read();
     bool anyWaiting = false;
     for (const std::string& name : names) {
@@ -272,7 +274,9 @@ void RecoverLeftover(const CLeftover& leftover, CPendingRenames& pending,
 
 void RemoveCreatedLevels(const std::vector<CJournalRecord>& records) {
     for (auto record = records.rbegin(); record != records.rend(); ++record) {
-        if (record->kind == CJournalKind::Level) Files().RemoveEmptyDirectory(record->path);
+        // A level that is not empty holds someone else's files now, and stays.
+        if (record->kind == CJournalKind::Level)
+            BestEffort(Files().RemoveEmptyDirectory(record->path));
     }
 }
 

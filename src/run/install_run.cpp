@@ -47,7 +47,7 @@ void DeleteSetupFile(const CInstallWindow& window, const std::string& name) {
     IFileSystem& files = Files();
     if (files.RemoveFile(name)) return;
     if (System().LastError() == kFileAccessDenied) {
-        files.SetNormalAttributes(name);
+        BestEffort(files.SetNormalAttributes(name));
         if (files.RemoveFile(name)) return;
     }
     const std::uint32_t error = System().LastError();
@@ -83,7 +83,8 @@ void DeleteSetupFiles(const CInstallWindow& window, const std::vector<std::strin
     for (const std::string& name : names) {
         if (name != kScriptFileName) DeleteSetupFile(window, name);
     }
-    for (const std::string& folder : subFolders) Files().RemoveEmptyDirectory(folder);
+    // Only emptied folders go; one that still holds files stays.
+    for (const std::string& folder : subFolders) BestEffort(Files().RemoveEmptyDirectory(folder));
     for (const std::string& name : names) {
         if (name == kScriptFileName) DeleteSetupFile(window, name);
     }
@@ -121,7 +122,8 @@ bool FinishEarlierCleanUp(const CInstallWindow& window) {
     const std::string text = "finishing the clean-up of an earlier run";
     PostTaskBegin(window.reports, text);
     DeleteSetupFiles(window, names, subFolders);
-    files.RemoveFile(kCleanUpMarker);
+    BestEffort(files.RemoveFile(
+        kCleanUpMarker));  // where it stays, the next start finishes this clean-up again
     PostTaskEnd(window.reports, text);
     window.reports.Finished(result, result == SETUP_RESULT_SUCCESS && restartNeeded);
     return true;
@@ -130,9 +132,14 @@ bool FinishEarlierCleanUp(const CInstallWindow& window) {
 // Marks the clean-up as begun, so that a run killed during it is finished by the next start.
 void BeginCleanUp(const std::string& text) {
     IFileSystem& files = Files();
-    files.RemoveFile(kCleanUpMarker);
+    BestEffort(files.RemoveFile(kCleanUpMarker));  // an earlier one that stays: no new one
     std::unique_ptr<IHeldFile> marker = files.CreateHeldFile(kCleanUpMarker);
-    if (marker) marker->Append(text);
+    // A marker cut short would tell the next start of a clean-up with a wrong result and no
+    // files: without a whole marker there is none. The clean-up goes on all the same.
+    if (marker && !marker->Append(text)) {
+        marker.reset();
+        BestEffort(files.RemoveFile(kCleanUpMarker));
+    }
 }
 
 }  // namespace
@@ -187,7 +194,8 @@ bool RunInstall(const CInstallWindow& window, const std::string& logFile) {
     const std::vector<std::string> subFolders = SetupSubFolders(*records);
     BeginCleanUp(MarkerText(result, restartNeeded, names, subFolders));
     DeleteSetupFiles(window, names, subFolders);
-    Files().RemoveFile(kCleanUpMarker);
+    BestEffort(Files().RemoveFile(
+        kCleanUpMarker));  // where it stays, the next start finishes this clean-up again
     window.reports.Finished(result, restartNeeded);
     return true;
 }

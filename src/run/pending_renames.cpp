@@ -205,8 +205,9 @@ bool CPendingRenames::Overtake(const std::set<std::string>& targets,
     IFileSystem& files = Files();
     std::set<std::string> folders;
     for (const std::string& path : stale) {
-        files.SetNormalAttributes(path);
-        files.RemoveFile(path);
+        // What cannot be deleted now stays where no run looks again; its folder is kept then.
+        BestEffort(files.SetNormalAttributes(path));
+        BestEffort(files.RemoveFile(path));
         const std::size_t backslash = path.rfind('\\');
         if (backslash != std::string::npos) folders.insert(path.substr(0, backslash));
     }

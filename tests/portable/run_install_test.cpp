@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <regex>
 #include <string>
 #include <utility>
@@ -891,6 +892,51 @@ TEST_F(RunTest, DestinationInTheSetupFolderKeepsEveryInstalledFile) {
         std::sort(after.begin(), after.end());
         EXPECT_EQ(after, row.setupAfter);
     }
+}
+
+// The clean-up's marker tells a later start which files a killed clean-up still had to delete.
+// One whose write failed would tell of a clean-up with no files and a wrong result: it is gone
+// before the first setup file is.
+namespace {
+class CCutShortMarkerFiles : public test::CForwardingFiles {
+  public:
+    class CFailingWrite : public IHeldFile {
+      public:
+        explicit CFailingWrite(std::unique_ptr<IHeldFile> file) : m_file(std::move(file)) {}
+        bool Append(const std::string&) override {
+            System().SetLastErrorCode(kFileDiskFull);
+            return false;
+        }
+
+      private:
+        std::unique_ptr<IHeldFile> m_file;  // the marker exists and is held, but stays empty
+    };
+    std::unique_ptr<IHeldFile> CreateHeldFile(const std::string& p) override {
+        std::unique_ptr<IHeldFile> file = m_real.CreateHeldFile(p);
+        if (p != "~kstclean" || !file) return file;
+        return std::make_unique<CFailingWrite>(std::move(file));
+    }
+    bool RemoveFile(const std::string& p) override {
+        CPathInfo info;
+        if (p == "a.dll") markerWhileDeleting = m_real.QueryPath("~kstclean", info);
+        return m_real.RemoveFile(p);
+    }
+    bool markerWhileDeleting = true;
+};
+}  // namespace
+
+TEST_F(RunTest, AMarkerThatCouldNotBeWrittenIsNotLeftForTheNextStart) {
+    WriteSource("a.dll");
+    WriteScript({OneGroup(Dest("Prog"), {"a.dll"}, reg.KeyPath("Stamp"))});
+
+    CCutShortMarkerFiles files;
+    CScopedPlatform use(&files, nullptr, nullptr);
+    CRecorderWindow window;
+    EXPECT_TRUE(RunInstall(window));
+    EXPECT_EQ(window.FinishedCodes(), std::vector<int>{SETUP_RESULT_SUCCESS});
+    EXPECT_FALSE(files.markerWhileDeleting);
+    EXPECT_TRUE(FilesIn("setup").empty());
+    EXPECT_EQ(DestFile("Prog\\a.dll"), "data of a.dll");
 }
 
 }  // namespace kest

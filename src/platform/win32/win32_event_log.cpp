@@ -12,12 +12,6 @@ using RegisterFn = HANDLE(WINAPI*)(LPCSTR, LPCSTR);
 using ReportFn = BOOL(WINAPI*)(HANDLE, WORD, WORD, DWORD, PSID, WORD, DWORD, LPCSTR*, LPVOID);
 using DeregisterFn = BOOL(WINAPI*)(HANDLE);
 
-template <typename Fn>
-Fn Function(HMODULE module, const char* name) {
-    if (!module) return nullptr;
-    return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-}
-
 }  // namespace
 
 bool Win32ReportApplicationEvent(const std::string& source, CEventType type, std::uint32_t eventId,

@@ -21,20 +21,6 @@ using RmEndSessionFn = decltype(&RmEndSession);
 using RmRegisterResourcesFn = decltype(&RmRegisterResources);
 using RmGetListFn = decltype(&RmGetList);
 
-template <typename Fn>
-Fn Function(HMODULE module, const char* name) {
-    return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-}
-
-std::string Ansi(const WCHAR* text) {
-    const int length = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (length <= 0) return std::string();
-    std::string ansi(static_cast<size_t>(length), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text, -1, &ansi[0], length, nullptr, nullptr);
-    ansi.resize(static_cast<size_t>(length - 1));
-    return ansi;
-}
-
 }  // namespace
 
 bool Win32ReplaceAtRestart(const std::string& from, const std::string& to) {
@@ -72,7 +58,7 @@ std::string Win32ProgramUsing(const std::string& path) {
             count = needed;
             if (getList(session, &needed, &count, processes.data(), &reasons) == ERROR_SUCCESS &&
                 count > 0)
-                name = Ansi(processes[0].strAppName);
+                name = AnsiFromWide(processes[0].strAppName);
         }
         end(session);
     }

@@ -51,6 +51,14 @@ struct CModuleTraits {
 };
 using CModuleHandle = CUniqueResource<CModuleTraits>;
 
+// The function `name` of a loaded module as the type `Fn`: null when the module is null or does
+// not export it.
+template <typename Fn>
+Fn Function(HMODULE module, const char* name) {
+    if (!module) return nullptr;
+    return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
 // A buffer that the system allocated with LocalAlloc (FormatMessageA's
 // FORMAT_MESSAGE_ALLOCATE_BUFFER).
 struct CLocalBufferTraits {

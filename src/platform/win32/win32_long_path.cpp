@@ -69,6 +69,15 @@ bool ToWidePathOrThrow(const std::string& path, std::wstring* wide) {
 
 }  // namespace
 
+std::string AnsiFromWide(const wchar_t* text) {
+    const int size = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 1) return std::string();
+    std::string ansi(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text, -1, &ansi[0], size, nullptr, nullptr);
+    ansi.resize(static_cast<std::size_t>(size - 1));
+    return ansi;
+}
+
 bool ToWidePath(const std::string& path, std::wstring* wide) {
     try {
         return ToWidePathOrThrow(path, wide);

@@ -16,4 +16,7 @@ constexpr std::size_t kLongPathFrom = 260 - 12;
 // when long. False, with the thread's last error set, when it cannot be converted or made full.
 bool ToWidePath(const std::string& path, std::wstring* wide);
 
+// `text` (null-terminated UTF-16) in the active code page, as the A calls give names back.
+std::string AnsiFromWide(const wchar_t* text);
+
 }  // namespace kest

@@ -5,16 +5,11 @@
 #include <vector>
 
 #include "platform/win32/win32_handles.h"
+#include "platform/win32/win32_long_path.h"
 
 namespace kest {
 
 namespace {
-
-template <typename Fn>
-Fn Function(HMODULE module, const char* name) {
-    if (!module) return nullptr;
-    return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-}
 
 // The user of the process's token, as LookupAccountSidA names it: "DOMAIN\user".
 std::string TokenUserName() {
@@ -65,14 +60,15 @@ std::string Win32OperatingSystemVersion() {
 }
 
 std::string Win32CurrentDirectory() {
-    std::vector<char> buffer(MAX_PATH + 1);
+    // Read as UTF-16, where no trail byte of a double-byte character can pass for the backslash.
+    std::vector<wchar_t> buffer(MAX_PATH + 1);
     for (;;) {
-        const DWORD length = GetCurrentDirectoryA(static_cast<DWORD>(buffer.size()), buffer.data());
+        const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
         if (length == 0) return std::string();
         if (length < buffer.size()) {
-            std::string path(buffer.data(), length);
-            if (path.back() != '\\') path += '\\';
-            return path;
+            std::wstring path(buffer.data(), length);
+            if (path.back() != L'\\') path += L'\\';
+            return AnsiFromWide(path.c_str());
         }
         buffer.resize(length + 1);
     }

@@ -28,15 +28,6 @@ class CWin32HeldFile : public IHeldFile {
     HANDLE m_file;
 };
 
-std::string Narrow(const wchar_t* wide) {
-    const int size = WideCharToMultiByte(CP_ACP, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 1) return std::string();
-    std::string text(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide, -1, &text[0], size, nullptr, nullptr);
-    text.resize(static_cast<std::size_t>(size - 1));
-    return text;
-}
-
 bool StartsWithNoCase(const std::string& name, const std::string& prefix) {
     return name.size() >= prefix.size() &&
            CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, name.c_str(),
@@ -81,7 +72,7 @@ bool Win32ListNames(const std::string& folder, const std::string& prefix,
         return false;
     }
     do {
-        const std::string name = Narrow(data.cFileName);
+        const std::string name = AnsiFromWide(data.cFileName);
         // The pattern also matches short 8.3 names: only the long name counts.
         if (name != "." && name != ".." && StartsWithNoCase(name, prefix)) names.push_back(name);
     } while (FindNextFileW(find, &data));
@@ -101,9 +92,9 @@ bool Win32FreeBytes(const std::string& folder, std::uint64_t& bytes) {
 std::unique_ptr<IHeldFile> Win32CreateHeldFile(const std::string& path) {
     std::wstring wide;
     if (!ToWidePath(path, &wide)) return nullptr;
-    const HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH,
-                                    nullptr);
+    const HANDLE file =
+        CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
     if (file == INVALID_HANDLE_VALUE) return nullptr;
     return std::unique_ptr<IHeldFile>(new CWin32HeldFile(file));
 }
