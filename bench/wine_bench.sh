@@ -13,6 +13,10 @@
 #                                            the transaction's costs per file beside it; the 2.5 GiB
 #                                            file only with KEST_BENCH_LARGE=1 (7.5 GiB of disk)
 #   bench/wine_bench.sh goals-large          that file's rows alone
+#   bench/wine_bench.sh versus BUILD [FILES [FOLDERS [STATES]]]
+#                                            the program of another build (e.g. the tree before a
+#                                            change) beside this one, new targets and all there,
+#                                            5,000 files in 50 folders by default
 # Every figure is the median of REPEAT runs (default 5); the program and its baseline take turns,
 # and ratios are against the baseline measured in the same run. The load average is printed
 # beside each row. Needs the mingw build: KEST_BUILD_DIR names it (default build/mingw), and
@@ -252,6 +256,30 @@ goals_bench() {
     rm -rf "$work/template" "$work/run" "$work/out" "$work/out-template"
 }
 
+# versus BUILD [FILES [FOLDERS [STATES]]]: the program of another build (BUILD, a build folder
+# such as the tree before a change) and this one, with new targets and with every target there
+# (STATES, default "new there"), in one run taking turns with the loops, so that a change is
+# measured under the same load. FILES default 5,000, in FOLDERS (default 50) groups.
+versus_bench() {
+    local other=$1 n=${2:-5000} folders=${3:-50} states=${4:-new there} figures state
+    local other_command="EXIT::$(winpath "$other/bin/KestUnpack.exe") /VERYSILENT /SUPPRESSMSGBOXES"
+    printf '%-9s %7s %9s %9s %9s %9s %9s %8s %8s %5s\n' targets files loop_ms partial_ms \
+        keep_ms other_ms this_ms other/pt this/pt load
+    make_template "$n" "$folders"
+    for state in $states; do
+        out_template=""
+        [ $state == new ] || out_from_loop
+        mapfile -t figures < <(measure_turns "$work/template" "$(loop_command)" \
+            "$(loop_command --partial)" "$(loop_command --keep)" "$other_command" \
+            "$(kest_command /VERYSILENT)")
+        printf '%-9s %7s %9s %9s %9s %9s %9s %8s %8s %5s\n' "$state" "$n" "${figures[@]}" \
+            "$(ratio "${figures[3]}" "${figures[1]}")" "$(ratio "${figures[4]}" "${figures[1]}")" \
+            "$(load)"
+    done
+    out_template=""
+    rm -rf "$work/template" "$work/run" "$work/out" "$work/out-template"
+}
+
 # One file of 2.5 GiB, new and replacing, against xcopy into the same folder.
 large_goal_rows() {
     local figures xcopy
@@ -276,7 +304,9 @@ present) shift; present_bench "$@" ;;
 large) large_bench ;;
 startup) startup_bench ;;
 goals) goals_bench ;;
+versus) shift; versus_bench "$@" ;;
 goals-large) large_goal_rows && rm -rf "$work/template" "$work/run" "$work/out" "$work/out-template" ;;
-*) echo "usage: $0 install [FILES...] | present [FILES...] | large | startup | goals | goals-large" >&2
+*) echo "usage: $0 install [FILES...] | present [FILES...] | large | startup | goals | goals-large |" \
+        "versus BUILD [FILES [FOLDERS [STATES]]]" >&2
    exit 2 ;;
 esac

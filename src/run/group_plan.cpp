@@ -178,7 +178,7 @@ class CGroupPlanner {
         const std::string folder = FolderOf(target);
         const bool folderPlanned = m_context.plannedFolders.count(PathKey(folder)) > 0;
         std::string reason;
-        if (!folderPlanned && !IsDirectory(folder)) {
+        if (!folderPlanned && !IsExistingFolder(folder)) {
             return Block(file, kFilePathNotFound, "the folder " + folder + " does not exist");
         }
         if (!folderPlanned && !CanAddTo(folder, reason)) {
@@ -186,16 +186,18 @@ class CGroupPlanner {
         }
 
         // A destination in the setup folder may name the source itself: it is in place already.
-        CFileIdentity sourceId;
-        CFileIdentity targetId;
-        const bool targetKnown = !folderPlanned && m_files.GetFileIdentity(target, targetId);
-        if (targetKnown && m_files.GetFileIdentity(file.name, sourceId) && sourceId == targetId) {
-            file.target = CPlannedTarget::InPlace;
-            file.targetReason = "the target is the source itself: it is left in place";
-            return;
-        }
-        if (targetKnown && m_context.logFile && targetId == *m_context.logFile) {
-            return Block(file, kFileSharingViolation, "it is the run's own /LOG file");
+        // Only a target in the source's own folder (however that folder is spelled or linked)
+        // can be the source, so the files' identities are asked for there alone: each costs a
+        // query of the volume under Wine.
+        if (!folderPlanned && MayBeTheSource(folder, file.name)) {
+            CFileIdentity sourceId;
+            CFileIdentity targetId;
+            if (m_files.GetFileIdentity(target, targetId) &&
+                m_files.GetFileIdentity(file.name, sourceId) && sourceId == targetId) {
+                file.target = CPlannedTarget::InPlace;
+                file.targetReason = "the target is the source itself: it is left in place";
+                return;
+            }
         }
         if (file.source != CPlannedSource::Present) return;
 
@@ -217,6 +219,10 @@ class CGroupPlanner {
                 if (!m_files.ProbeAccess(target, CAccessProbe::ReplaceTarget)) {
                     const std::uint32_t error = System().LastError();
                     if (!IsTargetInUse(error)) return Block(file, error, LastErrorText());
+                    // The run holds its /LOG file open, so that file is always in use here.
+                    if (IsTheRunsLog(target)) {
+                        return Block(file, kFileSharingViolation, "it is the run's own /LOG file");
+                    }
                     file.targetReason = "another program is using it: " + SystemErrorText(error);
                     // The run then has Windows replace it at the next restart, which only a
                     // user who may write the system's list of pending renames can ask for.
@@ -302,6 +308,39 @@ class CGroupPlanner {
         if (m_context.plannedFolders.count(PathKey(path))) return true;
         CPathInfo info;
         return m_files.QueryPath(path, info) && info.isDirectory;
+    }
+
+    // A target's folder, asked once per folder.
+    bool IsExistingFolder(const std::string& folder) {
+        if (m_context.existingFolders.count(PathKey(folder))) return true;
+        if (!IsDirectory(folder)) return false;
+        m_context.existingFolders.insert(PathKey(folder));
+        return true;
+    }
+
+    const std::optional<CFileIdentity>& FolderIdentity(const std::string& folder) {
+        auto known = m_context.folderIdentities.find(PathKey(folder));
+        if (known != m_context.folderIdentities.end()) return known->second;
+        std::optional<CFileIdentity> identity;
+        CFileIdentity id;
+        if (m_files.GetFileIdentity(folder, id)) identity = id;
+        return m_context.folderIdentities.emplace(PathKey(folder), identity).first->second;
+    }
+
+    // False when the target's folder and the source's are known to be two folders; a file can
+    // only be itself through one folder (a second name of the source elsewhere is a file of
+    // its own once replaced).
+    bool MayBeTheSource(const std::string& targetFolder, const std::string& name) {
+        const std::string sourceFolder = FolderOf(name);
+        const std::optional<CFileIdentity>& target = FolderIdentity(targetFolder);
+        const std::optional<CFileIdentity>& source =
+            FolderIdentity(sourceFolder.empty() ? std::string(".") : sourceFolder);
+        return !target || !source || *target == *source;
+    }
+
+    bool IsTheRunsLog(const std::string& target) {
+        CFileIdentity id;
+        return m_context.logFile && m_files.GetFileIdentity(target, id) && id == *m_context.logFile;
     }
 
     // Whether files and folders can be created in an existing folder; asked once per folder.

@@ -79,6 +79,9 @@ class CPlanContext {
         std::string existing;
     };
     std::map<std::string, CFolderVolume> folderVolumes;
+    // Folders' identities (none where a folder has none), found once per folder.
+    std::map<std::string, std::optional<CFileIdentity>> folderIdentities;
+    std::set<std::string> existingFolders;  // target folders found to be folders
     bool restartChecked = false;
     std::string restartProblem;  // why nothing can be replaced at restart (empty: it can)
     // The identity of the file that the run writes its log to, when there is one: never a target.

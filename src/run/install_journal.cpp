@@ -30,9 +30,12 @@ constexpr unsigned kRemovePausesMs[] = {10, 30, 60, 100, 200};
 
 // Deletes a file of the private folder. A kept file is a second name of a file that another run
 // may have open for a moment (its plan and its replacement look at the target), so a refused
-// delete is tried again a few times; false when the file is still there.
+// delete is tried again a few times; false when the file is still there. A read-only mark is
+// cleared only once a delete has been refused: most files have none, and it costs a call each.
 bool Remove(const std::string& path) {
     IFileSystem& files = Files();
+    if (files.RemoveFile(path)) return true;
+    if (System().LastError() == kFileNotFound) return true;
     BestEffort(files.SetNormalAttributes(path));  // a mark that stays makes the delete fail
     for (unsigned pause : kRemovePausesMs) {
         if (files.RemoveFile(path)) return true;

@@ -40,11 +40,16 @@ std::string BannerText() {
 // killed in between is finished by the next start, which then ends with this run's result.
 const char* const kCleanUpMarker = "~kstclean";
 
-// Deletes a setup file, read-only or not. A file that stays is named in the log file.
+// Deletes a setup file, read-only or not. A file that stays is named in the log file. The
+// read-only mark is cleared only when the delete is refused: setup files copied from a disc have
+// it, most have not, and it costs a call per file.
 void DeleteSetupFile(const CInstallWindow& window, const std::string& name) {
     IFileSystem& files = Files();
-    BestEffort(files.SetNormalAttributes(name));  // a mark that stays makes the delete fail
     if (files.RemoveFile(name)) return;
+    if (System().LastError() == kFileAccessDenied) {
+        BestEffort(files.SetNormalAttributes(name));
+        if (files.RemoveFile(name)) return;
+    }
     const std::uint32_t error = System().LastError();
     if (error == kFileNotFound || error == kFilePathNotFound) return;
     window.reports.Note("The setup file " + name +

@@ -32,6 +32,12 @@ class CProbeFaults : public test::CForwardingFiles {
         m_faults[{path, probe}] = error;
     }
 
+    bool GetFileIdentity(const std::string& path, CFileIdentity& id) override {
+        identitiesAsked.push_back(path);
+        return m_real.GetFileIdentity(path, id);
+    }
+    std::vector<std::string> identitiesAsked;
+
     bool ProbeAccess(const std::string& path, CAccessProbe probe) override {
         auto fault = m_faults.find({path, probe});
         if (fault == m_faults.end()) return m_real.ProbeAccess(path, probe);
@@ -198,6 +204,68 @@ TEST_F(RunPlanTest, TellsEachFilesSourceAndTarget) {
     EXPECT_EQ(plan.outcome, CPlanOutcome::Failure);
     EXPECT_NE(plan.why.find("group Main, file gone.dll: the source is missing"), std::string::npos)
         << plan.why;
+}
+
+// A target is left in place when it is the source itself, through whatever spelling or link of
+// its folder; the files' identities that this takes are asked for only where the target's folder
+// is the source's, never for the targets of an ordinary destination.
+TEST_F(RunPlanTest, AsksFileIdentitiesOnlyWhereATargetsFolderIsTheSources) {
+    namespace fs = std::filesystem;
+    WriteSource("a.dll");
+    ASSERT_TRUE(tmp.MakeDirectory("setup\\res"));
+    WriteSource("res\\b.dll");
+    ASSERT_TRUE(tmp.MakeDirectory("dest\\Old\\res"));
+    ASSERT_TRUE(tmp.WriteFile("dest\\Old\\a.dll", "old"));
+    ASSERT_TRUE(tmp.WriteFile("dest\\Old\\res\\b.dll", "old"));
+    ASSERT_TRUE(tmp.MakeDirectory("dest\\Half"));
+    ASSERT_TRUE(tmp.WriteFile("dest\\Half\\a.dll", "old"));
+    // Folder links, where the system lets the test make them.
+    std::error_code linkError;
+    fs::create_directory_symlink(tmp.Native("setup"), tmp.Native("dest\\Link"), linkError);
+    if (!linkError) {
+        fs::create_directory_symlink(tmp.Native("setup\\res"), tmp.Native("dest\\Half\\res"),
+                                     linkError);
+    }
+
+    struct Row {
+        const char* what;
+        std::string destination;
+        CPlannedTarget a;  // a.dll
+        CPlannedTarget b;  // res\b.dll
+        bool identitiesOfFiles;
+        bool linked;
+    };
+    const Row rows[] = {
+        {"another folder", Dest("Old"), CPlannedTarget::Replace, CPlannedTarget::Replace, false,
+         false},
+        {"the setup folder", tmp.Win("setup\\res\\.."), CPlannedTarget::InPlace,
+         CPlannedTarget::InPlace, true, false},
+        {"a link to the setup folder", Dest("Link"), CPlannedTarget::InPlace,
+         CPlannedTarget::InPlace, true, true},
+        {"a sub-folder linked into the setup folder", Dest("Half"), CPlannedTarget::Replace,
+         CPlannedTarget::InPlace, true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.linked && linkError) continue;
+        GroupSpec group = Group("G", "", {"a.dll", "res\\b.dll"});
+        group.subDir = row.destination;
+        WriteScript({group});
+        files.identitiesAsked.clear();
+
+        const CInstallPlan plan = Plan();
+        ASSERT_EQ(plan.groups.size(), 1u);
+        ASSERT_EQ(plan.groups[0].files.size(), 2u);
+        EXPECT_EQ(plan.groups[0].files[0].target, row.a) << plan.groups[0].files[0].targetReason;
+        EXPECT_EQ(plan.groups[0].files[1].target, row.b) << plan.groups[0].files[1].targetReason;
+        bool filesAsked = false;
+        for (const std::string& path : files.identitiesAsked) {
+            const std::string last =
+                path.substr(path.size() - std::min<std::size_t>(path.size(), 4));
+            filesAsked = filesAsked || last == ".dll";
+        }
+        EXPECT_EQ(filesAsked, row.identitiesOfFiles);
+    }
 }
 
 // The levels the run would create, a second group's levels below the first's, and the
