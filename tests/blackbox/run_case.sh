@@ -156,6 +156,9 @@ expect_console_is_log() { expect_eq "console" "$console" "$(log_body | tr -d '\r
 rm -rf "$root"
 mkdir -p "$setup" "$dest"
 wine_quiet reg delete "$regkey" /f >/dev/null || true
+# Each case counts its own restart replacements. A case before it may have left one in the
+# shared prefix (a kept file that another run held past the commit's tries, on a loaded machine).
+wine_quiet reg delete "$pending_key" /v PendingFileRenameOperations /f >/dev/null || true
 banner="KestUnpack 1.0.0.1 - parsing setup file"
 unattended=(/VERYSILENT /SUPPRESSMSGBOXES "/LOG=$(winpath "$log")")
 
