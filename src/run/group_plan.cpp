@@ -265,17 +265,14 @@ class CGroupPlanner {
         if (found != m_context.folderVolumes.end()) return found->second;
         CPlanContext::CFolderVolume volume;
         std::string existing = folder;
-        CFileIdentity folderId;
-        bool reached = true;
-        while (!m_files.GetFileIdentity(existing, folderId)) {
+        // The same identities that tell whether a target may be its source: asked once a folder.
+        while (!FolderIdentity(existing)) {
             const std::string up = FolderOfLevel(existing);
-            if (up.empty() || up == existing || up == ".\\") {
-                reached = false;
-                break;
-            }
+            if (up.empty() || up == existing || up == ".\\") break;
             existing = up;
         }
-        if (reached) volume.volume = folderId.volume;
+        if (const std::optional<CFileIdentity>& id = FolderIdentity(existing))
+            volume.volume = id->volume;
         volume.existing = existing;
         return m_context.folderVolumes.emplace(PathKey(folder), volume).first->second;
     }
