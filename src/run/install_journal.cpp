@@ -8,7 +8,6 @@
 
 namespace kest {
 
-const char* const kPrivateFolderPrefix = "~kst";
 const char* const kJournalName = "journal";
 
 namespace {

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "run/pending_renames.h"
+#include "run/private_folder.h"
 
 namespace kest {
 
-extern const char* const kPrivateFolderPrefix;  // "~kst"
 extern const char* const kJournalName;          // "journal"
 
 enum class CJournalKind : char {
