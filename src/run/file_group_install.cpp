@@ -6,7 +6,7 @@
 #include "run/destination_resolution.h"
 #include "run/group_plan.h"
 #include "run/group_transaction.h"
-#include "run/path_rules.h"
+#include "paths/path_rules.h"
 #include "run/setup_messages.h"
 #include "run/status_messages.h"
 

@@ -7,7 +7,7 @@
 #include "paths/registry_key.h"
 #include "paths/registry_location.h"
 #include "platform/platform.h"
-#include "run/path_rules.h"
+#include "paths/path_rules.h"
 
 namespace kest {
 

@@ -182,23 +182,23 @@ TEST(ScriptWriter, RoundTrip) {
         std::string creator;
         const auto first = Read(row.script, &creator);
         ASSERT_NE(first, nullptr);
-        const std::string written = WriteCanonicalScript(script, creator, *first);
+        const std::string written = WriteCanonicalScript(creator, *first);
         std::string creatorAgain;
         const auto second = Read(written, &creatorAgain);
         ASSERT_EQ(second != nullptr, row.rereads) << written;
         if (!second) continue;
         EXPECT_EQ(creatorAgain, creator);
-        EXPECT_EQ(WriteCanonicalScript(script, creatorAgain, *second) == written, row.sameAgain);
+        EXPECT_EQ(WriteCanonicalScript(creatorAgain, *second) == written, row.sameAgain);
     }
 }
 
 TEST(ScriptWriter, CanonicalScriptStartsWithHeaderAndSeparator) {
     CClientKestScript script;
     CKestFilesRecordList none;
-    EXPECT_EQ(WriteCanonicalScript(script, "Packager", none), Header());
+    EXPECT_EQ(WriteCanonicalScript("Packager", none), Header());
     const auto records = Read(TwoGroupExample());
     ASSERT_NE(records, nullptr);
-    EXPECT_EQ(WriteCanonicalScript(script, "Packager", *records),
+    EXPECT_EQ(WriteCanonicalScript("Packager", *records),
               Header() + ExampleGroups("Viewer\\", "D:\\Shared\\"));
 }
 
