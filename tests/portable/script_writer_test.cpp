@@ -169,9 +169,10 @@ TEST(ScriptWriter, RoundTrip) {
          true, true},
         {"double-byte values", 932,
          Replace(Replace(example, "[Viewer]", "[\x95\\\x81]]"), "Main]", "\x95\\]"), true, true},
-        // The cases the writer cannot carry through:
-        {"file name ending in a backslash", 1252, Replace(example, "[view.exe]", "[bin\\]"), false,
-         false},
+        // The canonical form keeps file names whole, so even this one comes through.
+        {"file name ending in a backslash", 1252, Replace(example, "[view.exe]", "[bin\\]"), true,
+         true},
+        // The case the writer cannot carry through:
         {"LOC_REG_KEY with two backslashes", 1252, Replace(example, "Main]", "Main\\\\]"), true,
          false},
     };
@@ -188,6 +189,7 @@ TEST(ScriptWriter, RoundTrip) {
         ASSERT_EQ(second != nullptr, row.rereads) << written;
         if (!second) continue;
         EXPECT_EQ(creatorAgain, creator);
+        EXPECT_EQ(second->front()->GetFiles(), first->front()->GetFiles());
         EXPECT_EQ(WriteCanonicalScript(creatorAgain, *second) == written, row.sameAgain);
     }
 }

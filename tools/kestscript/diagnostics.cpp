@@ -79,8 +79,9 @@ std::string DiagnosticWithSource(const std::string& file, std::string_view scrip
     std::string result = Diagnostic(file, diagnostic.line, diagnostic.column,
                                      diagnostic.warning ? "warning" : "error", diagnostic.text) +
                          "\n";
-    const std::size_t start = diagnostic.line > 0 ? LineStart(scriptText, diagnostic.line)
-                                                  : std::string_view::npos;
+    const std::size_t start = diagnostic.line > 0 && diagnostic.showSource
+                                  ? LineStart(scriptText, diagnostic.line)
+                                  : std::string_view::npos;
     if (start != std::string_view::npos && start <= scriptText.size()) {
         std::string shown;
         std::string caret;

@@ -18,6 +18,7 @@ struct CDiagnostic {
     bool warning = false;
     std::string text;
     std::string note;  // a hint or a way to repair it, or empty
+    bool showSource = true;  // false where the line cannot be shown (UTF-16 text)
 };
 
 // "<stdin>" for "-", else the file name as given.

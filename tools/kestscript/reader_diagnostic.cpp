@@ -107,7 +107,8 @@ CDiagnostic DescribeRejection(std::string_view text, const CScriptDiagnostic& di
     // A file saved in another form: the reader named it; it has one right form.
     std::string formProblem;
     int formColumn = 0;
-    if (IsUtf16Text(text) || FindLineFormProblem(text, start, formProblem, formColumn)) {
+    result.showSource = !IsUtf16Text(text);
+    if (!result.showSource || FindLineFormProblem(text, start, formProblem, formColumn)) {
         if (!diagnostic.problem.empty()) result.note = kRepairNote;
         return result;
     }

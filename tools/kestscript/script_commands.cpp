@@ -130,12 +130,19 @@ int RunFormat(const CKestScriptArgs& args, std::ostream& out, std::ostream& err)
     // --fix writes the script in place (standard output for "-"); format alone, to standard
     // output.
     const std::string target = args.formatFix ? args.file : std::string("-");
+    if (target == "-") {
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out.flush();
+        if (out) return kExitAccepted;
+        err << "kestscript: cannot write to standard output\n";
+        return kExitUnreadable;
+    }
     std::string reason;
     if (!WriteOutput(target, text, reason)) {
         err << "kestscript: cannot write \"" << DisplayName(target) << "\": " << reason << "\n";
         return kExitUnreadable;
     }
-    if (args.formatFix && target != "-") out << target << ": written in canonical form\n";
+    out << target << ": written in canonical form\n";
     return kExitAccepted;
 }
 
