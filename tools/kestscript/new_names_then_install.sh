@@ -40,9 +40,9 @@ round_trip() {
         "/LOG=$(winpath "$log")" </dev/null >/dev/null 2>&1) || rc=$?
     [ "$rc" == 0 ] || fail "$name: KestUnpack.exe /WHATIF exit code $rc"
     local found
-    found=$(grep -ac $'^FILE\t.*\tNEW' "$log" || true)
+    found=$(LC_ALL=C grep -ac $'^FILE\t.*\tNEW' "$log" || true)
     [ "$found" == "$#" ] || fail "$name: /WHATIF found $found of $# files new"
-    if grep -aq 'MISSING' "$log"; then fail "$name: /WHATIF reports a missing file"; fi
+    if LC_ALL=C grep -aq MISSING "$log"; then fail "$name: /WHATIF reports a missing file"; fi
     [ "$failures" == 0 ] || { iconv -f "CP$codepage" -t UTF-8 "$log" >&2 || cat "$log" >&2; }
 }
 
