@@ -1,12 +1,12 @@
 #include "run/file_group_install.h"
 
 #include "paths/dest_path_details.h"
+#include "paths/path_rules.h"
 #include "paths/registry_key.h"
 #include "paths/registry_location.h"
 #include "run/destination_resolution.h"
 #include "run/group_plan.h"
 #include "run/group_transaction.h"
-#include "paths/path_rules.h"
 #include "run/setup_messages.h"
 #include "run/status_messages.h"
 

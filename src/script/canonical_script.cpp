@@ -25,7 +25,8 @@ std::string GroupDifference(const CKestFilesRecord& a, const CKestFilesRecord& b
     CDestPathDetails* da = a.GetDetails();
     CDestPathDetails* db = b.GetDetails();
     if (!da || !db || da->Kind() != db->Kind()) return "the kind of destination would change";
-    if (da->GetSubDir() != db->GetSubDir()) return Change("SUB_DIR", da->GetSubDir(), db->GetSubDir());
+    if (da->GetSubDir() != db->GetSubDir())
+        return Change("SUB_DIR", da->GetSubDir(), db->GetSubDir());
     if (da->Kind() == CDestKind::Absolute) {
         if (da->ConfirmPath() != db->ConfirmPath()) return "CLIENT_CONFIRM_PATH would change";
     } else {

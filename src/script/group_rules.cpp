@@ -46,8 +46,8 @@ bool RootProblem(const std::string& keyPath, CGroupRuleProblem& problem) {
     if (keyPath.empty()) {
         problem.text = "the key is empty";
     } else if (IsBlank(keyPath[0])) {
-        problem.text = "the key begins with a blank, so \"" + rootName +
-                       "\" is not a registry root key";
+        problem.text =
+            "the key begins with a blank, so \"" + rootName + "\" is not a registry root key";
     } else {
         problem.text = "\"" + rootName +
                        "\" is not a registry root key: KestUnpack knows only HKEY_CLASSES_ROOT, "

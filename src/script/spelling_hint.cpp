@@ -29,7 +29,8 @@ std::size_t EditDistance(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::string ClosestSpelling(std::string_view word, const std::vector<std::string_view>& candidates) {
+std::string ClosestSpelling(std::string_view word,
+                            const std::vector<std::string_view>& candidates) {
     if (word.empty() || word.size() > 64) return std::string();
     std::string_view best;
     std::size_t bestDistance = 0;

@@ -124,7 +124,7 @@ struct COptionUse {
 };
 constexpr COptionUse kCommandOptions[] = {
     {"--files", EKestScriptCommand::Check}, {"--check", EKestScriptCommand::Format},
-    {"--fix", EKestScriptCommand::Format},   {"-i", EKestScriptCommand::Format},
+    {"--fix", EKestScriptCommand::Format},  {"-i", EKestScriptCommand::Format},
     {"--group", EKestScriptCommand::New},   {"--dest", EKestScriptCommand::New},
     {"--confirm", EKestScriptCommand::New}, {"--location", EKestScriptCommand::New},
     {"--sub-dir", EKestScriptCommand::New}, {"--stamp", EKestScriptCommand::New},

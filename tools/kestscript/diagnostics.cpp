@@ -77,7 +77,7 @@ std::size_t LineStart(std::string_view text, int line) {
 std::string DiagnosticWithSource(const std::string& file, std::string_view scriptText,
                                  const CDiagnostic& diagnostic) {
     std::string result = Diagnostic(file, diagnostic.line, diagnostic.column,
-                                     diagnostic.warning ? "warning" : "error", diagnostic.text) +
+                                    diagnostic.warning ? "warning" : "error", diagnostic.text) +
                          "\n";
     const std::size_t start = diagnostic.line > 0 && diagnostic.showSource
                                   ? LineStart(scriptText, diagnostic.line)
@@ -91,8 +91,8 @@ std::string DiagnosticWithSource(const std::string& file, std::string_view scrip
         result += " " + std::string(number.size(), ' ') + " | " + caret + "\n";
     }
     if (!diagnostic.note.empty()) {
-        result += Diagnostic(file, diagnostic.line, diagnostic.column, "note", diagnostic.note) +
-                  "\n";
+        result +=
+            Diagnostic(file, diagnostic.line, diagnostic.column, "note", diagnostic.note) + "\n";
     }
     return result;
 }

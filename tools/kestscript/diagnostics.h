@@ -17,7 +17,7 @@ struct CDiagnostic {
     int column = 0;  // 1-based byte column in that line
     bool warning = false;
     std::string text;
-    std::string note;  // a hint or a way to repair it, or empty
+    std::string note;        // a hint or a way to repair it, or empty
     bool showSource = true;  // false where the line cannot be shown (UTF-16 text)
 };
 

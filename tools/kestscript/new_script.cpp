@@ -49,7 +49,8 @@ std::string OwnScriptName(const CKestScriptArgs& args) {
     std::string baseName;
     std::string listed = args.file;
     while (listed.size() > 1 && (listed.back() == '/' || listed.back() == '\\')) listed.pop_back();
-    return FolderText(target, &baseName) == listed ? CommandLineTextToUtf8(baseName) : std::string();
+    return FolderText(target, &baseName) == listed ? CommandLineTextToUtf8(baseName)
+                                                   : std::string();
 }
 
 // Why `value` cannot stand between a value line's brackets, or empty.
@@ -83,10 +84,10 @@ bool IntoScriptCodePage(CKestScriptArgs& args, std::ostream& err) {
         const char* option;
         std::string* value;
     } values[] = {
-        {"--creator", &args.creator},           {"--group", &group.name},
-        {"--dest", &group.destination},         {"--location", &group.locationKey},
-        {"--location", &group.locationEntry},   {"--sub-dir", &group.subDir},
-        {"--stamp", &group.stampKey},           {"--stamp", &group.stampEntry},
+        {"--creator", &args.creator},         {"--group", &group.name},
+        {"--dest", &group.destination},       {"--location", &group.locationKey},
+        {"--location", &group.locationEntry}, {"--sub-dir", &group.subDir},
+        {"--stamp", &group.stampKey},         {"--stamp", &group.stampEntry},
     };
     const unsigned codePage = ScriptCodePage();
     bool ok = true;
@@ -98,9 +99,9 @@ bool IntoScriptCodePage(CKestScriptArgs& args, std::ostream& err) {
             continue;
         }
         err << "kestscript: " << value.option << " \"" << *value.value << "\": "
-            << (missing.empty() ? std::string("not text of the command line's encoding")
-                                : "code page " + std::to_string(codePage) + " has no \"" +
-                                      missing + "\"")
+            << (missing.empty()
+                    ? std::string("not text of the command line's encoding")
+                    : "code page " + std::to_string(codePage) + " has no \"" + missing + "\"")
             << "\n";
         ok = false;
     }
@@ -260,8 +261,7 @@ int RunNew(const CKestScriptArgs& commandLine, std::ostream& out, std::ostream& 
     const bool readsBack = script.LoadScriptText(text, creator, reread) &&
                            reread->size() == groupsBefore + 1 &&
                            reread->back()->GetFiles() == records.front()->GetFiles();
-    if (!readsBack ||
-        (args.appendTo.empty() && WriteCanonicalScript(creator, *reread) != text)) {
+    if (!readsBack || (args.appendTo.empty() && WriteCanonicalScript(creator, *reread) != text)) {
         err << "kestscript: the script would not read back as written; nothing written\n";
         return kExitRejected;
     }

@@ -44,8 +44,8 @@ std::vector<std::string> ExpectedForms(const std::string& expected) {
 // The leading word of a line: letters and underscores.
 std::string_view LeadingWord(std::string_view line) {
     std::size_t end = 0;
-    while (end < line.size() && (std::isalpha(static_cast<unsigned char>(line[end])) ||
-                                 line[end] == '_')) {
+    while (end < line.size() &&
+           (std::isalpha(static_cast<unsigned char>(line[end])) || line[end] == '_')) {
         ++end;
     }
     return line.substr(0, end);

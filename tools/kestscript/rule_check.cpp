@@ -37,10 +37,10 @@ int ReportRuleProblems(const CLoadedScript& loaded, std::ostream& err, std::set<
         for (const CGroupRuleProblem& problem : GroupRuleProblems(*(*loaded.records)[g])) {
             CDiagnostic diagnostic;
             diagnostic.line = FieldLine(places[g], problem);
-            diagnostic.column = problem.field == CGroupField::Files
-                                    ? 2
-                                    : lines.ValueColumn(diagnostic.line) +
-                                          static_cast<int>(problem.offset);
+            diagnostic.column =
+                problem.field == CGroupField::Files
+                    ? 2
+                    : lines.ValueColumn(diagnostic.line) + static_cast<int>(problem.offset);
             diagnostic.warning = problem.warning;
             diagnostic.text = problem.text;
             if (!problem.hint.empty()) diagnostic.note = "did you mean \"" + problem.hint + "\"?";

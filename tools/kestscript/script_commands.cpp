@@ -44,8 +44,7 @@ bool CanonicalForm(const CLoadedScript& loaded, std::string& text, std::ostream&
         if (!difference.empty()) why = "would change what the script installs: " + difference;
     }
     if (why.empty()) return true;
-    err << ErrorLine(loaded.file, 0, 0, "the canonical form " + why + "; nothing written")
-        << "\n";
+    err << ErrorLine(loaded.file, 0, 0, "the canonical form " + why + "; nothing written") << "\n";
     return false;
 }
 
@@ -114,8 +113,9 @@ int RunFormat(const CKestScriptArgs& args, std::ostream& out, std::ostream& err)
     CClientKestScript script;
     CLoadedScript loaded;
     int exitCode = kExitAccepted;
-    const bool loadedOk = args.formatFix ? LoadRepaired(args, script, loaded, err, exitCode)
-                                         : LoadScriptInput(args.file, script, loaded, err, exitCode);
+    const bool loadedOk = args.formatFix
+                              ? LoadRepaired(args, script, loaded, err, exitCode)
+                              : LoadScriptInput(args.file, script, loaded, err, exitCode);
     if (!loadedOk) return exitCode;
 
     std::string text;

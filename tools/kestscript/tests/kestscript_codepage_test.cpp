@@ -70,9 +70,8 @@ int RunTool(const std::vector<std::string>& args, std::string& err) {
     EXPECT_TRUE(ParseKestScriptArgs(args, parsed, error)) << error;
     std::ostringstream out;
     std::ostringstream errors;
-    const int exitCode = parsed.command == EKestScriptCommand::New
-                             ? RunNew(parsed, out, errors)
-                             : RunCheck(parsed, out, errors);
+    const int exitCode = parsed.command == EKestScriptCommand::New ? RunNew(parsed, out, errors)
+                                                                   : RunCheck(parsed, out, errors);
     err = errors.str();
     return exitCode;
 }
@@ -89,7 +88,10 @@ TEST(KestscriptCodePage, NewWritesNamesInTheCodePageAndCheckFindsThem) {
     } rows[] = {
         {"932", 932, {kNihongo, kHyou, "plain.txt"}, {kNihongo932, kHyou932, "plain.txt"}, ""},
         {"1252", 1252, {kCafe, "plain.txt"}, {kCafe1252, "plain.txt"}, ""},
-        {"accented name in 932", 932, {kCafe, "plain.txt"}, {},
+        {"accented name in 932",
+         932,
+         {kCafe, "plain.txt"},
+         {},
          "error: the file \"" + kCafe + "\" cannot be listed: code page 932 has no \"\xC3\xA9\""},
     };
     for (const auto& row : rows) {
@@ -101,8 +103,8 @@ TEST(KestscriptCodePage, NewWritesNamesInTheCodePageAndCheckFindsThem) {
         std::string err;
         const int created =
             RunTool({"new", dir.NativePath(), "--group", "G", "--dest", "C:\\Kest", "--stamp",
-                 "HKEY_CURRENT_USER\\Software\\Kest", "LastUpdate", "-o", script},
-                err);
+                     "HKEY_CURRENT_USER\\Software\\Kest", "LastUpdate", "-o", script},
+                    err);
         if (row.written.empty()) {
             EXPECT_EQ(created, 1);
             EXPECT_NE(err.find(row.said), std::string::npos) << err;

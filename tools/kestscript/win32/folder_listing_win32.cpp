@@ -65,8 +65,8 @@ bool ProbeSourceFile(const std::string& folder, const std::string& name, CSource
         return false;
     }
     info.isDirectory = (attributes.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    info.size = (static_cast<std::uint64_t>(attributes.nFileSizeHigh) << 32) |
-                attributes.nFileSizeLow;
+    info.size =
+        (static_cast<std::uint64_t>(attributes.nFileSizeHigh) << 32) | attributes.nFileSizeLow;
     if (info.isDirectory) return true;
     const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
