@@ -3,13 +3,13 @@
 #include <chrono>
 
 #include "paths/dest_path_details.h"
+#include "paths/path_rules.h"
 #include "paths/registry_key.h"
 #include "paths/registry_location.h"
 #include "run/destination_resolution.h"
 #include "run/group_plan.h"
 #include "run/group_transaction.h"
 #include "run/leftovers.h"
-#include "run/path_rules.h"
 #include "run/setup_messages.h"
 #include "run/status_messages.h"
 

@@ -1,9 +1,9 @@
 #include "run/group_plan.h"
 
 #include "paths/dest_path_details.h"
+#include "paths/path_rules.h"
 #include "paths/registry_key.h"
 #include "paths/registry_location.h"
-#include "run/path_rules.h"
 #include "run/pending_renames.h"
 #include "text/mbcs_search.h"
 
