@@ -3,8 +3,9 @@
 // them up from the Unix mode), so the decision is proven on descriptors given here, as Windows
 // would hand them out; the real calls are proven to run and to read what they wrote.
 #include <gtest/gtest.h>
-#include <sddl.h>
 #include <windows.h>
+// After <windows.h>, which it needs.
+#include <sddl.h>
 
 #include <string>
 #include <vector>
@@ -56,7 +57,6 @@ TEST(PrivateAccess, OnlyFoldersThatNobodyElseMayChangeAreOurs) {
          false},
         {"users may write what is made inside only", L"O:BAD:(A;;FA;;;BA)(A;OIIO;FA;;;BU)",
          CPrincipal::Administrators, false},
-        {"no access list at all", L"O:BAD:NO_ACCESS_CONTROL", CPrincipal::Administrators, true},
         {"generic write for authenticated users", L"O:BAD:(A;;GW;;;AU)",
          CPrincipal::Administrators, true},
     };
@@ -67,6 +67,21 @@ TEST(PrivateAccess, OnlyFoldersThatNobodyElseMayChangeAreOurs) {
         EXPECT_EQ(facts.othersMayChange, c.othersMayChange);
         EXPECT_EQ(IsOnlyOurs(facts), c.owner != CPrincipal::Other && !c.othersMayChange);
     }
+}
+
+// A descriptor whose list is missing altogether grants everyone everything. (Made by hand: Wine's
+// reader of the text form gives an empty list for "NO_ACCESS_CONTROL".)
+TEST(PrivateAccess, NoAccessListAtAllLetsEveryoneChangeIt) {
+    SECURITY_DESCRIPTOR descriptor;
+    ASSERT_TRUE(InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION));
+    BYTE admins[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof admins;
+    ASSERT_TRUE(CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, admins, &size));
+    ASSERT_TRUE(SetSecurityDescriptorOwner(&descriptor, admins, FALSE));
+    ASSERT_TRUE(SetSecurityDescriptorDacl(&descriptor, TRUE, nullptr, FALSE));
+    const CAccessFacts facts = AccessFactsOf(&descriptor, nullptr);
+    EXPECT_EQ(facts.owner, CPrincipal::Administrators);
+    EXPECT_TRUE(facts.othersMayChange);
 }
 
 // The real calls: a private folder is made, read back as ours, and a file renamed out of it is
