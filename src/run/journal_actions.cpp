@@ -262,13 +262,14 @@ bool RemovePrivateFolder(const CBooksPlace& place, const std::vector<CJournalRec
             if (IsPrivateFileName(name)) removeName(name);
         }
     }
+    std::vector<std::string> subFoldersLeft;
     for (const std::string& sub : subFolders) {
         std::vector<std::string> inSub;
         if (!files.ListNames(place.InFolder(sub), "", inSub)) continue;
         for (const std::string& name : inSub) {
             if (IsPrivateFileName(sub + "\\" + name)) removeName(sub + "\\" + name);
         }
-        BestEffort(files.RemoveEmptyDirectory(place.InFolder(sub)));
+        if (!files.RemoveEmptyDirectory(place.InFolder(sub))) subFoldersLeft.push_back(sub);
     }
     const std::string folder = place.folder.substr(0, place.folder.size() - 1);
     // The journal goes last: a run killed before this point leaves books that say what is left.
@@ -277,6 +278,9 @@ bool RemovePrivateFolder(const CBooksPlace& place, const std::vector<CJournalRec
     if (!anyWaiting) return false;
     Remove(place.InFolder(kJournalName));
     std::uint32_t error = 0;
+    // At the restart the files go first, then their sub-folders, then the folder.
+    for (const std::string& sub : subFoldersLeft)
+        BestEffort(pending.ScheduleDelete(place.InFolder(sub), error));
     bool scheduled = false;
     for (const CPendingRename& rename : pending.Read()) {
         scheduled = scheduled || (rename.to.empty() && SamePendingPath(rename.from, folder));

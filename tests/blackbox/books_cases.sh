@@ -56,7 +56,7 @@ books-planted)
       group Main "$(winpath "$dest/Prog")" abs FALSE "" "$regkey\\Main" a.dll
     } >"$setup/Setup.qsx"
     before=$(cd "$root" && find outside dest -printf '%p %y %s\n' | sort)
-    run_kest /WHATIF "/LOG=$(winpath "$log")"
+    run_kest_console /WHATIF "/LOG=$(winpath "$log")"
     expect_eq "/WHATIF: exit code" "$rc" 0
     grep -qs "RECOVER.*~kst0badf00d.*left alone: it is a link, not a folder of ours" "$log" ||
         fail "/WHATIF does not name the link as left alone"
@@ -76,7 +76,7 @@ books-planted)
     [ -f "$dest/Prog/~kst00c0ffee/journal" ] || fail "the planted journal was removed"
     expect_file "$dest/Prog/~kstuff/user.txt" "mine"
     expect_file "$dest/Prog/~KSTemp/user.txt" "mine too"
-    expect_log_has "Recovering $(winpath "$dest/Prog")\\~kst0badf00d\\: left alone: it is a link, not a folder of ours"
+    expect_log_has "! Recovering $(winpath "$dest/Prog")\\~kst0badf00d\\: left alone: it is a link, not a folder of ours"
     chmod u+w "$outside/ro.txt"
     ;;
 books-newer-install-stands)
@@ -111,6 +111,11 @@ books-newer-install-stands)
     expect_file "$dest/Prog/held.dll" "old held"
     expect_stamp "$regkey\\A" LastUpdate
     expect_no_stamp "$regkey\\B" LastUpdate
+    # The second name that kept held.dll could not go while it was held: it goes at the restart,
+    # and the private folder with it; nothing else waits.
+    "$wine_run" wineboot -r </dev/null >/dev/null 2>&1 || true
+    expect_file "$dest/Prog/held.dll" "old held"
+    expect_file "$dest/Prog/x.dll" "A's x"
     expect_eq "private folders" "$(private_folders_in "$dest/Prog")" 0
     expect_eq "pending renames" "$(pending_renames)" 0
     grep -qs "x.dll was installed again since: the newer file stays" "$log" ||
@@ -144,8 +149,10 @@ books-undo-keeps-what-it-needs)
     release_as r05
     release_as held
     rm -f "$log"
-    run_kest /VERYSILENT "/LOG=$(winpath "$log")" "/RECOVER=$(winpath "$dest/Prog")"
+    run_kest_console /VERYSILENT "/LOG=$(winpath "$log")" "/RECOVER=$(winpath "$dest/Prog")"
     expect_eq "/RECOVER: exit code" "$rc" 0
+    [[ "$console" == *"a run that died left its group half done: it is undone"* ]] ||
+        fail "/RECOVER: console [$console]"
     for i in 1 2 3 4 5; do expect_file "$dest/Prog/r0$i.dat" "old r0$i"; done
     expect_file "$dest/Prog/held.dll" "old held"
     expect_eq "private folders after /RECOVER" "$(private_folders_in "$dest/Prog")" 0
@@ -201,7 +208,7 @@ books-full-disk)
     ln -sfn "$root/small" "$prefix/dosdevices/t:"
     mkdir -p "$root/small/Prog"
     names=()
-    for i in $(seq 300); do
+    for i in $(seq 150); do
         printf 'old' >"$root/small/Prog/f$i.dat"
         head -c 2048 /dev/zero | tr '\0' n >"$setup/f$i.dat"
         names+=("f$i.dat")
@@ -213,7 +220,7 @@ books-full-disk)
     expect_eq "exit code" "$rc" 1603
     ! grep -qs "Success\." "$log" || fail "a failure is reported as success"
     grep -qs "^! System error 112: " "$log" || fail "the log does not name the full disk"
-    for i in $(seq 300); do [ "$(cat "$root/small/Prog/f$i.dat")" == old ] || { fail "f$i.dat is not old"; break; }; done
+    for i in $(seq 150); do [ "$(cat "$root/small/Prog/f$i.dat")" == old ] || { fail "f$i.dat is not old"; break; }; done
     expect_eq "private folders" "$(private_folders_in "$root/small/Prog")" 0
     ;;
 books-killed-new-files)

@@ -346,7 +346,7 @@ in-use-at-restart)
         "Windows must be restarted to complete the installation."
     expect_file "$dest/Prog/a.dll" "old"
     # The new file waits in the run's own folder, which Windows removes at the restart.
-    expect_file "$(echo "$dest"/Prog/~kst*/t1)" "contents of a.dll"
+    expect_file "$(echo "$dest"/Prog/~kst*/0/t1)" "contents of a.dll"
     expect_file "$dest/Prog/b.dll" "contents of b.dll"
     expect_eq "pending renames" "$(pending_renames)" 1
     expect_stamp "$regkey\\Main" LastUpdate

@@ -10,15 +10,23 @@
 
 #include "platform/platform.h"
 #include "run/group_transaction.h"
+#include "run/install_plan.h"
+#include "run/install_run.h"
+#include "run/setup_messages.h"
 #include "run/install_journal.h"
 #include "run/leftovers.h"
+#include "run_fixture.h"
 #include "support/forwarding_files.h"
+#include "support/recorder_window.h"
 #include "support/temp_dir.h"
 #include "support/test_registry.h"
 
 namespace kest {
 
 namespace {
+
+using run_test::RunTest;
+using test::CRecorderWindow;
 
 struct CCopyToTheEnd : ICopyProgress {
     bool Continue(std::uint64_t, std::uint64_t) override { return true; }
@@ -357,6 +365,51 @@ TEST_F(BooksTest, ACommitThatCannotBeRecordedUndoesTheGroup) {
     EXPECT_EQ(error, kFileDiskFull);
     EXPECT_FALSE(transaction.IsOpen());
     EXPECT_EQ(Contents("dest\\a.dll"), "installed");
+}
+
+// A retry after a kill inside a group that had made the destination and a sub-folder and placed
+// new files there: the check before it and the retry itself both see the files as the recovery
+// leaves them (gone), and the retry installs every file.
+TEST_F(RunTest, ARetryAfterAKillSeesWhatTheRecoveryLeaves) {
+    WriteSource("new.dll", "new");
+    ASSERT_TRUE(tmp.MakeDirectory("setup\\sub"));
+    WriteSource("sub\\b.dll", "b");
+    WriteScript({OneGroup(Dest("Prog"), {"new.dll", "sub\\b.dll"}, reg.KeyPath("Stamp"))});
+    // What the killed run left: its levels, its new files in place, its books.
+    ASSERT_TRUE(tmp.WriteFile("dest\\Prog\\new.dll", "new"));
+    ASSERT_TRUE(tmp.WriteFile("dest\\Prog\\sub\\b.dll", "b"));
+    ASSERT_TRUE(tmp.MakeDirectory("dest\\Prog\\~kst0badf00d"));
+    CJournalHeader header;
+    header.folderName = "~kst0badf00d";
+    ASSERT_TRUE(Files().GetFileIdentity(Dest("Prog"), header.destination));
+    const auto stamp = [&](const std::string& name) {
+        CFileStamp s;
+        EXPECT_TRUE(Files().GetFileStamp(Dest("Prog\\" + name), s));
+        return s;
+    };
+    ASSERT_TRUE(tmp.WriteFile(
+        "dest\\Prog\\~kst0badf00d\\journal",
+        JournalText(header, {{CJournalKind::Level, "", "", 0, {}},
+                             {CJournalKind::Level, "sub\\", "", 0, {}},
+                             {CJournalKind::New, "0\\t1", "new.dll", 0, stamp("new.dll")},
+                             {CJournalKind::Placed, "0\\t1", "new.dll", 0, stamp("new.dll")},
+                             {CJournalKind::New, "0\\t2", "sub\\b.dll", 0, stamp("sub\\b.dll")}})));
+
+    CRecorderWindow window;
+    const CInstallPlan plan = PlanInstall(window);
+    EXPECT_EQ(plan.outcome, CPlanOutcome::Success) << plan.why;
+    ASSERT_EQ(plan.groups.size(), 1u);
+    ASSERT_EQ(plan.groups[0].files.size(), 2u);
+    for (const CPlannedFile& file : plan.groups[0].files) {
+        SCOPED_TRACE(file.name);
+        EXPECT_EQ(file.target, CPlannedTarget::New) << file.targetReason;
+    }
+
+    EXPECT_TRUE(RunInstall(window));
+    EXPECT_EQ(window.FinishedCodes(), std::vector<int>{SETUP_RESULT_SUCCESS});
+    EXPECT_EQ(DestFile("Prog\\new.dll"), "new");
+    EXPECT_EQ(DestFile("Prog\\sub\\b.dll"), "b");
+    EXPECT_EQ(FilesIn("dest\\Prog"), (std::vector<std::string>{"new.dll", "sub"}));
 }
 
 }  // namespace
