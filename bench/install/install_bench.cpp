@@ -153,9 +153,7 @@ Timing RunProgram(const fs::path& setup) {
     int result = -1;
     RunHeadless(shell, false, [&result](IInstallReports& reports) {
         CSwitchAnswers answers(nullptr, std::nullopt, true);
-        CRunResultTracker tracker(reports, answers);
-        RunInstall({tracker, tracker});
-        result = tracker.LastResult();
+        result = RunInstall({reports, answers}).result;
     });
     const Timing timing = watch.Stop();
     if (result != 0) {

@@ -5,16 +5,17 @@
 #include "app/command_line.h"
 #include "app/headless_window.h"
 #include "app/log_file.h"
+#include "app/recover_run.h"
 #include "app/run_diagnostics.h"
 #include "app/run_event.h"
 #include "app/setup_folder_lock.h"
 #include "app/setup_script_facts.h"
 #include "app/switch_decorators.h"
 #include "app/system_error_recorder.h"
-#include "app/recover_run.h"
 #include "app/whatif_run.h"
 #include "platform/platform.h"
 #include "run/install_run.h"
+#include "run/loaded_script.h"
 #include "run/setup_messages.h"
 
 namespace kest {
@@ -40,27 +41,19 @@ std::string SystemText(std::uint32_t code) {
     return text.empty() ? "error " + std::to_string(code) : text;
 }
 
-int ExitCodeFor(int lastResult, bool restartNeeded, bool stopRequested) {
-    if (lastResult == SETUP_RESULT_SUCCESS)
-        return restartNeeded ? KEST_EXIT_RESTART_NEEDED : KEST_EXIT_SUCCESS;
-    if (lastResult == SETUP_RESULT_CANCELLED) return KEST_EXIT_CANCELLED;
-    if (lastResult < 0 && stopRequested) return KEST_EXIT_CANCELLED;
-    return KEST_EXIT_FAILURE;
-}
-
 // The run with the switches' decorators around whichever window it is given. It keeps the
-// run's result: the one place the exit code comes from.
+// result that the run returns: the one place the exit code comes from.
 class CConfiguredRun {
   public:
-    CConfiguredRun(const CCommandLine& options, CLogFile& log, CSystemErrorRecorder& errors)
-        : m_options(options), m_log(log), m_errors(errors) {}
+    CConfiguredRun(const CCommandLine& options, CLogFile& log, CSystemErrorRecorder& errors,
+                   CLoadedScript& script)
+        : m_options(options), m_log(log), m_errors(errors), m_script(script) {}
 
     // `window`: whom the run may ask, or none. `unattended`: questions are answered without a
     // dialog even when /DIR is not given.
     void Run(IInstallReports& reports, IInstallQuestions* window, bool unattended) {
         CSwitchAnswers answers(window, m_options.dir, unattended);
-        CRunResultTracker tracker(reports, answers);
-        IInstallReports* outer = &tracker;
+        IInstallReports* outer = &reports;
 
         std::optional<CBoxSuppressor> suppressing;
         if (m_options.BoxesSuppressed()) outer = &suppressing.emplace(*outer);
@@ -68,10 +61,9 @@ class CConfiguredRun {
         std::optional<CLoggingDecorator> logging;
         if (m_log.IsOpen()) outer = &logging.emplace(*outer, m_log, &m_errors);
 
-        CInstallWindow run{*outer, tracker};
-        RunInstallGuarded(run, m_log.IsOpen() ? m_log.Path() : std::string());
+        CInstallWindow run{*outer, answers};
         m_exitCode =
-            ExitCodeFor(tracker.LastResult(), tracker.RestartNeeded(), tracker.StopWasRequested());
+            ExitCodeFor(RunInstallGuarded(run, m_script, PlanRequestFor(m_options, m_log)));
     }
 
     int ExitCode() const { return m_exitCode; }
@@ -80,6 +72,7 @@ class CConfiguredRun {
     const CCommandLine& m_options;
     CLogFile& m_log;
     CSystemErrorRecorder& m_errors;
+    CLoadedScript& m_script;
     // A run that never started, or ended without a result, has failed.
     int m_exitCode = KEST_EXIT_FAILURE;
 };
@@ -103,7 +96,7 @@ class CProgramRun {
         if (m_log.IsOpen()) m_log.WriteBox(ExitLineText(exitCode));
         // /WHATIF changes nothing and installs nothing: no entry for it.
         if (!m_options.whatIf) {
-            ReportRunEvent(RunEventFor(exitCode, m_setupFolder, m_facts.creator,
+            ReportRunEvent(RunEventFor(exitCode, m_setupFolder, m_script.creator,
                                        m_log.IsOpen() ? m_log.Path() : std::string()));
         }
         return exitCode;
@@ -163,11 +156,17 @@ class CProgramRun {
             return KEST_EXIT_ANOTHER_RUN;
         }
 
-        m_facts = ReadSetupScriptFacts(m_options);
+        // The numbers of the system errors whose texts the run reports, for the log; from the
+        // script's reading on, which may quote one.
+        CSystemErrorRecorder errors(System());
+        CScopedPlatform recording(nullptr, nullptr, &errors);
+        // The script is read once, here: the log's checks, the plan and the run take it.
+        m_script = LoadSetupScript();
         std::string error;
         const CLogOpening logOpening =
-            m_options.WantsLog() ? OpenRequestedLog(m_options, m_facts.knownTargets, m_log, error)
-                                 : CLogOpening::Opened;
+            m_options.WantsLog()
+                ? OpenRequestedLog(m_options, KnownTargets(m_script, m_options), m_log, error)
+                : CLogOpening::Opened;
         if (logOpening != CLogOpening::Opened) {
             Refuse(error);
             return logOpening == CLogOpening::Failed ? KEST_EXIT_FAILURE
@@ -175,16 +174,13 @@ class CProgramRun {
         }
         if (m_log.IsOpen()) m_log.WriteBox(LogHeaderText(m_commandLine));
 
-        // The numbers of the system errors whose texts the run reports, for the log.
-        CSystemErrorRecorder errors(System());
-        CScopedPlatform recording(nullptr, nullptr, &errors);
         if (m_options.recover) return RunRecover(m_options, m_log, m_shell);
-        if (m_options.whatIf) return RunWhatIf(m_options, m_log, m_shell);
+        if (m_options.whatIf) return RunWhatIf(m_options, m_script, m_log, m_shell);
         return RunInstallation(errors);
     }
 
     int RunInstallation(CSystemErrorRecorder& errors) {
-        CConfiguredRun run(m_options, m_log, errors);
+        CConfiguredRun run(m_options, m_log, errors, m_script);
         std::string error;
         if (m_options.mode == CRunMode::VerySilent) {
             RunHeadless(m_shell, false,
@@ -222,7 +218,7 @@ class CProgramRun {
     CCommandLine& m_options;
     IAppShell& m_shell;
     std::string m_setupFolder;
-    CSetupScriptFacts m_facts;
+    CLoadedScript m_script;
     CLogFile m_log;
 };
 

@@ -1,7 +1,7 @@
 #include "app/switch_decorators.h"
 
 #include "app/progress_log.h"
-#include "text/directory_path.h"
+#include "run/destination_resolution.h"
 
 namespace kest {
 
@@ -48,7 +48,7 @@ void CLoggingDecorator::WriteSystemErrorsIn(const std::string& text) {
 bool CSwitchAnswers::AskDestination(const std::string& groupName, const std::string& proposed,
                                     std::string& chosen) {
     if (m_answer || m_unattended) {
-        chosen = CDirectoryPath(m_answer ? *m_answer : proposed).Text();
+        chosen = PlannedAnswer(m_answer, proposed);
         return true;
     }
     return m_window && m_window->AskDestination(groupName, proposed, chosen);
@@ -58,18 +58,6 @@ CFileInUseAnswer CSwitchAnswers::AskFileInUse(const std::string& target,
                                               const std::string& program) {
     if (m_unattended || !m_window) return CFileInUseAnswer::ReplaceAtRestart;
     return m_window->AskFileInUse(target, program);
-}
-
-void CRunResultTracker::Finished(int resultCode, bool restartNeeded) {
-    m_lastResult = resultCode;
-    m_restartNeeded = restartNeeded;
-    m_reports.Finished(resultCode, restartNeeded);
-}
-
-bool CRunResultTracker::StopRequested() {
-    const bool stop = m_questions.StopRequested();
-    if (stop) m_stopRequested = true;
-    return stop;
 }
 
 }  // namespace kest

@@ -3,7 +3,6 @@
 //   CLoggingDecorator  /LOG: every log line, box text and note into the log file, in order,
 //                      with the numbers of the system errors they quote;
 //   CBoxSuppressor     /SUPPRESSMSGBOXES: error boxes dropped;
-//   CRunResultTracker  the run's last result and whether a stop was requested (the exit code);
 //   CSwitchAnswers     /DIR, /SILENT, /VERYSILENT and /WHATIF: questions answered without a
 //                      dialog.
 // Each decorator passes on what it does not handle to the half of the window it wraps.
@@ -80,26 +79,6 @@ class CBoxSuppressor : public CForwardingReports {
   public:
     using CForwardingReports::CForwardingReports;
     void ShowErrorBox(const std::string&) override {}
-};
-
-// Wraps both halves: the result comes with the reports, the stop with the questions.
-class CRunResultTracker : public CForwardingReports, public CForwardingQuestions {
-  public:
-    CRunResultTracker(IInstallReports& reports, IInstallQuestions& questions)
-        : CForwardingReports(reports), CForwardingQuestions(questions) {}
-    void Finished(int resultCode, bool restartNeeded) override;
-    bool StopRequested() override;
-
-    // The last result the run gave, or -1 when it gave none.
-    int LastResult() const { return m_lastResult; }
-    // Whether that result came with a file waiting for the next restart.
-    bool RestartNeeded() const { return m_restartNeeded; }
-    bool StopWasRequested() const { return m_stopRequested; }
-
-  private:
-    int m_lastResult = -1;
-    bool m_restartNeeded = false;
-    bool m_stopRequested = false;
 };
 
 class CSwitchAnswers : public IInstallQuestions {

@@ -1,7 +1,7 @@
 #include "app/whatif_report.h"
 
 #include "app/exit_codes.h"
-#include "run/install_run.h"
+#include "run/loaded_script.h"
 
 namespace kest {
 
@@ -31,34 +31,11 @@ std::string Line(const std::string& word, const std::string& a, const std::strin
     return reason.empty() ? Line({word, a, b, state}) : Line({word, a, b, state, reason});
 }
 
-const char* TargetWord(CPlannedTarget target) {
-    switch (target) {
-        case CPlannedTarget::New:
-            return "NEW";
-        case CPlannedTarget::Replace:
-            return "REPLACE";
-        case CPlannedTarget::ReadOnlyReplace:
-            return "READONLY";
-        case CPlannedTarget::InPlace:
-            return "INPLACE";
-        case CPlannedTarget::InUse:
-            return "INUSE";
-        case CPlannedTarget::Blocked:
-            return "BLOCKED";
-    }
-    return "BLOCKED";
-}
-
 // A source that is not there decides the file's state before its target does.
 std::string FileLine(const CPlannedFile& file) {
-    if (file.source == CPlannedSource::Missing) {
-        return Line("FILE", file.name, "-", "MISSING", file.sourceReason);
-    }
-    if (file.source == CPlannedSource::Unreadable) {
-        return Line("FILE", file.name, "-", "UNREADABLE", file.sourceReason);
-    }
-    return Line("FILE", file.name, std::to_string(file.size), TargetWord(file.target),
-                file.targetReason);
+    const bool present = file.source == CPlannedSource::Present;
+    return Line("FILE", file.name, present ? std::to_string(file.size) : "-", PlannedFileWord(file),
+                present ? file.targetReason : file.sourceReason);
 }
 
 std::string GroupLines(const CPlannedGroup& group) {
@@ -79,19 +56,9 @@ std::string GroupLines(const CPlannedGroup& group) {
 
 }  // namespace
 
-int PlanExitCode(const CInstallPlan& plan) {
-    switch (plan.outcome) {
-        case CPlanOutcome::Success:
-            return KEST_EXIT_SUCCESS;
-        case CPlanOutcome::RestartNeeded:
-            return KEST_EXIT_RESTART_NEEDED;
-        case CPlanOutcome::Failure:
-            return KEST_EXIT_FAILURE;
-    }
-    return KEST_EXIT_FAILURE;
-}
+int PlanExitCode(const CRunPlan& plan) { return ExitCodeFor(plan.predicted); }
 
-std::string FormatPlan(const CInstallPlan& plan) {
+std::string FormatPlan(const CRunPlan& plan) {
     std::string text = plan.scriptLoaded
                            ? Line({"SCRIPT", kScriptFileName, "OK", plan.creator})
                            : Line({"SCRIPT", kScriptFileName, "FAILED", plan.scriptReason});

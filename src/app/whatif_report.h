@@ -12,14 +12,14 @@
 
 #include <string>
 
-#include "run/install_plan.h"
+#include "run/run_plan.h"
 
 namespace kest {
 
 // The exit code that a run would end with.
-int PlanExitCode(const CInstallPlan& plan);
+int PlanExitCode(const CRunPlan& plan);
 
 // Every line of the plan, in order; the last is the RESULT line.
-std::string FormatPlan(const CInstallPlan& plan);
+std::string FormatPlan(const CRunPlan& plan);
 
 }  // namespace kest

@@ -1,15 +1,17 @@
 #include "app/whatif_run.h"
 
-#include "app/switch_decorators.h"
 #include "app/whatif_report.h"
-#include "run/install_plan.h"
 
 namespace kest {
 
-int RunWhatIf(const CCommandLine& options, CLogFile& log, IAppShell& shell) {
-    // Nobody is asked: the questions are answered as in an unattended run.
-    CSwitchAnswers answers(nullptr, options.dir, true);
-    const CInstallPlan plan = PlanInstall(answers);
+CPlanRequest PlanRequestFor(const CCommandLine& options, const CLogFile& log) {
+    return {options.dir, log.IsOpen() ? LogFileIdentity(log.Path()) : std::nullopt};
+}
+
+int RunWhatIf(const CCommandLine& options, const CLoadedScript& script, CLogFile& log,
+              IAppShell& shell) {
+    // The plan the run would make, with the run's own facts.
+    const CRunPlan plan = PlanRun(script, PlanRequestFor(options, log));
     const std::string text = FormatPlan(plan);
     if (log.IsOpen()) log.WriteLines(text);
     shell.PrintToConsole(text);

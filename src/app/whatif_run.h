@@ -5,11 +5,18 @@
 #include "app/app_shell.h"
 #include "app/command_line.h"
 #include "app/log_file.h"
+#include "run/loaded_script.h"
+#include "run/run_plan.h"
 
 namespace kest {
 
-// Plans the run that these switches would make and reports it; returns the exit code that the
-// run would end with (0, 3010 or 1603).
-int RunWhatIf(const CCommandLine& options, CLogFile& log, IAppShell& shell);
+// What the switches and the open log give the plan, for /WHATIF and for the run alike: the /DIR
+// answer and the log file's identity.
+CPlanRequest PlanRequestFor(const CCommandLine& options, const CLogFile& log);
+
+// Plans the run that these switches would make of `script` and reports it; returns the exit code
+// that the run would end with (0, 3010 or 1603).
+int RunWhatIf(const CCommandLine& options, const CLoadedScript& script, CLogFile& log,
+              IAppShell& shell);
 
 }  // namespace kest

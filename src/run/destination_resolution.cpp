@@ -2,13 +2,9 @@
 
 #include "paths/dest_path_details.h"
 #include "paths/registry_location.h"
-#include "run/setup_messages.h"
-#include "run/status_messages.h"
 #include "text/directory_path.h"
 
 namespace kest {
-
-const char* const CANCEL_INSTALL = "CANCEL_INSTALL";
 
 const char* const kDestinationErrorMessage =
     "Error - Could not locate the destination directory.\n"
@@ -22,17 +18,39 @@ const char* const kRegistryErrorMessage =
     "If this problem persists, please reinstall the parent application.\n"
     "If the problem still persists then please contact Harnor LTD.";
 
-namespace {
-
-bool IsRegistryKind(const CKestFilesRecord& record) {
-    const CDestPathDetails* details = record.GetDetails();
-    return details && details->Kind() == CDestKind::Relative;
+CDestinationLookup LookUpDestination(const CKestFilesRecord& record) {
+    CDestinationLookup lookup;
+    CDestPathDetails* details = record.GetDetails();
+    if (!details) return lookup;
+    lookup.confirm = details->ConfirmPath();
+    if (details->Kind() != CDestKind::Relative) {
+        lookup.path = details->GetPath();
+        lookup.found = lookup.path != PATH_ERROR;
+        if (!lookup.found) lookup.path.clear();
+        return lookup;
+    }
+    lookup.fromRegistry = true;
+    const auto& relative = static_cast<const CRelativePathDetails&>(*details);
+    lookup.location = relative.LookupRegistryLocation();
+    if (lookup.location == PATH_ERROR) {
+        lookup.location.clear();
+        // Only a failed lookup asks again, for the log's reason.
+        lookup.problem =
+            RegistryLocationProblem(relative.GetLocRegKey(), relative.GetLocRegEntry());
+        return lookup;
+    }
+    lookup.found = true;
+    lookup.path = lookup.location + relative.GetSubDir();
+    return lookup;
 }
 
-}  // namespace
+const char* DestinationNotFoundMessage(const CDestinationLookup& lookup) {
+    return lookup.fromRegistry ? kRegistryErrorMessage : kDestinationErrorMessage;
+}
 
-const char* DestinationNotFoundMessage(const CKestFilesRecord& record) {
-    return IsRegistryKind(record) ? kRegistryErrorMessage : kDestinationErrorMessage;
+std::string PlannedAnswer(const std::optional<std::string>& dirAnswer,
+                          const std::string& proposed) {
+    return CDirectoryPath(dirAnswer ? *dirAnswer : proposed).Text();
 }
 
 bool ConfirmDestination(IInstallQuestions& questions, CKestFilesRecord& record, std::string& path) {
@@ -47,30 +65,6 @@ bool ConfirmDestination(IInstallQuestions& questions, CKestFilesRecord& record, 
     path = CDirectoryPath(chosen).Text();
     details->SetPath(path);
     return true;
-}
-
-std::string ResolveDestination(const CInstallWindow& window, CKestFilesRecord& record) {
-    CDestPathDetails* details = record.GetDetails();
-    std::string taskText = "getting destination path ";
-    if (IsRegistryKind(record)) taskText += "from the registry";
-    PostTaskBegin(window.reports, taskText);
-
-    std::string path = details ? details->GetPath() : std::string(PATH_ERROR);
-    if (path == PATH_ERROR) {
-        // The box keeps its text; the log file also learns what was wrong with the location.
-        if (IsRegistryKind(record)) {
-            const auto& relative = static_cast<const CRelativePathDetails&>(*details);
-            const std::string problem =
-                RegistryLocationProblem(relative.GetLocRegKey(), relative.GetLocRegEntry());
-            if (!problem.empty()) window.reports.Note(problem);
-        }
-        ReportError(window.reports, taskText, DestinationNotFoundMessage(record));
-        return PATH_ERROR;
-    }
-    PostTaskEnd(window.reports, taskText);
-
-    if (!ConfirmDestination(window.questions, record, path)) return CANCEL_INSTALL;
-    return path;
 }
 
 }  // namespace kest

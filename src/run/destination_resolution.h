@@ -1,7 +1,10 @@
-// Deciding a file group's destination directory: from its details, confirmed by the user when the
-// details ask for it. The group's plan then validates it, and the run creates it.
+// Deciding a file group's destination directory: looked up once from its details (the script's
+// folder, or the registry location below which it lies), answered as the plan assumes (/DIR or
+// the proposed path), and confirmed by the user when the details ask for it, just before the
+// group. The group's plan then validates it, and the run creates it.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "run/install_window.h"
@@ -9,21 +12,31 @@
 
 namespace kest {
 
-// Sentinel of ResolveDestination: the user cancelled the destination question.
-extern const char* const CANCEL_INSTALL;
-
 extern const char* const kDestinationErrorMessage;
 extern const char* const kRegistryErrorMessage;
 
-// The group's destination directory (ending in a backslash) as found and confirmed, PATH_ERROR
-// after the error has been reported, or CANCEL_INSTALL.
-std::string ResolveDestination(const CInstallWindow& window, CKestFilesRecord& record);
+// A group's destination as its details give it, looked up once per group (a registry-relative
+// group reads the registry here, and nowhere else).
+struct CDestinationLookup {
+    bool found = false;
+    bool fromRegistry = false;  // a registry-relative group
+    bool confirm = false;       // the user confirms or changes the path before the group
+    std::string path;           // the proposed destination (found only)
+    std::string location;       // a registry-relative group's location, which must exist
+    std::string problem;        // why the registry gives no location (one line), or empty
+};
 
-// The steps of ResolveDestination that a check before a run takes too:
-// the message of a destination that cannot be found (the registry message for a group found from
-// the registry, else the destination message);
-const char* DestinationNotFoundMessage(const CKestFilesRecord& record);
-// the user's confirmation, when the group's details ask for it: `path` (the proposed one) becomes
+CDestinationLookup LookUpDestination(const CKestFilesRecord& record);
+
+// The message of a destination that cannot be found (the registry message for a group found from
+// the registry, else the destination message).
+const char* DestinationNotFoundMessage(const CDestinationLookup& lookup);
+
+// The destination that a plan assumes for a group that asks for confirmation: `dirAnswer` (/DIR)
+// when there is one, else the proposed path; as the dialog gives it, with a trailing backslash.
+std::string PlannedAnswer(const std::optional<std::string>& dirAnswer, const std::string& proposed);
+
+// The user's confirmation, when the group's details ask for it: `path` (the proposed one) becomes
 // the answer, which the details keep. False when the question was cancelled.
 bool ConfirmDestination(IInstallQuestions& questions, CKestFilesRecord& record, std::string& path);
 

@@ -1,5 +1,6 @@
 #include "run/file_group_install.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "paths/dest_path_details.h"
@@ -24,24 +25,21 @@ namespace {
 // written does not fail the group; the log file learns why.
 void WriteLastUpdateStamp(const CInstallWindow& window, const CKestFilesRecord& record) {
     const std::string stamp = System().FormatLocalTime(kStampFormat);
-    std::string rootName, subKey;
-    SplitRegistryKeyPath(record.GetRegKey(), &rootName, &subKey);
     const std::string what = "The last-update stamp " + record.GetRegKey() + "\\" +
                              record.GetRegEntry() + " could not be written: ";
-    const RegKey root = RootKeyFromName(rootName);
-    if (root == kNoKey) {
-        window.reports.Note(what + "\"" + rootName + "\" is not a registry root key.");
+    const CStampTarget target = StampTargetOf(record.GetRegKey(), record.GetRegEntry());
+    if (target.problem == CStampTarget::CProblem::UnknownRoot) {
+        window.reports.Note(what + "\"" + target.rootName + "\" is not a registry root key.");
         return;
     }
-    const std::string problem = StampKeyProblem(subKey, record.GetRegEntry());
-    if (!problem.empty()) {
-        window.reports.Note(what + problem + ".");
+    if (target.problem == CStampTarget::CProblem::BadKeyOrEntry) {
+        window.reports.Note(what + target.reason + ".");
         return;
     }
 
     IRegistry& registry = Registry();
     CRegistryKey key(registry);
-    long status = registry.CreateKey(root, subKey, key.Out());
+    long status = registry.CreateKey(target.root, target.subKey, key.Out());
     // REG_SZ data include the terminating zero.
     if (status == kRegSuccess) {
         status = registry.SetStringValue(key.Get(), record.GetRegEntry(), stamp.c_str(),
@@ -130,20 +128,20 @@ class CGroupInstaller {
 
     // The group's result: SETUP_RESULT_GROUP_FAILED (reported) when the commit could not be
     // recorded and the group was put back.
-    int Commit() {
+    CGroupResult Commit() {
         std::vector<std::string> problems;
         std::uint32_t error = 0;
         const bool committed = m_transaction.Commit(problems, error);
         if (committed) {
             NoteProblems(problems);
-            if (m_restartNeeded) m_state.restartNeeded = true;
-            return SETUP_RESULT_SUCCESS;
+            return {SETUP_RESULT_SUCCESS, m_restartNeeded};
         }
-        const std::string text = "committing group " + m_plan.name + " : " + System().ErrorText(error);
+        const std::string text =
+            "committing group " + m_plan.name + " : " + System().ErrorText(error);
         ReportError(m_window.reports, text, "Error " + text);
         m_window.reports.Note(UndoneText(true));
         NoteProblems(problems);
-        return SETUP_RESULT_GROUP_FAILED;
+        return {SETUP_RESULT_GROUP_FAILED, false};
     }
 
     int Undo(int result) {
@@ -179,9 +177,10 @@ class CGroupInstaller {
     // False with `error` set when the file fails the group.
     bool CopyIn(CBatchItem& item, std::uint32_t& error) {
         const CPlannedFile& file = *item.file;
-        if (file.target == CPlannedTarget::InPlace) return true;
-        if (file.source != CPlannedSource::Present || file.target == CPlannedTarget::Blocked) {
-            error = file.error ? file.error : kFileAccessDenied;
+        const CFileStep step = StepOf(file);
+        if (step == CFileStep::LeaveInPlace) return true;
+        if (step == CFileStep::Fail) {
+            error = FailureErrorOf(file);
             return false;
         }
         CCopyProgressToWindow progress(m_window);
@@ -209,7 +208,7 @@ class CGroupInstaller {
         std::uint32_t error = 0;
         bool booked = true;
         for (CBatchItem& item : batch) {
-            if (item.file->target == CPlannedTarget::InPlace) continue;
+            if (StepOf(*item.file) == CFileStep::LeaveInPlace) continue;
             booked = booked && m_transaction.Announce(item.copy, item.file->targetPath,
                                                       ModeOf(*item.file), error);
         }
@@ -235,7 +234,7 @@ class CGroupInstaller {
     // file-in-use box: the error is then the target's sharing violation).
     bool Place(CBatchItem& item, std::uint32_t& error) {
         const CPlannedFile& file = *item.file;
-        if (file.target == CPlannedTarget::InPlace) {
+        if (StepOf(file) == CFileStep::LeaveInPlace) {
             m_state.installed.AddInPlace(file.targetPath);
             return true;
         }
@@ -295,20 +294,59 @@ void RecoverDestination(const CInstallWindow& window, CRunState& state,
 
 }  // namespace
 
-int InstallFileGroup(const CInstallWindow& window, CKestFilesRecord& record, CRunState& state) {
+std::vector<std::string> PlanDifferences(const CPlannedGroup& planned,
+                                         const CPlannedGroup& replanned) {
+    std::vector<std::string> lines;
+    // A folder that the user chose has a plan of its own: that is no drift.
+    if (planned.destination != replanned.destination) return lines;
+    if (planned.destinationUsable != replanned.destinationUsable) {
+        lines.push_back(replanned.destinationUsable
+                            ? "the destination can now be used"
+                            : "the destination cannot be used now: " + replanned.destinationReason);
+    }
+    if (planned.levels != replanned.levels) lines.push_back("the folders to create changed");
+    const std::size_t count = std::min(planned.files.size(), replanned.files.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const char* was = PlannedFileWord(planned.files[i]);
+        const char* now = PlannedFileWord(replanned.files[i]);
+        if (std::string(was) == now) continue;
+        lines.push_back("file " + replanned.files[i].name + ": " + now + ", planned " + was);
+    }
+    return lines;
+}
+
+CGroupResult InstallFileGroup(const CInstallWindow& window, CKestFilesRecord& record,
+                              const CPlannedGroup& planned, CRunState& state) {
+    constexpr CGroupResult kFailed{SETUP_RESULT_GROUP_FAILED, false};
+    constexpr CGroupResult kCancelled{SETUP_RESULT_CANCELLED, false};
     const std::string groupText = "processing " + record.GetGroupName();
     PostTaskBegin(window.reports, groupText);
 
-    const std::string resolved = ResolveDestination(window, record);
-    if (resolved == PATH_ERROR) return SETUP_RESULT_GROUP_FAILED;
-    if (resolved == CANCEL_INSTALL) return SETUP_RESULT_CANCELLED;
+    // The destination as the plan looked it up: the registry is not read again.
+    const CDestinationLookup& lookup = planned.lookup;
+    const std::string lookupText =
+        std::string("getting destination path ") + (lookup.fromRegistry ? "from the registry" : "");
+    PostTaskBegin(window.reports, lookupText);
+    if (!lookup.found) {
+        // The box keeps its text; the log file also learns what was wrong with the location.
+        if (!lookup.problem.empty()) window.reports.Note(lookup.problem);
+        ReportError(window.reports, lookupText, DestinationNotFoundMessage(lookup));
+        return kFailed;
+    }
+    PostTaskEnd(window.reports, lookupText);
+    std::string resolved = lookup.path;
+    if (!ConfirmDestination(window.questions, record, resolved)) return kCancelled;
 
     // Dead runs' leftovers first: the plan sees what recovering them leaves.
     RecoverDestination(window, state, resolved);
-    // The run plans each group against the disk as it is now.
+    // The group is planned again against the disk as it is now, through the same function.
     CPlanContext context;
     context.logFile = state.logFile;
-    const CPlannedGroup plan = PlanGroup(record, resolved, context);
+    const CPlannedGroup plan = PlanGroup(record, lookup, resolved, context);
+    for (const std::string& difference : PlanDifferences(planned, plan)) {
+        window.reports.Note("The plan of group " + plan.name +
+                            " changed before it was installed: " + difference + ".");
+    }
 
     const std::string validateText = "validating destination path";
     PostTaskBegin(window.reports, validateText);
@@ -316,12 +354,12 @@ int InstallFileGroup(const CInstallWindow& window, CKestFilesRecord& record, CRu
         window.reports.Note("The destination " + resolved +
                             " cannot be used: " + plan.destinationReason);
         ReportError(window.reports, validateText, kDestinationErrorMessage);
-        return SETUP_RESULT_GROUP_FAILED;
+        return kFailed;
     }
     CGroupInstaller installer(window, state, plan);
     if (!installer.Open()) {
         ReportError(window.reports, validateText, kDestinationErrorMessage);
-        return SETUP_RESULT_GROUP_FAILED;
+        return kFailed;
     }
     PostTaskEnd(window.reports, validateText);
     state.installed.BeginGroup(plan.destination);
@@ -329,16 +367,17 @@ int InstallFileGroup(const CInstallWindow& window, CKestFilesRecord& record, CRu
     const std::string movingText = "moving files into " + plan.destination;
     PostTaskBegin(window.reports, movingText);
     const int result = installer.InstallFiles();
-    if (result != SETUP_RESULT_SUCCESS) return result;
+    if (result != SETUP_RESULT_SUCCESS) return {result, false};
 
-    if (window.questions.StopRequested()) return installer.Undo(SETUP_RESULT_CANCELLED);
+    if (window.questions.StopRequested()) return {installer.Undo(SETUP_RESULT_CANCELLED), false};
     // Committed first: a stamp must never outlive a group that a kill lets the next run undo.
-    if (installer.Commit() != SETUP_RESULT_SUCCESS) return SETUP_RESULT_GROUP_FAILED;
+    const CGroupResult committed = installer.Commit();
+    if (committed.result != SETUP_RESULT_SUCCESS) return committed;
     WriteLastUpdateStamp(window, record);
 
     PostTaskEnd(window.reports, movingText);
     PostTaskEnd(window.reports, groupText);
-    return SETUP_RESULT_SUCCESS;
+    return committed;
 }
 
 }  // namespace kest

@@ -6,9 +6,11 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "run/group_plan.h"
 #include "run/install_window.h"
 #include "run/installed_targets.h"
 #include "run/pending_renames.h"
+#include "run/run_outcome.h"
 #include "script/kest_files_record.h"
 
 namespace kest {
@@ -22,17 +24,25 @@ extern const unsigned kInUseRetryPausesMs[5];
 
 // What the run keeps from one group to the next.
 struct CRunState {
-    // A file waits to be replaced at the next restart.
-    bool restartNeeded = false;
     CInstalledTargets installed;
     CPendingRenames pending;
     // The run's log file, which no group may install over.
     std::optional<CFileIdentity> logFile;
 };
 
-// SETUP_RESULT_SUCCESS, SETUP_RESULT_GROUP_FAILED (already reported; the group's files are as
-// they were) or SETUP_RESULT_CANCELLED (the destination question was cancelled, or a stop was
-// requested; the group's files are as they were).
-int InstallFileGroup(const CInstallWindow& window, CKestFilesRecord& record, CRunState& state);
+// Applies the group's part of the run's plan: `planned` is what the plan foresaw; the group is
+// re-planned through PlanGroup just before it (after the destination's confirmation and the
+// recovery of dead runs' leftovers), and the log notes where the new plan differs.
+// Returns SETUP_RESULT_SUCCESS (with whether a file waits for the restart),
+// SETUP_RESULT_GROUP_FAILED (already reported; the group's files are as they were) or
+// SETUP_RESULT_CANCELLED (the destination question was cancelled, or a stop was requested; the
+// group's files are as they were).
+CGroupResult InstallFileGroup(const CInstallWindow& window, CKestFilesRecord& record,
+                              const CPlannedGroup& planned, CRunState& state);
+
+// Where `replanned` differs from `planned` (the destination, its levels, a file's state), one
+// line each; nothing when they agree or the destination was changed by the user's answer.
+std::vector<std::string> PlanDifferences(const CPlannedGroup& planned,
+                                         const CPlannedGroup& replanned);
 
 }  // namespace kest

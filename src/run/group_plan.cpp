@@ -6,6 +6,7 @@
 #include "paths/registry_location.h"
 #include "run/pending_renames.h"
 #include "text/mbcs_search.h"
+#include "text/path_text.h"
 
 namespace kest {
 
@@ -16,6 +17,8 @@ namespace {
 constexpr std::uint64_t kClusterBytes = 4096;
 
 std::string LastErrorText() { return SystemErrorText(System().LastError()); }
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 // The text up to and including the last backslash: a file's folder; for a level (ending in a
 // backslash) pass it without that backslash to get the folder it is created in.
@@ -38,17 +41,21 @@ class CGroupPlanner {
     CGroupPlanner(CPlanContext& context, CPlannedGroup& group)
         : m_context(context), m_group(group), m_files(Files()) {}
 
-    void PlanDestination(CKestFilesRecord& record, const std::string& destination) {
-        CDestPathDetails* details = record.GetDetails();
-        CDestinationDirectories directories;
-        if (destination == PATH_ERROR || !details || !details->GetDirectories(directories)) {
-            m_group.destination = destination == PATH_ERROR ? std::string() : destination;
+    // The destination as looked up and answered; the lookup is not repeated here.
+    void PlanDestination(const CDestinationLookup& lookup, const std::string& destination) {
+        if (!lookup.found) {
+            m_group.destinationReason = FirstLine(DestinationNotFoundMessage(lookup));
+            return;
+        }
+        // A path that is not fully qualified would depend on the current drive and directory.
+        if (!lookup.fromRegistry && !IsFullyQualifiedPath(destination)) {
+            m_group.destination = destination;
             m_group.destinationReason = "the destination is not a fully qualified folder";
             return;
         }
-        if (!directories.location.empty() && !IsDirectory(directories.location)) {
+        if (lookup.fromRegistry && !IsDirectory(lookup.location)) {
             m_group.destinationReason =
-                "the location " + directories.location + " is not an existing folder";
+                "the location " + lookup.location + " is not an existing folder";
             return;
         }
         CPathProblem problem;
@@ -378,16 +385,61 @@ bool IsTargetInUse(std::uint32_t error) {
            error == kFileUserMapped;
 }
 
-CPlannedGroup PlanGroup(CKestFilesRecord& record, const std::string& destination,
-                        CPlanContext& context) {
+CPlannedGroup PlanGroup(const CKestFilesRecord& record, const CDestinationLookup& lookup,
+                        const std::string& destination, CPlanContext& context) {
     CPlannedGroup group;
     group.name = record.GetGroupName();
+    group.lookup = lookup;
     CGroupPlanner planner(context, group);
-    planner.PlanDestination(record, destination);
+    planner.PlanDestination(lookup, destination);
     if (group.destinationUsable) planner.PlanSubFolders(record.GetFiles());
     for (const std::string& name : record.GetFiles()) group.files.push_back(planner.PlanFile(name));
     group.stamp = PlanStamp(record.GetRegKey(), record.GetRegEntry());
     return group;
+}
+
+CFileStep StepOf(const CPlannedFile& file) {
+    if (file.target == CPlannedTarget::InPlace) return CFileStep::LeaveInPlace;
+    if (file.source != CPlannedSource::Present || file.target == CPlannedTarget::Blocked)
+        return CFileStep::Fail;
+    return file.target == CPlannedTarget::InUse ? CFileStep::InstallAtRestart : CFileStep::Install;
+}
+
+const char* PlannedFileWord(const CPlannedFile& file) {
+    if (file.source == CPlannedSource::Missing) return "MISSING";
+    if (file.source == CPlannedSource::Unreadable) return "UNREADABLE";
+    switch (file.target) {
+        case CPlannedTarget::New:
+            return "NEW";
+        case CPlannedTarget::Replace:
+            return "REPLACE";
+        case CPlannedTarget::ReadOnlyReplace:
+            return "READONLY";
+        case CPlannedTarget::InPlace:
+            return "INPLACE";
+        case CPlannedTarget::InUse:
+            return "INUSE";
+        case CPlannedTarget::Blocked:
+            return "BLOCKED";
+    }
+    return "BLOCKED";
+}
+
+std::uint32_t FailureErrorOf(const CPlannedFile& file) {
+    return file.error ? file.error : kFileAccessDenied;
+}
+
+CStampTarget StampTargetOf(const std::string& keyPath, const std::string& entry) {
+    CStampTarget target;
+    SplitRegistryKeyPath(keyPath, &target.rootName, &target.subKey);
+    target.root = RootKeyFromName(target.rootName);
+    if (target.root == kNoKey) {
+        target.problem = CStampTarget::CProblem::UnknownRoot;
+        return target;
+    }
+    target.reason = StampKeyProblem(target.subKey, entry);
+    if (!target.reason.empty()) target.problem = CStampTarget::CProblem::BadKeyOrEntry;
+    return target;
 }
 
 // The stamp key is written when it can be opened for writing; a missing key when its nearest
@@ -396,18 +448,20 @@ CPlannedStamp PlanStamp(const std::string& keyPath, const std::string& entry) {
     CPlannedStamp stamp;
     stamp.key = keyPath;
     stamp.entry = entry;
-    std::string rootName, subKey;
-    SplitRegistryKeyPath(keyPath, &rootName, &subKey);
-    const RegKey root = RootKeyFromName(rootName);
-    if (root == kNoKey) {
+    const CStampTarget target = StampTargetOf(keyPath, entry);
+    const std::string& rootName = target.rootName;
+    if (target.problem == CStampTarget::CProblem::UnknownRoot) {
         stamp.reason = "\"" + rootName + "\" is not a registry root: no stamp is written";
         return stamp;
     }
-    stamp.reason = StampKeyProblem(subKey, entry);
-    if (!stamp.reason.empty()) return stamp;
+    if (target.problem == CStampTarget::CProblem::BadKeyOrEntry) {
+        stamp.reason = target.reason;
+        return stamp;
+    }
+    const RegKey root = target.root;
     IRegistry& registry = Registry();
     const CMbcsSearch search = CMbcsSearch::Active();
-    std::string key = subKey;
+    std::string key = target.subKey;
     CKeyAccess access = CKeyAccess::Write;
     while (true) {
         CRegistryKey opened(registry);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "run/destination_resolution.h"
 #include "run/leftovers.h"
 #include "script/kest_files_record.h"
 
@@ -55,6 +56,7 @@ struct CPlannedStamp {
 
 struct CPlannedGroup {
     std::string name;
+    CDestinationLookup lookup;  // the destination as the group's details give it
     // The destination (ending in a backslash) as far as it was found, resolved as the run uses it.
     std::string destination;
     bool destinationUsable = false;
@@ -95,10 +97,36 @@ class CPlanContext {
 // violation, or a file mapped into a process.
 bool IsTargetInUse(std::uint32_t error);
 
-// The plan of `record`'s group with `destination` (as resolved and confirmed; PATH_ERROR when
-// there is none). Nothing is written.
-CPlannedGroup PlanGroup(CKestFilesRecord& record, const std::string& destination,
-                        CPlanContext& context);
+// The plan of `record`'s group, looked up as `lookup` says and answered with `destination` (the
+// proposed path, or the answer to its confirmation). Nothing is written.
+CPlannedGroup PlanGroup(const CKestFilesRecord& record, const CDestinationLookup& lookup,
+                        const std::string& destination, CPlanContext& context);
+
+// What the run does with one planned file: the one rule that the run applies and that the plan's
+// predicted outcome follows.
+enum class CFileStep {
+    LeaveInPlace,      // the target is the source itself
+    Install,           // copied in and renamed over its target
+    InstallAtRestart,  // the same, but its target is held: it may wait for the next restart
+    Fail,              // the group fails with the file's error
+};
+CFileStep StepOf(const CPlannedFile& file);
+// A file's state in one word, as /WHATIF prints it: a source that is not there decides it before
+// its target does (MISSING, UNREADABLE; else NEW, REPLACE, READONLY, INPLACE, INUSE, BLOCKED).
+const char* PlannedFileWord(const CPlannedFile& file);
+// The system error that a failing file reports.
+std::uint32_t FailureErrorOf(const CPlannedFile& file);
+
+// Where a group's stamp goes, decided once for the plan and the run: the key to open or create,
+// or why none can be written.
+struct CStampTarget {
+    enum class CProblem { None, UnknownRoot, BadKeyOrEntry } problem = CProblem::None;
+    std::string rootName;
+    RegKey root = kNoKey;
+    std::string subKey;
+    std::string reason;  // with BadKeyOrEntry: what is wrong with the key or entry
+};
+CStampTarget StampTargetOf(const std::string& keyPath, const std::string& entry);
 // The plan of the group's stamp: whether its key can be written, created or not at all.
 CPlannedStamp PlanStamp(const std::string& keyPath, const std::string& entry);
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -11,14 +12,11 @@
 #include "run/file_group_install.h"
 #include "run/setup_messages.h"
 #include "run/status_messages.h"
-#include "script/client_kest_script.h"
-#include "script/script_diagnostic.h"
 #include "text/mbcs_search.h"
 #include "text/path_text.h"
 
 namespace kest {
 
-const char* const kScriptFileName = "Setup.qsx";
 const char* const kParseErrorMessage =
     "An error occured while trying to parse the setup file\n"
     "please ensure that you have a complete and uncorrupted set of setup files\n"
@@ -99,12 +97,12 @@ std::string MarkerText(int result, bool restartNeeded, const std::vector<std::st
     return text;
 }
 
-// Finishes the clean-up of a run that was killed during it, with the names that run chose;
-// false when there is none to finish.
-bool FinishEarlierCleanUp(const CInstallWindow& window) {
+// Finishes the clean-up of a run that was killed during it, with the names that run chose, and
+// gives that run's result; none when there is none to finish.
+std::optional<CRunResult> FinishEarlierCleanUp(const CInstallWindow& window) {
     IFileSystem& files = Files();
     std::string marker;
-    if (!files.ReadWholeFile(kCleanUpMarker, marker)) return false;
+    if (!files.ReadWholeFile(kCleanUpMarker, marker)) return std::nullopt;
     const int result = std::atoi(marker.c_str());
     const std::string firstLine = marker.substr(0, marker.find("\r\n"));
     const bool restartNeeded = firstLine.find("restart") != std::string::npos;
@@ -125,8 +123,9 @@ bool FinishEarlierCleanUp(const CInstallWindow& window) {
     BestEffort(files.RemoveFile(
         kCleanUpMarker));  // where it stays, the next start finishes this clean-up again
     PostTaskEnd(window.reports, text);
-    window.reports.Finished(result, result == SETUP_RESULT_SUCCESS && restartNeeded);
-    return true;
+    const CRunResult earlier{true, result, result == SETUP_RESULT_SUCCESS && restartNeeded};
+    window.reports.Finished(earlier.result, earlier.restartNeeded);
+    return earlier;
 }
 
 // Marks the clean-up as begun, so that a run killed during it is finished by the next start.
@@ -156,63 +155,60 @@ std::vector<std::string> SetupFilesToDelete(const CKestFilesRecordList& records,
     return names;
 }
 
-bool RunInstall(const CInstallWindow& window, const std::string& logFile) {
+CRunResult RunInstall(const CInstallWindow& window, CLoadedScript& script,
+                      const CPlanRequest& request) {
     PostTaskBegin(window.reports, BannerText());
-    if (FinishEarlierCleanUp(window)) return true;
+    if (const std::optional<CRunResult> earlier = FinishEarlierCleanUp(window)) return *earlier;
 
-    CClientKestScript script;
-    CScriptDiagnostic diagnostic;
-    script.SetDiagnostic(&diagnostic);
-    std::string creator;
-    std::unique_ptr<CKestFilesRecordList> records;
-    if (!script.LoadScript(kScriptFileName, creator, records) || !records) {
+    if (!script.loaded || !script.records) {
         ReportError(window.reports, kRunTaskName, kParseErrorMessage);
         // The box keeps the given message; the log file also learns the reader's cause.
-        window.reports.Note(ScriptDiagnosticText(diagnostic, kScriptFileName));
-        return false;
+        window.reports.Note(script.refusal);
+        return {false, SETUP_RESULT_ERROR_REPORTED, false};
     }
-    PostTaskEnd(window.reports, std::string(kRunTaskName) + " - Script created by " + creator);
-    window.reports.TaskCount(static_cast<unsigned>(records->size() + 1));
+    const CKestFilesRecordList& records = *script.records;
+    PostTaskEnd(window.reports,
+                std::string(kRunTaskName) + " - Script created by " + script.creator);
+    window.reports.TaskCount(static_cast<unsigned>(records.size() + 1));
 
-    int result = SETUP_RESULT_SUCCESS;
+    // The plan that /WHATIF would print; each group is planned again just before it.
+    const CRunPlan plan = PlanRun(script, request);
+    CRunOutcome outcome;
     CRunState state;
-    // A device (NUL, CON) has no identity: nothing can be installed over it.
-    CFileIdentity logId;
-    if (!logFile.empty() && Files().GetFileIdentity(logFile, logId)) state.logFile = logId;
-    for (const auto& record : *records) {
+    state.logFile = request.logFile;
+    for (std::size_t i = 0; i < records.size(); ++i) {
         // A stop asked for during the last group is honoured before the next one begins.
         if (window.questions.StopRequested()) {
-            result = SETUP_RESULT_CANCELLED;
+            outcome.Stop();
             break;
         }
-        result = InstallFileGroup(window, *record, state);
-        if (result != SETUP_RESULT_SUCCESS) break;
+        if (!outcome.Add(InstallFileGroup(window, *records[i], plan.groups[i], state))) break;
     }
 
-    const bool restartNeeded = result == SETUP_RESULT_SUCCESS && state.restartNeeded;
-    const std::vector<std::string> names = SetupFilesToDelete(*records, state.installed);
-    const std::vector<std::string> subFolders = SetupSubFolders(*records);
-    BeginCleanUp(MarkerText(result, restartNeeded, names, subFolders));
+    const CRunResult run{true, outcome.Result(), outcome.RestartNeeded()};
+    const std::vector<std::string> names = SetupFilesToDelete(records, state.installed);
+    const std::vector<std::string> subFolders = SetupSubFolders(records);
+    BeginCleanUp(MarkerText(run.result, run.restartNeeded, names, subFolders));
     DeleteSetupFiles(window, names, subFolders);
     BestEffort(Files().RemoveFile(
         kCleanUpMarker));  // where it stays, the next start finishes this clean-up again
-    window.reports.Finished(result, restartNeeded);
-    return true;
+    window.reports.Finished(run.result, run.restartNeeded);
+    return run;
 }
 
-unsigned InstallThreadProc(void* param) {
-    const CInstallWindow* window = static_cast<const CInstallWindow*>(param);
-    if (!window) return 0;
-    return RunInstallGuarded(*window, std::string());
+CRunResult RunInstall(const CInstallWindow& window, const std::string& logFile) {
+    CLoadedScript script = LoadSetupScript();
+    return RunInstall(window, script, {std::nullopt, LogFileIdentity(logFile)});
 }
 
-unsigned RunInstallGuarded(const CInstallWindow& window, const std::string& logFile) {
+CRunResult RunInstallGuarded(const CInstallWindow& window, CLoadedScript& script,
+                             const CPlanRequest& request) {
     try {
-        return RunInstall(window, logFile) ? 1 : 0;
+        return RunInstall(window, script, request);
     } catch (...) {
         // Out of memory or the like: the window still learns that the run has ended.
         window.reports.Finished(SETUP_RESULT_GROUP_FAILED, false);
-        return 0;
+        return {script.loaded, SETUP_RESULT_GROUP_FAILED, false};
     }
 }
 

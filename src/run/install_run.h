@@ -6,12 +6,13 @@
 
 #include "run/install_window.h"
 #include "run/installed_targets.h"
+#include "run/loaded_script.h"
+#include "run/run_outcome.h"
+#include "run/run_plan.h"
 #include "script/kest_files_record.h"
 
 namespace kest {
 
-// The setup script, relative to the current directory.
-extern const char* const kScriptFileName;  // "Setup.qsx"
 extern const char* const kParseErrorMessage;
 
 // The setup files that the clean-up deletes: every listed source and the script, but never a
@@ -20,15 +21,18 @@ extern const char* const kParseErrorMessage;
 std::vector<std::string> SetupFilesToDelete(const CKestFilesRecordList& records,
                                             const CInstalledTargets& installed);
 
-// True when the script was loaded, whatever then happened to the groups. `logFile` names the
-// run's own log file (empty: none), which no group may install over.
-bool RunInstall(const CInstallWindow& window, const std::string& logFile = std::string());
-
-// The worker thread's entry: `param` is the CInstallWindow. Returns 1 when the script was
-// loaded, else 0. Never lets an exception out.
-unsigned InstallThreadProc(void* param);
-// The same with the run's log file: the window learns of a run that ends by an exception.
-unsigned RunInstallGuarded(const CInstallWindow& window, const std::string& logFile);
+// The run: banner, the clean-up of a run killed during it, the plan of `script` (made with
+// `request`, as /WHATIF makes it), every group applied in order (each re-planned just before
+// it), the removal of the setup files, the final result. Returns the run's result, which comes
+// from the groups' returned results.
+CRunResult RunInstall(const CInstallWindow& window, CLoadedScript& script,
+                      const CPlanRequest& request);
+// The same with the setup script read here, for a run whose log file is `logFile` (empty: none).
+CRunResult RunInstall(const CInstallWindow& window, const std::string& logFile = std::string());
+// RunInstall that never lets an exception out: the window learns of a run that ends by one, and
+// the result says it failed.
+CRunResult RunInstallGuarded(const CInstallWindow& window, CLoadedScript& script,
+                             const CPlanRequest& request);
 
 // The running executable's file name without directory and extension ("Finisher").
 std::string GetExecutableBaseName();

@@ -113,7 +113,7 @@ TEST_F(AppWhatIfTest, ABadCommandLineGoesToTheConsoleNotToABox) {
 
 // Fields that hold a TAB or a line break cannot break the line or shift the fields after them.
 TEST(WhatIfReport, OneLinePerItemWithFixedFields) {
-    CInstallPlan plan;
+    CRunPlan plan;
     plan.scriptLoaded = true;
     plan.creator = "Maker";
     CPlannedGroup group;
@@ -127,6 +127,7 @@ TEST(WhatIfReport, OneLinePerItemWithFixedFields) {
                            CPlannedTarget::New, "", "C:\\App\\gone.dll", 2});
     group.stamp = {"HKEY_LOCAL_MACHINE\\Software\\Maker", "LastUpdate", false, "Access denied."};
     plan.groups.push_back(group);
+    plan.predicted = {true, SETUP_RESULT_SUCCESS, true};
     plan.outcome = CPlanOutcome::RestartNeeded;
     plan.why = "in use";
     EXPECT_EQ(FormatPlan(plan),

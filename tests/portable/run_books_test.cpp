@@ -10,11 +10,11 @@
 
 #include "platform/platform.h"
 #include "run/group_transaction.h"
-#include "run/install_plan.h"
-#include "run/install_run.h"
-#include "run/setup_messages.h"
 #include "run/install_journal.h"
+#include "run/install_run.h"
 #include "run/leftovers.h"
+#include "run/run_plan.h"
+#include "run/setup_messages.h"
 #include "run_fixture.h"
 #include "support/forwarding_files.h"
 #include "support/recorder_window.h"
@@ -76,13 +76,34 @@ TEST(JournalReading, OnlyWholeJournalsWithNamesThatStayInPlaceAreRead) {
         {"no header", std::string(), false, 0},
         {"header cut short", text.substr(0, 10), false, 0},
         {"another version", badVersion, false, 0},
-        {"a target outside", JournalText(SomeHeader(), {Rec(CJournalKind::New, "t1", "C:\\x.dll"), Rec(CJournalKind::Committed, "", "")}), false, 0},
-        {"a target above", JournalText(SomeHeader(), {Rec(CJournalKind::New, "t1", "..\\x.dll"), Rec(CJournalKind::Committed, "", "")}), false, 0},
-        {"a target in a stream", JournalText(SomeHeader(), {Rec(CJournalKind::New, "t1", "x.dll:s"), Rec(CJournalKind::Committed, "", "")}), false, 0},
-        {"a copy outside the folder", JournalText(SomeHeader(), {Rec(CJournalKind::Keep, "..\\x.dll", "a.dll"), Rec(CJournalKind::Committed, "", "")}), false, 0},
-        {"a copy with a full path", JournalText(SomeHeader(), {Rec(CJournalKind::Keep, "C:\\App\\~kst0badf00d\\k1", "a.dll"), Rec(CJournalKind::Committed, "", "")}), false, 0},
-        {"a level above", JournalText(SomeHeader(), {Rec(CJournalKind::Level, "..\\", ""), Rec(CJournalKind::Committed, "", "")}), false, 0},
-        {"a target in a private folder", JournalText(SomeHeader(), {Rec(CJournalKind::New, "t1", "~kst00000001\\journal"), Rec(CJournalKind::Committed, "", "")}), false, 0},
+        {"a target outside",
+         JournalText(SomeHeader(), {Rec(CJournalKind::New, "t1", "C:\\x.dll"),
+                                    Rec(CJournalKind::Committed, "", "")}),
+         false, 0},
+        {"a target above",
+         JournalText(SomeHeader(), {Rec(CJournalKind::New, "t1", "..\\x.dll"),
+                                    Rec(CJournalKind::Committed, "", "")}),
+         false, 0},
+        {"a target in a stream",
+         JournalText(SomeHeader(), {Rec(CJournalKind::New, "t1", "x.dll:s"),
+                                    Rec(CJournalKind::Committed, "", "")}),
+         false, 0},
+        {"a copy outside the folder",
+         JournalText(SomeHeader(), {Rec(CJournalKind::Keep, "..\\x.dll", "a.dll"),
+                                    Rec(CJournalKind::Committed, "", "")}),
+         false, 0},
+        {"a copy with a full path",
+         JournalText(SomeHeader(), {Rec(CJournalKind::Keep, "C:\\App\\~kst0badf00d\\k1", "a.dll"),
+                                    Rec(CJournalKind::Committed, "", "")}),
+         false, 0},
+        {"a level above",
+         JournalText(SomeHeader(),
+                     {Rec(CJournalKind::Level, "..\\", ""), Rec(CJournalKind::Committed, "", "")}),
+         false, 0},
+        {"a target in a private folder",
+         JournalText(SomeHeader(), {Rec(CJournalKind::New, "t1", "~kst00000001\\journal"),
+                                    Rec(CJournalKind::Committed, "", "")}),
+         false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -156,9 +177,13 @@ TEST_F(BooksTest, AForeignJournalIsLeftAlone) {
         const char* folderInHeader;
     } cases[] = {
         {"bound to another destination",
-         {{CJournalKind::New, "0\\t1", "a.dll", 0, installed}}, "outside", "~kst00c0ffee"},
+         {{CJournalKind::New, "0\\t1", "a.dll", 0, installed}},
+         "outside",
+         "~kst00c0ffee"},
         {"naming another folder",
-         {{CJournalKind::New, "0\\t1", "a.dll", 0, installed}}, "dest", "~kst0badf00d"},
+         {{CJournalKind::New, "0\\t1", "a.dll", 0, installed}},
+         "dest",
+         "~kst0badf00d"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -178,8 +203,9 @@ TEST_F(BooksTest, AForeignJournalIsLeftAlone) {
 // with a stamp that is not the target's): the target is not the group's file, so it stays.
 TEST_F(BooksTest, ATargetThatIsNotTheGroupsFileStays) {
     ASSERT_TRUE(tmp.WriteFile("dest\\~kst00c0ffee\\0\\k1", "planted"));
-    PlantJournal("~kst00c0ffee", {{CJournalKind::Keep, "0\\k1", "a.dll", 0, StampOf("outside\\keep.txt")},
-                                  {CJournalKind::New, "0\\t2", "b.dll", 0, StampOf("outside\\keep.txt")}});
+    PlantJournal("~kst00c0ffee",
+                 {{CJournalKind::Keep, "0\\k1", "a.dll", 0, StampOf("outside\\keep.txt")},
+                  {CJournalKind::New, "0\\t2", "b.dll", 0, StampOf("outside\\keep.txt")}});
     ASSERT_TRUE(tmp.WriteFile("dest\\b.dll", "someone's"));
     EXPECT_EQ(Recover(), Lines{"a run that died left its group half done: it is undone"});
     ExpectOutsideUntouched();
@@ -209,8 +235,8 @@ TEST_F(BooksTest, LinksAreNeverFollowed) {
     CJournalHeader header;
     header.folderName = "~kst0badf00d";
     ASSERT_TRUE(Files().GetFileIdentity(tmp.Win("dest"), header.destination));
-    ASSERT_TRUE(tmp.WriteFile("outside\\journal",
-                              JournalText(header, {{CJournalKind::Keep, "0\\k1", "a.dll", 0, outside}})));
+    ASSERT_TRUE(tmp.WriteFile("outside\\journal", JournalText(header, {{CJournalKind::Keep, "0\\k1",
+                                                                        "a.dll", 0, outside}})));
     fs::create_directory_symlink(tmp.Native("outside"), tmp.Native("dest/~kst0badf00d"));
     Lines described = Recover();
     ASSERT_EQ(described.size(), 1u);
@@ -231,7 +257,8 @@ TEST_F(BooksTest, LinksAreNeverFollowed) {
 // A folder or journal that someone else may change is not provably the run's.
 TEST_F(BooksTest, BooksOthersMayChangeAreLeftAlone) {
     namespace fs = std::filesystem;
-    PlantJournal("~kst00c0ffee", {{CJournalKind::New, "0\\t1", "a.dll", 0, StampOf("dest\\a.dll")}});
+    PlantJournal("~kst00c0ffee",
+                 {{CJournalKind::New, "0\\t1", "a.dll", 0, StampOf("dest\\a.dll")}});
     for (const char* path : {"dest/~kst00c0ffee", "dest/~kst00c0ffee/journal"}) {
         SCOPED_TRACE(path);
         fs::permissions(tmp.Native(path), fs::perms::others_write, fs::perm_options::add);
@@ -396,7 +423,7 @@ TEST_F(RunTest, ARetryAfterAKillSeesWhatTheRecoveryLeaves) {
                              {CJournalKind::New, "0\\t2", "sub\\b.dll", 0, stamp("sub\\b.dll")}})));
 
     CRecorderWindow window;
-    const CInstallPlan plan = PlanInstall(window);
+    const CRunPlan plan = PlanRun(LoadSetupScript(), CPlanRequest());
     EXPECT_EQ(plan.outcome, CPlanOutcome::Success) << plan.why;
     ASSERT_EQ(plan.groups.size(), 1u);
     ASSERT_EQ(plan.groups[0].files.size(), 2u);
@@ -405,7 +432,7 @@ TEST_F(RunTest, ARetryAfterAKillSeesWhatTheRecoveryLeaves) {
         EXPECT_EQ(file.target, CPlannedTarget::New) << file.targetReason;
     }
 
-    EXPECT_TRUE(RunInstall(window));
+    EXPECT_TRUE(RunInstall(window).scriptLoaded);
     EXPECT_EQ(window.FinishedCodes(), std::vector<int>{SETUP_RESULT_SUCCESS});
     EXPECT_EQ(DestFile("Prog\\new.dll"), "new");
     EXPECT_EQ(DestFile("Prog\\sub\\b.dll"), "b");

@@ -54,8 +54,7 @@ TEST_F(RunTest, SuccessfulRunLogsEveryTaskAndCleansUp) {
     WriteScript({OneGroup(Dest("Prog"), {"a.dll", "b.dll"}, reg.KeyPath("Main"))});
 
     CRecorderWindow window;
-    CInstallWindow both = window;
-    EXPECT_EQ(InstallThreadProc(&both), 1u);
+    EXPECT_TRUE(RunInstall(window).scriptLoaded);
 
     const std::string dir = Dest("Prog") + "\\";
     EXPECT_EQ(window.LogText(),
@@ -96,7 +95,7 @@ TEST_F(RunTest, SuccessfulRunLogsEveryTaskAndCleansUp) {
 TEST_F(RunTest, ScriptWithoutGroupsSucceeds) {
     WriteScript({});
     CRecorderWindow window;
-    EXPECT_TRUE(RunInstall(window));
+    EXPECT_TRUE(RunInstall(window).scriptLoaded);
     EXPECT_EQ(window.TaskLines(), (Lines{"Finisher 1.0.0.1 - parsing setup file\r\n",
                                          "Finished parsing setup file - Script created by "
                                          "Builder\r\n"}));
@@ -109,8 +108,7 @@ TEST_F(RunTest, ScriptWithoutGroupsSucceeds) {
 TEST_F(RunTest, MissingScriptReportsOnceAndDeletesNothing) {
     WriteSource("a.dll");
     CRecorderWindow window;
-    CInstallWindow both = window;
-    EXPECT_EQ(InstallThreadProc(&both), 0u);
+    EXPECT_FALSE(RunInstall(window).scriptLoaded);
     EXPECT_EQ(window.TaskLines(),
               (Lines{"Finisher 1.0.0.1 - parsing setup file\r\n", "Error parsing setup file\r\n"}));
     EXPECT_EQ(window.FinishedCodes(), std::vector<int>{SETUP_RESULT_ERROR_REPORTED});
@@ -123,7 +121,7 @@ TEST_F(RunTest, MalformedScriptReportsLikeAMissingOne) {
     WriteSource("a.dll");
     ASSERT_TRUE(tmp.WriteFile("setup\\Setup.qsx", "CREATING_APPLICATION = [x]\n"));
     CRecorderWindow window;
-    EXPECT_FALSE(RunInstall(window));
+    EXPECT_FALSE(RunInstall(window).scriptLoaded);
     EXPECT_EQ(window.FinishedCodes(), std::vector<int>{SETUP_RESULT_ERROR_REPORTED});
     EXPECT_EQ(FilesIn("setup"), (Lines{"Setup.qsx", "a.dll"}));
 }
@@ -142,7 +140,7 @@ TEST_F(RunTest, RegistryRelativeGroupInstallsBelowTheLocation) {
     WriteScript({g});
 
     CRecorderWindow window;
-    EXPECT_TRUE(RunInstall(window));
+    EXPECT_TRUE(RunInstall(window).scriptLoaded);
     const Lines lines = window.TaskLines();
     ASSERT_GE(lines.size(), 5u);
     EXPECT_EQ(lines[3], "Getting destination path from the registry\r\n");
@@ -191,7 +189,7 @@ TEST_F(RunTest, DestinationFailuresAreReportedOnce) {
         WriteScript({g});
 
         CRecorderWindow window;
-        EXPECT_TRUE(RunInstall(window));
+        EXPECT_TRUE(RunInstall(window).scriptLoaded);
         Lines lines = window.TaskLines();
         ASSERT_EQ(lines.size(), 2 + row.tail.size());
         EXPECT_EQ(Lines(lines.begin() + 2, lines.end()), row.tail);
@@ -209,7 +207,7 @@ TEST_F(RunTest, MissingSourcePutsTheGroupBackAsItWas) {
     WriteScript({OneGroup(Dest("Prog"), {"a.dll", "missing.dll", "c.dll"}, reg.KeyPath("Stamp"))});
 
     CRecorderWindow window;
-    EXPECT_TRUE(RunInstall(window));
+    EXPECT_TRUE(RunInstall(window).scriptLoaded);
     const std::string text = "moving file missing.dll : " + System().ErrorText(kErrorFileNotFound);
     EXPECT_EQ(window.TaskLines().back(), "Error " + text + "\r\n");
     EXPECT_EQ(window.Boxes(), Lines{"Error " + text});
@@ -249,7 +247,7 @@ TEST_F(RunTest, ReadOnlyFilesInTheWayAreReplaced) {
         WriteScript({OneGroup(Dest("Prog"), {"a.dll"}, reg.KeyPath("Stamp"))});
 
         CRecorderWindow window;
-        EXPECT_TRUE(RunInstall(window));
+        EXPECT_TRUE(RunInstall(window).scriptLoaded);
         EXPECT_EQ(window.FinishedCodes(), std::vector<int>{SETUP_RESULT_SUCCESS});
         EXPECT_EQ(DestFile("Prog\\a.dll"), "new");
         const Lines left = row.leftoverPartial ? Lines{"a.dll", "a.dll.kestpart"} : Lines{"a.dll"};
@@ -276,7 +274,7 @@ TEST_F(RunTest, CancelledConfirmationCleansUpAndLogsTheCancel) {
 
     CRecorderWindow window;
     window.AnswerCancel();
-    EXPECT_TRUE(RunInstall(window));
+    EXPECT_TRUE(RunInstall(window).scriptLoaded);
     ASSERT_EQ(window.Questions().size(), 1u);
     EXPECT_EQ(window.Questions()[0].groupName, "Main");
     EXPECT_EQ(window.Questions()[0].proposed, Dest("One") + "\\");
@@ -305,7 +303,7 @@ TEST_F(RunTest, ConfirmedPathChosenByTheUserIsUsed) {
 
     CRecorderWindow window;
     window.AnswerOk(Dest("Chosen\\Deep") + "\\");
-    EXPECT_TRUE(RunInstall(window));
+    EXPECT_TRUE(RunInstall(window).scriptLoaded);
     EXPECT_EQ(window.FinishedCodes(), std::vector<int>{SETUP_RESULT_SUCCESS});
     EXPECT_EQ(DestFile("Chosen\\Deep\\a.dll"), "data of a.dll");
     EXPECT_EQ(FilesIn("dest"), Lines{"Chosen"});
@@ -330,7 +328,7 @@ TEST_F(RunTest, FailedFirstGroupSkipsTheSecondButDeletesAllSources) {
     WriteScript({first, second});
 
     CRecorderWindow window;
-    EXPECT_TRUE(RunInstall(window));
+    EXPECT_TRUE(RunInstall(window).scriptLoaded);
     EXPECT_EQ(window.FinishedCodes(),
               (std::vector<int>{SETUP_RESULT_ERROR_REPORTED, SETUP_RESULT_GROUP_FAILED}));
     EXPECT_EQ(window.LogText().find("Second"), std::string::npos);
@@ -345,7 +343,7 @@ TEST_F(RunTest, UnknownRootNameWritesNoStampAndSucceeds) {
     WriteScript({OneGroup(Dest("Prog"), {"a.dll"}, "hkey_current_user\\" + reg.SubKey("Stamp"))});
 
     CRecorderWindow window;
-    EXPECT_TRUE(RunInstall(window));
+    EXPECT_TRUE(RunInstall(window).scriptLoaded);
     EXPECT_EQ(window.FinishedCodes(), std::vector<int>{SETUP_RESULT_SUCCESS});
     EXPECT_FALSE(reg.KeyExists("Stamp"));
     EXPECT_EQ(DestFile("Prog\\a.dll"), "data of a.dll");
@@ -365,7 +363,7 @@ TEST_F(RunTest, SecondGroupWithTheSameStampOverwritesIt) {
     WriteScript({first, second});
 
     CRecorderWindow window;
-    EXPECT_TRUE(RunInstall(window));
+    EXPECT_TRUE(RunInstall(window).scriptLoaded);
     EXPECT_EQ(window.FinishedCodes(), std::vector<int>{SETUP_RESULT_SUCCESS});
     ExpectStamp(reg, "Stamp", "LastUpdate");
     EXPECT_TRUE(FilesIn("setup").empty());
@@ -380,7 +378,7 @@ TEST_F(RunTest, StopRequestEndsTheRunBetweenFilesAsACancel) {
 
     CRecorderWindow window;
     window.StopAfterFiles(1);
-    EXPECT_TRUE(RunInstall(window));
+    EXPECT_TRUE(RunInstall(window).scriptLoaded);
     EXPECT_EQ(window.TaskLines().back(), "Finished moving file a.dll\r\n");
     EXPECT_EQ(window.FinishedCodes(), std::vector<int>{SETUP_RESULT_CANCELLED});
     EXPECT_TRUE(FilesIn("dest").empty());
@@ -406,7 +404,7 @@ TEST_F(RunTest, StopInsideALargeFileCancelsItsCopyAndPutsTheGroupBack) {
 
         CRecorderWindow window;
         window.StopAfterBytes(1u << 20);  // inside big.bin, after a.dll
-        EXPECT_TRUE(RunInstall(window));
+        EXPECT_TRUE(RunInstall(window).scriptLoaded);
         EXPECT_EQ(window.FinishedCodes(), std::vector<int>{SETUP_RESULT_CANCELLED});
         EXPECT_EQ(window.TaskLines().back(), "Moving file big.bin\r\n");
         EXPECT_TRUE(window.Boxes().empty());
@@ -441,7 +439,7 @@ TEST_F(RunTest, StopAfterAGroupsLastFileEndsTheRunBeforeTheNextGroup) {
 
     CRecorderWindow window;
     window.StopAfterFiles(1);
-    EXPECT_TRUE(RunInstall(window));
+    EXPECT_TRUE(RunInstall(window).scriptLoaded);
     EXPECT_EQ(window.FinishedCodes(), std::vector<int>{SETUP_RESULT_CANCELLED});
     EXPECT_EQ(window.TaskLines().back(), "Finished moving file a.dll\r\n");
     EXPECT_TRUE(FilesIn("dest").empty());
@@ -456,7 +454,7 @@ TEST_F(RunTest, StampThatCannotBeWrittenIsNotedOnly) {
     WriteScript({OneGroup(Dest("Prog"), {"a.dll"}, "HKEY_NOWHERE\\Vendor")});
 
     CRecorderWindow window;
-    EXPECT_TRUE(RunInstall(window));
+    EXPECT_TRUE(RunInstall(window).scriptLoaded);
     EXPECT_EQ(window.FinishedCodes(), std::vector<int>{SETUP_RESULT_SUCCESS});
     ASSERT_EQ(window.Notes().size(), 1u);
     EXPECT_EQ(window.Notes()[0],
@@ -500,7 +498,7 @@ TEST_F(RunTest, FailedReplaceKeepsTheOldTarget) {
     CFailingMoveFiles files;
     CScopedPlatform use(&files, nullptr, nullptr);
     CRecorderWindow window;
-    EXPECT_TRUE(RunInstall(window));
+    EXPECT_TRUE(RunInstall(window).scriptLoaded);
     const std::string text = "moving file a.dll : " + System().ErrorText(kErrorAccessDenied);
     EXPECT_EQ(window.Boxes(), Lines{"Error " + text});
     EXPECT_EQ(DestFile("Prog\\a.dll"), "old");
@@ -578,7 +576,7 @@ TEST_F(RunTest, EveryCopyIsMadeAsideAndRenamedIntoPlace) {
         if (row.targetAppears) files.appearingTarget = tmp.Win("other");
         CScopedPlatform use(&files, nullptr, nullptr);
         CRecorderWindow window;
-        EXPECT_TRUE(RunInstall(window));
+        EXPECT_TRUE(RunInstall(window).scriptLoaded);
         EXPECT_EQ(window.FinishedCodes(), std::vector<int>{SETUP_RESULT_SUCCESS});
         EXPECT_EQ(files.calls, row.calls);
         EXPECT_EQ(DestFile("Prog\\a.dll"), "new");
@@ -617,7 +615,7 @@ TEST_F(RunTest, TheStampFollowsTheCommit) {
     });
     CScopedPlatform use(nullptr, &registry, nullptr);
     CRecorderWindow window;
-    EXPECT_TRUE(RunInstall(window));
+    EXPECT_TRUE(RunInstall(window).scriptLoaded);
     EXPECT_EQ(stamps, 1);
     ExpectStamp(reg, "Stamp", "LastUpdate");
 }
@@ -763,7 +761,7 @@ TEST_F(RunTest, TargetInUseIsRetriedAskedAboutOrReplacedAtRestart) {
         CScopedPlatform use(&files, nullptr, nullptr);
         CRecorderWindow window;
         for (Answer answer : row.answers) window.AnswerFileInUse(answer);
-        EXPECT_TRUE(RunInstall(window));
+        EXPECT_TRUE(RunInstall(window).scriptLoaded);
 
         EXPECT_EQ(window.FinishedCodes(), row.finished);
         EXPECT_EQ(window.Posts().back().restartNeeded, row.restartNeeded);
@@ -786,8 +784,8 @@ TEST_F(RunTest, TargetInUseIsRetriedAskedAboutOrReplacedAtRestart) {
         const bool succeeded = row.finished.back() == SETUP_RESULT_SUCCESS;
         EXPECT_EQ(reg.KeyExists(stampKey), succeeded);
         if (row.restartNeeded) {
-            // The copy waits as t1 in the run's own folder's first layout sub-folder (which a fake restart list does not
-            // keep: the folder is then gone after the group).
+            // The copy waits as t1 in the run's own folder's first layout sub-folder (which a fake
+            // restart list does not keep: the folder is then gone after the group).
             ASSERT_EQ(files.scheduled.size(), 1u);
             EXPECT_NE(files.scheduled[0].find("\\~kst"), std::string::npos);
             EXPECT_NE(files.scheduled[0].find("\\t1 -> " + target), std::string::npos);
@@ -872,7 +870,7 @@ TEST_F(RunTest, DestinationInTheSetupFolderKeepsEveryInstalledFile) {
         WriteScript({OneGroup(row.destination, row.files, reg.KeyPath("Stamp"))});
 
         CRecorderWindow window;
-        EXPECT_TRUE(RunInstall(window));
+        EXPECT_TRUE(RunInstall(window).scriptLoaded);
         EXPECT_EQ(window.FinishedCodes(), std::vector<int>{SETUP_RESULT_SUCCESS});
         Lines after;
         for (const auto& entry :
@@ -930,7 +928,7 @@ TEST_F(RunTest, AMarkerThatCouldNotBeWrittenIsNotLeftForTheNextStart) {
     CCutShortMarkerFiles files;
     CScopedPlatform use(&files, nullptr, nullptr);
     CRecorderWindow window;
-    EXPECT_TRUE(RunInstall(window));
+    EXPECT_TRUE(RunInstall(window).scriptLoaded);
     EXPECT_EQ(window.FinishedCodes(), std::vector<int>{SETUP_RESULT_SUCCESS});
     EXPECT_FALSE(files.markerWhileDeleting);
     EXPECT_TRUE(FilesIn("setup").empty());

@@ -1,6 +1,8 @@
 // The check before a run: what it reports for each file, destination and stamp, the result it
 // predicts, and that it writes nothing. Files in use and refused folders come from a file system
 // that fails chosen probes (no share modes natively); the rest is the real disk and registry.
+#include "run/run_plan.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,7 +13,6 @@
 
 #include "app/switch_decorators.h"
 #include "run/destination_resolution.h"
-#include "run/install_plan.h"
 #include "run_fixture.h"
 #include "support/recorder_window.h"
 
@@ -94,9 +95,8 @@ class RunPlanTest : public run_test::RunTest {
     RunPlanTest() : m_scope(&files, nullptr, nullptr) {}
 
     // The plan as an unattended run with these switches would make it.
-    CInstallPlan Plan(std::optional<std::string> dir = std::nullopt) {
-        CSwitchAnswers answers(nullptr, std::move(dir), true);
-        return PlanInstall(answers);
+    CRunPlan Plan(std::optional<std::string> dir = std::nullopt) {
+        return PlanRun(LoadSetupScript(), {std::move(dir), std::nullopt});
     }
 
     // A group into dest\<below> with its stamp under the test's key.
@@ -157,7 +157,7 @@ TEST_F(RunPlanTest, TellsEachFilesSourceAndTarget) {
     WriteScript(
         {Group("Main", "Prog", std::vector<std::string>(std::begin(names), std::end(names)))});
 
-    const CInstallPlan plan = Plan();
+    const CRunPlan plan = Plan();
     ASSERT_TRUE(plan.scriptLoaded);
     ASSERT_EQ(plan.groups.size(), 1u);
     const CPlannedGroup& group = plan.groups[0];
@@ -253,7 +253,7 @@ TEST_F(RunPlanTest, AsksFileIdentitiesOnlyWhereATargetsFolderIsTheSources) {
         WriteScript({group});
         files.identitiesAsked.clear();
 
-        const CInstallPlan plan = Plan();
+        const CRunPlan plan = Plan();
         ASSERT_EQ(plan.groups.size(), 1u);
         ASSERT_EQ(plan.groups[0].files.size(), 2u);
         EXPECT_EQ(plan.groups[0].files[0].target, row.a) << plan.groups[0].files[0].targetReason;
@@ -281,7 +281,7 @@ TEST_F(RunPlanTest, PlansTheLevelsOfEachDestination) {
                  Group("Blocked", "file.txt\\Sub", {}), Group("Locked", "Locked\\Sub", {}),
                  missingDrive});
 
-    const CInstallPlan plan = Plan();
+    const CRunPlan plan = Plan();
     ASSERT_EQ(plan.groups.size(), 5u);
     EXPECT_TRUE(plan.groups[0].destinationUsable);
     EXPECT_EQ(plan.groups[0].levels,
@@ -316,7 +316,7 @@ TEST_F(RunPlanTest, ResolvesRegistryLocationsAsTheRunDoes) {
     WriteScript({RelativeGroup("Found", "App", "Data\\Sub", {}), noValue,
                  RelativeGroup("NoFolder", "Gone", "Data\\Sub", {})});
 
-    const CInstallPlan plan = Plan();
+    const CRunPlan plan = Plan();
     ASSERT_EQ(plan.groups.size(), 3u);
     EXPECT_TRUE(plan.groups[0].destinationUsable);
     EXPECT_EQ(plan.groups[0].destination, Dest("App\\Data\\Sub\\"));
@@ -339,7 +339,7 @@ TEST_F(RunPlanTest, AnswersTheDestinationQuestionAsAnUnattendedRun) {
     asking.confirm = true;
     WriteScript({asking, Group("Again", "Chosen", {"a.dll"})});
 
-    CInstallPlan plan = Plan();
+    CRunPlan plan = Plan();
     EXPECT_EQ(plan.groups[0].destination, Dest("Proposed\\"));
     plan = Plan(Dest("Chosen"));
     ASSERT_EQ(plan.groups.size(), 2u);
@@ -381,7 +381,7 @@ TEST_F(RunPlanTest, PredictsTheResultInTheRunsOrder) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         WriteScript(row.groups);
-        const CInstallPlan plan = Plan();
+        const CRunPlan plan = Plan();
         EXPECT_EQ(plan.outcome, row.outcome);
         EXPECT_EQ(plan.why, row.why);
     }
@@ -394,7 +394,7 @@ TEST_F(RunPlanTest, NamesTheSetupFilesThatTheCleanUpCouldNotDelete) {
     files.Fail("a.dll", CAccessProbe::ReplaceTarget, kAccessDenied);
     files.Fail("Setup.qsx", CAccessProbe::ReplaceTarget, kSharingViolation);
     WriteScript({Group("A", "Prog", {"a.dll", "kept.dll", "none.dll"})});
-    const CInstallPlan plan = Plan();
+    const CRunPlan plan = Plan();
     ASSERT_EQ(plan.setupFilesLeft.size(), 2u);
     EXPECT_EQ(plan.setupFilesLeft[0].name, "a.dll");
     EXPECT_EQ(plan.setupFilesLeft[0].reason, SystemErrorText(kAccessDenied));
@@ -415,7 +415,7 @@ TEST_F(RunPlanTest, AFileInUseIsBlockedWhereNoReplacementAtRestartMayBeRegistere
     files.Fail(Dest("Prog\\busy.dll"), CAccessProbe::ReplaceTarget, kSharingViolation);
     WriteScript({Group("A", "Prog", {"busy.dll"})});
 
-    const CInstallPlan plan = Plan();
+    const CRunPlan plan = Plan();
     const CPlannedFile& file = plan.groups[0].files[0];
     EXPECT_EQ(file.target, CPlannedTarget::Blocked);
     EXPECT_NE(file.targetReason.find("another program is using it"), std::string::npos);
@@ -432,7 +432,7 @@ TEST_F(RunPlanTest, TellsWhetherEachStampCanBeWritten) {
     noRoot.regKey = "HKEY_NOWHERE\\Software";
     WriteScript({existing, missing, noRoot});
 
-    const CInstallPlan plan = Plan();
+    const CRunPlan plan = Plan();
     ASSERT_EQ(plan.groups.size(), 3u);
     EXPECT_TRUE(plan.groups[0].stamp.writable);
     EXPECT_EQ(plan.groups[0].stamp.reason, "the key exists");
@@ -456,7 +456,7 @@ TEST_F(RunPlanTest, AStampKeyThatMayNotBeWrittenIsDenied) {
     below.regKey = reg.KeyPath("ReadOnly\\New");
     WriteScript({existing, below});
 
-    const CInstallPlan plan = Plan();
+    const CRunPlan plan = Plan();
     for (const CPlannedGroup& group : plan.groups) {
         SCOPED_TRACE(group.name);
         EXPECT_FALSE(group.stamp.writable);
@@ -469,7 +469,7 @@ TEST_F(RunPlanTest, ARefusedScriptIsTheResult) {
     std::string text = run_test::ScriptText("Builder", {Group("Main", "Prog", {"a.dll"})});
     text.replace(text.find("\tFILES\r\n"), 6, "\tFILEZ");
     ASSERT_TRUE(tmp.WriteFile("setup\\Setup.qsx", text));
-    const CInstallPlan plan = Plan();
+    const CRunPlan plan = Plan();
     EXPECT_FALSE(plan.scriptLoaded);
     EXPECT_TRUE(plan.groups.empty());
     EXPECT_EQ(plan.outcome, CPlanOutcome::Failure);
@@ -495,7 +495,7 @@ TEST_F(RunPlanTest, WritesNothing) {
     std::uint32_t type = 0;
     ASSERT_TRUE(reg.GetValue("App", "Path", &type, &location));
 
-    const CInstallPlan plan = Plan(Dest("Prog"));
+    const CRunPlan plan = Plan(Dest("Prog"));
     EXPECT_EQ(plan.groups.size(), 3u);
     EXPECT_EQ(plan.outcome, CPlanOutcome::Failure);
 
@@ -567,7 +567,7 @@ TEST_F(RunPlanTest, PlansEachSetupAsData) {
         group.regEntry = row.regEntry;
         WriteScript({group});
 
-        const CInstallPlan plan = Plan();
+        const CRunPlan plan = Plan();
         ASSERT_EQ(plan.groups.size(), 1u);
         const CPlannedGroup& planned = plan.groups[0];
         EXPECT_EQ(planned.destinationUsable, row.destinationUsable) << planned.destinationReason;
