@@ -58,7 +58,6 @@ class CProgressWindowState {
     void OnWorkerBox(bool open) { m_workerBoxOpen = open; }
     void OnWorkerEnded();
 
-    bool WorkerEnded() const { return m_workerEnded; }
     Taskbar TaskbarState() const;
 
   private:

@@ -10,13 +10,6 @@ namespace kest {
 // Sentinel of GetPath/LookupRegistryLocation: no usable directory.
 extern const char* const PATH_ERROR;
 
-// The directories behind a destination: `location` must exist already (empty when nothing
-// must), and every level of `path` is created.
-struct CDestinationDirectories {
-    std::string location;
-    std::string path;
-};
-
 // Which of the two kinds a destination is: CAbsolutePathDetails or CRelativePathDetails.
 enum class CDestKind {
     Absolute,  // a directory written in the script
@@ -30,11 +23,6 @@ class CDestPathDetails {
 
     virtual CDestKind Kind() const = 0;
 
-    // Checks the location and creates the missing levels of the destination.
-    virtual bool ValidatePath();
-    // What ValidatePath checks and creates, found without touching a directory; a check before
-    // a run looks at the same. False when the details give no usable directory.
-    virtual bool GetDirectories(CDestinationDirectories& directories) = 0;
     virtual std::string GetPath() = 0;
     virtual bool ConfirmPath() = 0;
 
@@ -54,7 +42,6 @@ class CAbsolutePathDetails : public CDestPathDetails {
 
     CDestKind Kind() const override { return CDestKind::Absolute; }
 
-    bool GetDirectories(CDestinationDirectories& directories) override;
     std::string GetPath() override;
     bool ConfirmPath() override { return m_confirmPath; }
     void SetConfirmPath(bool confirm) { m_confirmPath = confirm; }
@@ -69,7 +56,6 @@ class CRelativePathDetails : public CDestPathDetails {
 
     CDestKind Kind() const override { return CDestKind::Relative; }
 
-    bool GetDirectories(CDestinationDirectories& directories) override;
     std::string GetPath() override;
     bool ConfirmPath() override { return false; }
 
@@ -90,7 +76,5 @@ class CRelativePathDetails : public CDestPathDetails {
 // The levels of `path`: every prefix that ends in a backslash, from the left; none that ends at
 // the first character, and for a UNC path none up to its share (a server or share is never made).
 std::vector<std::string> DirectoryChainLevels(const std::string& path);
-// Creates, from the left, every level of `path` that is not a directory yet.
-bool CreateDirectoryChain(const std::string& path);
 
 }  // namespace kest

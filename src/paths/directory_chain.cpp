@@ -37,22 +37,4 @@ std::vector<std::string> DirectoryChainLevels(const std::string& path) {
     return levels;
 }
 
-bool CreateDirectoryChain(const std::string& path) {
-    IFileSystem& files = Files();
-    for (const std::string& level : DirectoryChainLevels(path)) {
-        // A level exists when it is a directory; an empty drive root is one, and a file
-        // standing in the way is not (creating the level then fails).
-        if (!files.IsDirectory(level) && !files.MakeDirectory(level)) {
-            // Another process may have made it meanwhile; the creation's error is kept.
-            ISystem& system = System();
-            const std::uint32_t error = system.LastError();
-            if (!files.IsDirectory(level)) {
-                system.SetLastErrorCode(error);
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
 }  // namespace kest

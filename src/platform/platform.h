@@ -49,8 +49,8 @@ constexpr std::uint32_t kFileNameTooLong = 206;      // ERROR_FILENAME_EXCED_RAN
 constexpr std::uint32_t kFileUserMapped = 1224;      // ERROR_USER_MAPPED_FILE
 constexpr std::uint32_t kFileCopyAborted = 1235;     // ERROR_REQUEST_ABORTED
 
-constexpr std::uint32_t kAttributeReadOnly = 0x1;  // FILE_ATTRIBUTE_READONLY
-constexpr std::uint32_t kAttributeNormal = 0x80;   // FILE_ATTRIBUTE_NORMAL
+constexpr std::uint32_t kAttributeReadOnly = 0x1;        // FILE_ATTRIBUTE_READONLY
+constexpr std::uint32_t kAttributeNormal = 0x80;         // FILE_ATTRIBUTE_NORMAL
 constexpr std::uint32_t kAttributeReparsePoint = 0x400;  // FILE_ATTRIBUTE_REPARSE_POINT
 
 // A creation that failed because the name is taken (CREATE_NEW, CopyFile's fail-if-exists).
@@ -147,7 +147,8 @@ struct CPathInfo {
 enum class CAccessProbe {
     ReadSource,      // a file to copy: GENERIC_READ, shared for reading
     ReplaceTarget,   // a file to replace: GENERIC_WRITE and DELETE (a read-only file: DELETE
-                     // alone, since its attribute is reset first), shared with everyone
+                     // alone, since its attribute is reset first), shared with nobody, so
+                     // that any program holding the file open fails it
     CreateInFolder,  // a directory to create files and directories in: FILE_ADD_FILE and
                      // FILE_ADD_SUBDIRECTORY
 };

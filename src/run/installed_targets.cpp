@@ -31,13 +31,6 @@ void CInstalledTargets::BeginGroup(const std::string& destination) {
     m_anyOverlaps = m_anyOverlaps || m_groupOverlaps;
 }
 
-bool CInstalledTargets::IsSameFile(const std::string& source, const std::string& target) const {
-    if (!m_groupOverlaps) return false;
-    CFileIdentity a;
-    CFileIdentity b;
-    return Identity(source, a) && Identity(target, b) && a == b;
-}
-
 bool CInstalledTargets::FolderOverlaps(const std::string& folder) {
     auto known = m_folderOverlaps.find(folder);
     if (known != m_folderOverlaps.end()) return known->second;

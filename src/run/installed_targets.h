@@ -22,8 +22,6 @@ class CInstalledTargets {
     // below it, or lies above it.
     void BeginGroup(const std::string& destination);
 
-    // True when `source` and `target` are one and the same file.
-    bool IsSameFile(const std::string& source, const std::string& target) const;
     // Records an installed target of the current group.
     void Add(const std::string& target);
     // Records a target that is its own source (left in place): always, however the folders on

@@ -53,37 +53,21 @@ class DestPathDetailsTest : public ::testing::Test {
     CTestRegistry m_reg;
 };
 
-TEST_F(DestPathDetailsTest, AbsoluteValidateCreatesTheDirectoryOrTheUsersChoice) {
-    CAbsolutePathDetails details(true, "");
-    details.SetSubDir(m_dir.Win("Script\\Dir"));
-    EXPECT_TRUE(details.ValidatePath());
-    EXPECT_TRUE(m_dir.IsDirectory("Script\\Dir"));
-
-    details.SetPath(m_dir.Win("Chosen\\Dir"));
-    EXPECT_TRUE(details.ValidatePath());
-    EXPECT_TRUE(m_dir.IsDirectory("Chosen\\Dir"));
-}
-
-// A destination must name one place: the current drive's root or a folder of the setup folder
-// is never one. Nothing is created for such a path.
-TEST_F(DestPathDetailsTest, AbsoluteValidateRefusesAPathThatIsNotFullyQualified) {
-    const char* const paths[] = {"",           "\\",           "Dir",         "Dir\\Sub",
-                                 ".",          "..\\Up",       "\\Rooted",    "C:Dir",
-                                 "\\\\server", "\\\\server\\", "\\\\?\\C:\\x"};
+// The user's choice comes before the script's folder, and either is shown as a folder.
+TEST_F(DestPathDetailsTest, AbsoluteGetPathIsTheUsersChoiceOrTheScriptsFolder) {
+    const char* const paths[] = {"",       "\\",       "Dir",   "Dir\\Sub",   ".",
+                                 "..\\Up", "\\Rooted", "C:Dir", "\\\\server", "D:\\x"};
     for (const char* path : paths) {
         SCOPED_TRACE(path);
         CAbsolutePathDetails details(false, "");
         details.SetSubDir(path);
-        EXPECT_EQ(details.GetPath(), CDirectoryPath(path).Text());  // shown to be confirmed
-        EXPECT_FALSE(details.ValidatePath());
+        EXPECT_EQ(details.GetPath(), CDirectoryPath(path).Text());
 
         CAbsolutePathDetails chosen(true, "");
         chosen.SetSubDir(m_dir.Win("Proposed"));
         chosen.SetPath(path);
-        EXPECT_FALSE(chosen.ValidatePath());
+        EXPECT_EQ(chosen.GetPath(), CDirectoryPath(path).Text());
     }
-    EXPECT_FALSE(m_dir.IsDirectory("Proposed"));
-    EXPECT_FALSE(std::filesystem::exists("Dir"));  // not made in the current directory
 }
 
 TEST_F(DestPathDetailsTest, RelativeGetPathIsTheLocationAndTheSubDir) {
@@ -104,39 +88,9 @@ TEST_F(DestPathDetailsTest, UsersChoiceComesFirstAndTheRegistryIsNotRead) {
     EXPECT_EQ(m_reg.KeysOpenedTotal(), opened);
 }
 
-TEST_F(DestPathDetailsTest, RelativeValidateCreatesOnlyTheLevelsBelowTheLocation) {
-    ASSERT_TRUE(m_dir.MakeDirectory("App"));
-    CRelativePathDetails details = Relative(m_dir.Win("App\\app.exe"), "Data\\Sub");
-    EXPECT_EQ(details.GetPath(), m_dir.Win("App\\Data\\Sub\\"));
-    EXPECT_TRUE(details.ValidatePath());
-    EXPECT_TRUE(m_dir.IsDirectory("App\\Data\\Sub"));
-    EXPECT_EQ(m_reg.OpenKeyCount(), 0);
-}
-
-TEST_F(DestPathDetailsTest, RelativeValidateFailsWhenTheLocationIsNoDirectory) {
-    ASSERT_TRUE(m_dir.WriteFile("IsAFile", "x"));
-    struct Row {
-        const char* what;
-        const char* location;  // below the temporary folder
-    };
-    const Row rows[] = {
-        {"missing location", "Missing\\app.exe"},
-        {"a file where the location should be", "IsAFile\\app.exe"},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.what);
-        CRelativePathDetails details = Relative(m_dir.Win(row.location), "Data");
-        EXPECT_NE(details.GetPath(), PATH_ERROR);
-        EXPECT_FALSE(details.ValidatePath());
-    }
-    EXPECT_FALSE(m_dir.IsDirectory("Missing"));
-    EXPECT_TRUE(m_dir.IsFile("IsAFile"));
-}
-
 TEST_F(DestPathDetailsTest, RelativeWithoutRegistryValueIsPathError) {
     CRelativePathDetails details(m_reg.KeyPath("Nothing"), "Path", "Data");
     EXPECT_EQ(details.GetPath(), PATH_ERROR);
-    EXPECT_FALSE(details.ValidatePath());
     EXPECT_EQ(m_reg.OpenKeyCount(), 0);
 }
 

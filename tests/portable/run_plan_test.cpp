@@ -583,4 +583,24 @@ TEST_F(RunPlanTest, PlansEachSetupAsData) {
     }
 }
 
+// A destination must name one place: the current drive's root or a folder of the setup folder is
+// never one. The plan refuses it, and the run fails the group without creating anything.
+TEST_F(RunPlanTest, ADestinationThatIsNotFullyQualifiedIsBlocked) {
+    WriteSource("a.dll");
+    for (const char* path :
+         {"\\", "Dir", "Dir\\Sub", "..\\Up", "\\Rooted", "C:Dir", "\\\\server"}) {
+        SCOPED_TRACE(path);
+        GroupSpec g = Group("Main", "", {"a.dll"});
+        g.subDir = path;
+        WriteScript({g});
+        const CRunPlan plan = Plan();
+        ASSERT_EQ(plan.groups.size(), 1u);
+        EXPECT_FALSE(plan.groups[0].destinationUsable);
+        EXPECT_EQ(plan.groups[0].destinationReason,
+                  "the destination is not a fully qualified folder");
+        EXPECT_EQ(plan.outcome, CPlanOutcome::Failure);
+    }
+    EXPECT_EQ(FilesIn("setup"), (std::vector<std::string>{"Setup.qsx", "a.dll"}));
+}
+
 }  // namespace kest
