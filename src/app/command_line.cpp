@@ -29,14 +29,6 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string Upper(const std::string& text) {
-    std::string upper = text;
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return upper;
-}
-
 }  // namespace
 
 std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
@@ -76,7 +68,7 @@ bool ParseCommandLine(const std::string& commandLine, CCommandLine& options, std
         }
         const std::size_t equals = arg.find('=');
         const std::string name =
-            Upper(arg.substr(1, equals == std::string::npos ? std::string::npos : equals - 1));
+            UpperAscii(arg.substr(1, equals == std::string::npos ? std::string::npos : equals - 1));
         const bool hasValue = equals != std::string::npos;
         const std::string value = hasValue ? arg.substr(equals + 1) : std::string();
 

@@ -38,34 +38,6 @@ std::string FolderOfFile(const std::string& path) {
     return ".";
 }
 
-const char* const kDeviceNames[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1",   "COM2",
-                                    "COM3", "COM4", "COM5", "COM6", "COM7",   "COM8",
-                                    "COM9", "LPT1", "LPT2", "LPT3", "LPT4",   "LPT5",
-                                    "LPT6", "LPT7", "LPT8", "LPT9", "CONIN$", "CONOUT$"};
-
-// ASCII letters in upper case; the bytes of a double-byte character stay as they are.
-std::string UpperAscii(const std::string& text) {
-    const CMbcsSearch search = CMbcsSearch::Active();
-    std::string upper = text;
-    for (std::size_t i = 0; i < upper.size(); ++i) {
-        if (search.IsLeadByte(static_cast<unsigned char>(upper[i]))) {
-            ++i;
-        } else if (upper[i] >= 'a' && upper[i] <= 'z') {
-            upper[i] = static_cast<char>(upper[i] - 'a' + 'A');
-        }
-    }
-    return upper;
-}
-
-bool IsReservedDeviceName(std::string name) {
-    name = UpperAscii(name);
-    if (!name.empty() && name.back() == ':') name.pop_back();
-    for (const char* device : kDeviceNames) {
-        if (name == device) return true;
-    }
-    return false;
-}
-
 // The last part of a path: after its last backslash or slash, or after a drive's colon.
 std::string LastPart(const std::string& path) {
     const std::string folder = FolderOfFile(path);

@@ -54,10 +54,9 @@ std::string NumberedLogName(const std::string& folder, const std::string& date, 
 // of `path` does not exist.
 bool IsInSetupFolder(const std::string& path);
 
-// True when `path` names a device, which takes the log as a sink, rather than a file: NUL, CON,
-// PRN, AUX, COM1 to COM9, LPT1 to LPT9, CONIN$ or CONOUT$ as the whole last part of the path (any
-// case, a colon after it allowed), or such a name or a pipe in the device namespace ("\\.\NUL",
-// "\\.\pipe\name").
+// True when `path` names a device, which takes the log as a sink, rather than a file: a device
+// name (IsReservedDeviceName: NUL, CON, "NUL.log", "con:", ...) as the last part of the path, or
+// such a name or a pipe in the device namespace ("\\.\NUL", "\\.\pipe\name").
 bool IsDeviceName(const std::string& path);
 
 // True when `a` and `b` name the same file: the identity of both when both exist; when neither

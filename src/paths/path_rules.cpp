@@ -4,20 +4,11 @@
 
 #include "platform/platform.h"
 #include "text/mbcs_search.h"
+#include "text/path_text.h"
 
 namespace kest {
 
 namespace {
-
-// CON, PRN, AUX, NUL, COM1-9 and LPT1-9 name devices in every folder, with any extension and
-// with trailing blanks.
-bool IsDeviceName(const std::string& level) {
-    std::string base = PathKey(level.substr(0, level.find('.')));
-    while (!base.empty() && base.back() == ' ') base.pop_back();
-    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
-    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
-           base[3] >= '1' && base[3] <= '9';
-}
 
 // Splits `text` at its backslashes (double-byte characters are one unit).
 std::vector<std::string> Levels(const std::string& text) {
@@ -50,7 +41,7 @@ CPathProblem LevelProblem(const std::string& level) {
     if (level.size() > kMaxNameLength) {
         problem.error = kFileNameTooLong;
         problem.reason = "the name " + level.substr(0, 40) + "... is longer than 255 characters";
-    } else if (IsDeviceName(level)) {
+    } else if (IsReservedDeviceName(level)) {
         problem.error = kFileInvalidName;
         problem.reason = level + " is the name of a device, not of a folder or file";
     }
@@ -59,20 +50,7 @@ CPathProblem LevelProblem(const std::string& level) {
 
 }  // namespace
 
-std::string PathKey(const std::string& path) {
-    // Only single-byte letters: a trail byte of a double-byte character is never changed.
-    const CMbcsSearch search = CMbcsSearch::Active();
-    std::string key = path;
-    for (std::size_t i = 0; i < key.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(key[i]);
-        if (search.IsLeadByte(c)) {
-            ++i;
-        } else if (c >= 'a' && c <= 'z') {
-            key[i] = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return key;
-}
+std::string PathKey(const std::string& path) { return UpperAscii(path); }
 
 std::string ResolveDirectory(const std::string& directory, CPathProblem& problem) {
     problem = CPathProblem();

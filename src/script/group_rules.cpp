@@ -29,8 +29,7 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // The root name that `rootName` most likely stands for.
 std::string RootHint(const std::string& rootName) {
-    std::string upper = rootName;
-    for (char& c : upper) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    const std::string upper = UpperAscii(rootName);
     for (const CAbbreviation& abbreviation : kAbbreviations) {
         if (upper == abbreviation.shortName) return std::string(abbreviation.rootName);
     }

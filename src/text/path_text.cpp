@@ -48,4 +48,29 @@ bool IsFullyQualifiedPath(const std::string& path) {
     return shareEnd > serverEnd + 1;
 }
 
+std::string UpperAscii(const std::string& text) {
+    const CMbcsSearch search = CMbcsSearch::Active();
+    std::string upper = text;
+    for (std::size_t i = 0; i < upper.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(upper[i]);
+        if (search.IsLeadByte(c)) {
+            ++i;
+        } else if (c >= 'a' && c <= 'z') {
+            upper[i] = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return upper;
+}
+
+bool IsReservedDeviceName(const std::string& name) {
+    std::string base = UpperAscii(name.substr(0, name.find_first_of(".:")));
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    for (const char* device : kDevices) {
+        if (base == device) return true;
+    }
+    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
+           base[3] >= '1' && base[3] <= '9';
+}
+
 }  // namespace kest

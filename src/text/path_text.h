@@ -20,4 +20,14 @@ std::string BaseNameOfPath(const std::string& path);
 // ("\\?\", "\\.\") are not.
 bool IsFullyQualifiedPath(const std::string& path);
 
+// ASCII letters in upper case, as Windows compares names and keywords without regard to case;
+// the bytes of a double-byte character stay as they are.
+std::string UpperAscii(const std::string& text);
+
+// True when `name` (one level of a path, or a file name) names a device in every folder, as
+// Windows treats it: CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, CONIN$ or CONOUT$, in any
+// case, with any extension or a colon after it, and with trailing blanks ("NUL.log", "con:",
+// "LPT1 .txt").
+bool IsReservedDeviceName(const std::string& name);
+
 }  // namespace kest

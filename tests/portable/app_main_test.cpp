@@ -481,7 +481,11 @@ TEST(LogFileNames, DevicesAreKnownByName) {
         {"\\\\.\\pipe\\logs", true},
         {"COM3", true},
         {"CONOUT$", true},
-        {"NUL.log", false},
+        // As Windows treats them: a device with any extension, in any folder.
+        {"NUL.log", true},
+        {"C:\\Logs\\Con.txt", true},
+        {"LPT1 .txt", true},
+        {"\\\\.\\nul.log", true},
         {"nullog", false},
         {"C:\\NUL\\a.log", false},
         {"\\\\.\\C:\\a.log", false},
