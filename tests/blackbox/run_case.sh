@@ -33,6 +33,16 @@ expect_stamp() {
 expect_no_stamp() { [ -z "$(reg_get "$1" "$2")" ] || fail "stamp $1\\$2 should not exist"; }
 # Log lines as the program writes them: each ended with CR LF.
 crlf() { printf '%s\r\n' "$@"; }
+# The build's version as kest_version.h gives it (KEST_VERSION_HEADER, set by the test): the
+# banner and the event show the numbers, the log head the numbers and the commit.
+version_define() { sed -n "s/^#define $1 \"\(.*\)\"\$/\1/p" "$KEST_VERSION_HEADER"; }
+version=$(version_define KEST_VERSION_TEXT)
+version_display=$(version_define KEST_VERSION_DISPLAY)
+[ -n "$version" ] && [ -n "$version_display" ] || {
+    echo "FAIL: no version in KEST_VERSION_HEADER [${KEST_VERSION_HEADER:-}]" >&2
+    exit 1
+}
+regex_quote() { sed 's/[][.^$*+?(){}|\\/]/\\&/g' <<<"$1"; }
 # A log starts with five "! " lines about the run and ends with the exit code's line; log_body
 # is what lies between them, as written.
 log_head_lines=5
@@ -41,7 +51,8 @@ log_body() { sed -e "1,${log_head_lines}{/^! /d}" -e '${/^! Exit code /d}' "$log
 # gives the exit code `rc` with its meaning.
 expect_log_frame() {
     local head last nl=$'\n'
-    local pattern="^! KestUnpack 1\.0\.0\.1 log, started [0-9]{4}-[0-9]{2}-[0-9]{2} "
+    local pattern="^! KestUnpack $(regex_quote "$version_display") log, started "
+    pattern+="[0-9]{4}-[0-9]{2}-[0-9]{2} "
     pattern+="[0-9]{2}:[0-9]{2}:[0-9]{2} \(local time\)${nl}"
     pattern+="! Command line: [^${nl}]*KestUnpack\.exe\"? [^${nl}]+${nl}"
     pattern+="! Account: [^${nl}]+${nl}! Setup folder: ([^${nl}]+)${nl}! System: Windows [0-9.]+\$"
@@ -159,7 +170,7 @@ wine_quiet reg delete "$regkey" /f >/dev/null || true
 # Each case counts its own restart replacements. A case before it may have left one in the
 # shared prefix (a kept file that another run held past the commit's tries, on a loaded machine).
 wine_quiet reg delete "$pending_key" /v PendingFileRenameOperations /f >/dev/null || true
-banner="KestUnpack 1.0.0.1 - parsing setup file"
+banner="KestUnpack $version - parsing setup file"
 unattended=(/VERYSILENT /SUPPRESSMSGBOXES "/LOG=$(winpath "$log")")
 
 case $case_name in
@@ -1149,7 +1160,7 @@ event-log)
     # Wine's trace doubles each backslash and writes CR LF as \r\n.
     setup_text=$(winpath "$setup")
     setup_text=${setup_text//\\/\\\\}
-    expected='L"KestUnpack 1.0.0.1: Exit code 0: the installation succeeded.\r\nSetup folder: '
+    expected='L"KestUnpack '"$version"': Exit code 0: the installation succeeded.\r\nSetup folder: '
     expected+="$setup_text"'\\\r\nScript created by: Blackbox\r\nLog: '
     grep -aF "trace:eventlog:ReportEventW $expected" "$root/trace.txt" >/dev/null || {
         fail "event text"

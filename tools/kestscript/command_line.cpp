@@ -56,7 +56,7 @@ const char* const KESTSCRIPT_HELP = KESTSCRIPT_SYNOPSIS
     "                 (double-byte), or 874, 1250 to 1258, 65001 (single-byte).\n"
     "                 Default: the system's code page (1252 outside Windows).\n"
     "  --help         Show this text.\n"
-    "  --version      Show the version.\n"
+    "  --version      Show the version and the commit it was built from.\n"
     "\n"
     "Diagnostics read FILE:LINE:COLUMN: error: TEXT (or warning:). Exit codes: 0 accepted,\n"
     "1 rejected (or not canonical, or a package problem), 2 a file cannot be read or\n"
