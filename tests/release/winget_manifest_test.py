@@ -117,7 +117,7 @@ def check_the_schemas_bite(validator_of, folder):
          lambda m: m["Installers"][0].update(InstallerSha256="<SHA-256 of the zip>")),
         ("an unknown return response",
          lambda m: m["ExpectedReturnCodes"][0].update(ReturnResponse="retryLater")),
-        ("an unknown key", lambda m: m.update(InstallerArguments="/VERYSILENT")),
+        ("an installer type that winget does not know", lambda m: m.update(InstallerType="setup")),
     ]
     for what, change in cases:
         broken = copy.deepcopy(good)
