@@ -42,7 +42,7 @@ version_display=$(version_define KEST_VERSION_DISPLAY)
     echo "FAIL: no version in KEST_VERSION_HEADER [${KEST_VERSION_HEADER:-}]" >&2
     exit 1
 }
-regex_quote() { sed 's/[][.^$*+?(){}|\\/]/\\&/g' <<<"$1"; }
+regex_quote() { sed 's#[][\\.^$*+?(){}|]#\\&#g' <<<"$1"; }
 # A log starts with five "! " lines about the run and ends with the exit code's line; log_body
 # is what lies between them, as written.
 log_head_lines=5
