@@ -63,7 +63,7 @@ if [ "$rc" -ne 0 ] || [ ! -f "$signed" ]; then
     echo "FAIL: the signed release did not complete (exit code $rc)" >&2
     exit 1
 fi
-grep -q '^release: done, signed:' "$work/release.log" || fail "the release does not say it is signed"
+grep -q '^release: done, signed, version ' "$work/release.log" || fail "the release does not say it is signed"
 (cd "$dist" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match the files"
 [ "$(cut -d' ' -f3 "$dist/SHA256SUMS" | paste -sd' ')" == "x64/KestUnpack.exe x64/kestscript.exe" ] ||
     fail "SHA256SUMS should list x64/KestUnpack.exe and x64/kestscript.exe: $(cat "$dist/SHA256SUMS")"
