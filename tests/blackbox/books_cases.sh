@@ -278,6 +278,7 @@ books-killed-new-files)
         if [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; then kills=$((kills + 1)); fi
         wait "$runner" || true
         check_targets "kill at $moment"
+        left="$fresh new, $(private_folders_in "$dest/Prog") private folder(s) left"
         if [ $((round % 2)) -eq 0 ]; then
             cp -r "$root/other" "$root/other-setup"
             rc=$("$wine_run" "$probe" "$(winpath "$root/other-setup")" "$(winpath "$exe")" \
@@ -292,7 +293,7 @@ books-killed-new-files)
         expect_eq "kill at $moment: new targets after the retry" "$fresh" "$count"
         expect_eq "kill at $moment: private folders" "$(private_folders_in "$dest/Prog")" 0
         if [ $((round % 2)) -eq 0 ]; then expect_file "$dest/Prog/other.dll" "other"; fi
-        echo "kill at $moment: $fresh of $count new after the retry"
+        echo "kill at $moment: after the kill $left; $fresh of $count new after the retry"
     done
     [ "$kills" -ge 8 ] || fail "only $kills of $round kills landed before their run ended"
     ;;
