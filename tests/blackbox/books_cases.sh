@@ -3,21 +3,6 @@
 # a group is open, an undo that cannot finish, a restart between a kill and the recovery, a full
 # disk, and kills in groups that add files and folders.
 
-# Holds FILE open as another program would, under the name TAG, for MS milliseconds at most.
-declare -A holders
-hold_as() {
-    local tag=$1 file=$2 ms=$3 waited=0
-    rm -f "$root/held-$tag" "$root/release-$tag"
-    "$wine_run" "$holder" "$(winpath "$file")" "$(winpath "$root/held-$tag")" \
-        "$(winpath "$root/release-$tag")" "$ms" </dev/null >/dev/null 2>&1 &
-    holders[$tag]=$!
-    while [ ! -f "$root/held-$tag" ] && [ $waited -lt 300 ]; do sleep 0.1; waited=$((waited + 1)); done
-    [ -f "$root/held-$tag" ] || fail "the holder $tag did not open $file"
-}
-release_as() {
-    touch "$root/release-$1"
-    wait "${holders[$1]}" || true
-}
 # Starts the program in the background on setup folder $1 with its log $2; sets `runner`.
 start_kest() {
     "$wine_run" "$probe" "$(winpath "$1")" "$(winpath "$exe")" /VERYSILENT /SUPPRESSMSGBOXES \

@@ -110,19 +110,23 @@ parse_error_lines=("Error parsing setup file"
 # Another program holding a file open: hold FILE MILLISECONDS starts it in the background and
 # returns once it has the file; release lets go of it at once.
 pending_key='HKLM\System\CurrentControlSet\Control\Session Manager'
-hold() {
-    rm -f "$root/held" "$root/release"
-    "$wine_run" "$holder" "$(winpath "$1")" "$(winpath "$root/held")" \
-        "$(winpath "$root/release")" "$2" </dev/null >/dev/null 2>&1 &
-    holder_pid=$!
-    local waited=0
-    while [ ! -f "$root/held" ] && [ $waited -lt 300 ]; do sleep 0.1; waited=$((waited + 1)); done
-    [ -f "$root/held" ] || fail "the holder did not open $1"
+# hold_as TAG FILE MS does the same under the name TAG, for cases that hold several files.
+declare -A holders
+hold_as() {
+    local tag=$1 file=$2 ms=$3 waited=0
+    rm -f "$root/held-$tag" "$root/release-$tag"
+    "$wine_run" "$holder" "$(winpath "$file")" "$(winpath "$root/held-$tag")" \
+        "$(winpath "$root/release-$tag")" "$ms" </dev/null >/dev/null 2>&1 &
+    holders[$tag]=$!
+    while [ ! -f "$root/held-$tag" ] && [ $waited -lt 300 ]; do sleep 0.1; waited=$((waited + 1)); done
+    [ -f "$root/held-$tag" ] || fail "the holder $tag did not open $file"
 }
-release() {
-    touch "$root/release"
-    wait "$holder_pid" || true
+release_as() {
+    touch "$root/release-$1"
+    wait "${holders[$1]}" || true
 }
+hold() { hold_as main "$1" "$2"; }
+release() { release_as main; }
 pending_renames() {
     wine_quiet reg query "$pending_key" /v PendingFileRenameOperations 2>/dev/null |
         grep -c PendingFileRenameOperations || true
