@@ -76,6 +76,7 @@ class CGroupInstaller {
             RecoverLeftover(leftover, m_state.pending, problems);
         }
         NoteProblems(problems);
+        NoteProblems(m_state.pending.TakeNotes());
         std::uint32_t error = 0;
         if (m_transaction.Open(m_plan.destination, m_plan.levels, error)) return true;
         m_window.reports.Note("The destination " + m_plan.destination +
@@ -106,6 +107,7 @@ class CGroupInstaller {
         std::vector<std::string> problems;
         m_transaction.Commit(problems);
         NoteProblems(problems);
+        NoteProblems(m_state.pending.TakeNotes());
         if (m_restartNeeded) m_state.restartNeeded = true;
     }
 
@@ -114,6 +116,7 @@ class CGroupInstaller {
         m_transaction.Undo(problems);
         m_window.reports.Note("The files of group " + m_plan.name + " were put back as they were.");
         NoteProblems(problems);
+        NoteProblems(m_state.pending.TakeNotes());
         return result;
     }
 
@@ -126,6 +129,10 @@ class CGroupInstaller {
             return true;
         }
         if (file.source != CPlannedSource::Present || file.target == CPlannedTarget::Blocked) {
+            if (file.source == CPlannedSource::Present) {
+                m_window.reports.Note(file.targetPath +
+                                      " cannot be replaced: " + file.targetReason + ".");
+            }
             error = file.error ? file.error : kFileAccessDenied;
             return false;
         }
@@ -148,7 +155,10 @@ class CGroupInstaller {
             // The group then fails as for any file that cannot be replaced.
             if (answer == CFileInUseAnswer::Cancel) return false;
             if (answer == CFileInUseAnswer::ReplaceAtRestart) {
-                if (!m_transaction.PlaceAtRestart(temp, file.targetPath, error)) return false;
+                if (!m_transaction.PlaceAtRestart(temp, file.targetPath, error)) {
+                    NoteProblems(m_state.pending.TakeNotes());
+                    return false;
+                }
                 const std::string text =
                     "scheduling " + file.targetPath + " to be replaced when Windows restarts";
                 PostTaskBegin(m_window.reports, text);
