@@ -148,6 +148,7 @@ class RunTest : public ::testing::Test {
 class CBusyTargetFiles : public test::CForwardingFiles {
   public:
     bool MoveReplace(const std::string& from, const std::string& to) override {
+        if (to == "~kstclean") return m_real.MoveReplace(from, to);  // the clean-up marker's
         ++moveTries;
         if (busyTries < 0 || moveTries <= busyTries) {
             System().SetLastErrorCode(busyError);
