@@ -127,6 +127,40 @@ bool AnyIs(const std::vector<CPendingKey>& keys, const CPendingKey& key) {
     return false;
 }
 
+bool IsAscii(const std::u16string& text) {
+    for (char16_t c : text) {
+        if (c >= 0x80) return false;
+    }
+    return true;
+}
+
+// The last level of a key's text.
+std::u16string FinalName(const std::u16string& text) {
+    const std::size_t backslash = text.rfind(u'\\');
+    return backslash == std::u16string::npos ? text : text.substr(backslash + 1);
+}
+
+// The targets that may be one of the files `names` (final names, upper case): those of the same
+// name, and those spelled with a short name, which only their keys can tell. A target's key costs
+// opens of the file; a group may have thousands.
+std::set<std::string> TargetsNamed(const std::set<std::string>& targets,
+                                   const std::set<std::u16string>& names) {
+    std::set<std::string> named;
+    for (const std::string& target : targets) {
+        const std::size_t backslash = target.rfind('\\');
+        const std::string name =
+            backslash == std::string::npos ? target : target.substr(backslash + 1);
+        std::u16string wide;
+        if (name.find('~') != std::string::npos || !System().AnsiToWide(name, wide)) {
+            named.insert(target);
+            continue;
+        }
+        for (char16_t& c : wide) c = c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 0x20) : c;
+        if (names.count(wide) || !IsAscii(wide)) named.insert(target);
+    }
+    return named;
+}
+
 std::string AnsiOrMarked(const std::u16string& entryText) {
     std::string path;
     if (EntryPathInAnsi(entryText, path)) return path;
@@ -299,13 +333,19 @@ bool CPendingRenames::Overtake(const std::set<std::string>& targets,
             std::vector<CPendingEntry> kept;
             // Which target each replacing entry names, in list order (-1: none of ours).
             std::vector<int> hits(entries.size(), -1);
+            std::vector<CPendingKey> toKeys(entries.size());
+            std::set<std::u16string> names;
             for (std::size_t i = 0; i < entries.size(); ++i) {
-                const CPendingEntry& entry = entries[i];
-                if (entry.to.empty()) continue;
-                if (targetKeys.empty()) targetKeys = KeysOf(targets);
-                const CPendingKey to = PendingKeyOfEntry(entry.to);
+                if (entries[i].to.empty()) continue;
+                toKeys[i] = PendingKeyOfEntry(entries[i].to);
+                names.insert(FinalName(toKeys[i].text));
+            }
+            if (names.empty()) return false;
+            if (targetKeys.empty()) targetKeys = KeysOf(TargetsNamed(targets, names));
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                if (entries[i].to.empty()) continue;
                 for (std::size_t t = 0; t < targetKeys.size() && hits[i] < 0; ++t) {
-                    if (SameFile(targetKeys[t], to)) hits[i] = static_cast<int>(t);
+                    if (SameFile(targetKeys[t], toKeys[i])) hits[i] = static_cast<int>(t);
                 }
             }
             for (std::size_t i = 0; i < entries.size(); ++i) {
