@@ -304,8 +304,15 @@ class CMeddlingRegistry : public test::CCountingRegistry {
                  u"!\\??\\C:\\other\\x.dll"});
             std::vector<CPendingEntry> now = base;
             now.insert(now.end(), foreign.begin(), foreign.end());
-            BestEffort(CCountingRegistry::SetWideValue(key, name, kRegTypeMultiSz,
-                                                       FormatPendingList(now)) == kRegSuccess);
+            // Through a key of its own, opened for writing, as another program would.
+            RegKey writable = kNoKey;
+            if (CCountingRegistry::CreateKey(kMachine, kPendingRenamesKey, &writable) ==
+                kRegSuccess) {
+                EXPECT_EQ(CCountingRegistry::SetWideValue(writable, name, kRegTypeMultiSz,
+                                                          FormatPendingList(now)),
+                          kRegSuccess);
+                CCountingRegistry::CloseKey(writable);
+            }
         }
         return CCountingRegistry::QueryWideValue(key, name, bytes, type);
     }
