@@ -1018,8 +1018,8 @@ restart-list-short-names)
     # installs v2 of the same file takes run 1's entry back, so the restart leaves v2.
     long="$dest/Program Folder Long"
     mkdir -p "$long"
-    short=$("$wine_run" cmd /c "for %I in (\"$(winpath "$long")\") do @echo %~sI" </dev/null \
-        2>/dev/null | tr -d '\r')
+    short=$("$wine_run" "$list_probe" short "$(winpath "$long")" </dev/null 2>/dev/null |
+        tr -d '\r')
     [[ "$short" == *"~"* ]] || { echo "no short names here: [$short]"; exit 77; }
     printf 'v0' >"$long/a.dll"
     printf 'v1' >"$setup/a.dll"
@@ -1052,7 +1052,7 @@ restart-list-short-names)
     expect_eq "run 4: exit code" "$rc" 0
     "$wine_run" wineboot -r </dev/null >/dev/null 2>&1 || true
     expect_file "$long/a.dll" v2
-    expect_eq "the folder after the restart" "$(ls -A "$long")" "a.dll"
+    expect_eq "the folder after the restart" "$(ls -A "$long" | tr '\n' ' ')" "a.dll b.dll "
     ;;
 sub-folders-and-links)
     # "res\a.ico" makes res\ below the destination; the clean-up removes the emptied res\ of the

@@ -2,6 +2,8 @@
 // byte for byte, as another program would, through the wide registry calls.
 //   pending_list_probe.exe get              prints "<type> <hex bytes>", or "none"
 //   pending_list_probe.exe set <type> <hex>  writes the value with that type and those bytes
+//   pending_list_probe.exe short <path>      prints the path's 8.3 short spelling, which the
+//                                            restart list's entries may hold
 #include <windows.h>
 
 #include <cstdio>
@@ -60,6 +62,13 @@ int Set(const char* typeText, const char* hex) {
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "get") == 0) return Get();
     if (argc == 4 && std::strcmp(argv[1], "set") == 0) return Set(argv[2], argv[3]);
-    std::fprintf(stderr, "usage: pending_list_probe get | set <type> <hex>\n");
+    if (argc == 3 && std::strcmp(argv[1], "short") == 0) {
+        char path[MAX_PATH * 4];
+        const DWORD length = GetShortPathNameA(argv[2], path, sizeof path);
+        if (length == 0 || length >= sizeof path) return 2;
+        std::printf("%s\n", path);
+        return 0;
+    }
+    std::fprintf(stderr, "usage: pending_list_probe get | set <type> <hex> | short <path>\n");
     return 1;
 }
