@@ -175,6 +175,25 @@ expect_unchanged() {
 }
 expect_console_is_log() { expect_eq "console" "$console" "$(log_body | tr -d '\r')"; }
 
+# The process id of the program a case started: the Windows process whose command line begins
+# with the program's name, in this case's Wine prefix (other test runs may be running their own
+# copies at the same time).
+prefix=$(cd "$(dirname "$wine_run")/.." && pwd)/build/wineprefix
+prefix=${KEST_WINEPREFIX:-$prefix}
+program_pid() {
+    local file p cmd theirs
+    for file in $(grep -lzs 'KestUnpack\.exe' /proc/[0-9]*/cmdline); do
+        p=${file#/proc/} p=${p%/cmdline}
+        cmd=""
+        IFS= read -r -d '' cmd 2>/dev/null <"$file" || true
+        [[ "$cmd" == *KestUnpack.exe ]] || continue
+        theirs=$(tr '\0' '\n' 2>/dev/null <"/proc/$p/environ" | sed -n 's/^WINEPREFIX=//p' || true)
+        [ -n "$theirs" ] && [ "$theirs" -ef "$prefix" ] || continue
+        echo "$p"
+        return
+    done
+}
+
 rm -rf "$root"
 mkdir -p "$setup" "$dest"
 wine_quiet reg delete "$regkey" /f >/dev/null || true
@@ -349,7 +368,7 @@ in-use-at-restart)
         "Windows must be restarted to complete the installation."
     expect_file "$dest/Prog/a.dll" "old"
     # The new file waits in the run's own folder, which Windows removes at the restart.
-    expect_file "$(echo "$dest"/Prog/~kst*/t1)" "contents of a.dll"
+    expect_file "$(echo "$dest"/Prog/~kst*/0/t1)" "contents of a.dll"
     expect_file "$dest/Prog/b.dll" "contents of b.dll"
     expect_eq "pending renames" "$(pending_renames)" 1
     expect_stamp "$regkey\\Main" LastUpdate
@@ -747,8 +766,6 @@ killed-runs)
     { script_header
       group Main "$(winpath "$dest/Prog")" abs FALSE "" "$regkey\\Main" "${names[@]}"
     } >"$root/template/Setup.qsx"
-    prefix=$(cd "$(dirname "$wine_run")/.." && pwd)/build/wineprefix
-    prefix=${KEST_WINEPREFIX:-$prefix}
     # Counts the targets that are new into `fresh`; fails for one that is neither old nor new.
     # (Bash's own read: a thousand cat processes per check would cost seconds.)
     check_whole() {
@@ -763,22 +780,6 @@ killed-runs)
                 bad=$((bad + 1))
                 [ $bad -gt 3 ] || fail "$1: ${names[$i]} is neither old nor new (${#c} bytes)"
             fi
-        done
-    }
-    # The process id of the program this case started: the Windows process whose command line
-    # begins with the program's name, in this case's Wine prefix (other test runs may be running
-    # their own copies at the same time).
-    program_pid() {
-        local file p cmd theirs
-        for file in $(grep -lzs 'KestUnpack\.exe' /proc/[0-9]*/cmdline); do
-            p=${file#/proc/} p=${p%/cmdline}
-            cmd=""
-            IFS= read -r -d '' cmd 2>/dev/null <"$file" || true
-            [[ "$cmd" == *KestUnpack.exe ]] || continue
-            theirs=$(tr '\0' '\n' 2>/dev/null <"/proc/$p/environ" | sed -n 's/^WINEPREFIX=//p' || true)
-            [ -n "$theirs" ] && [ "$theirs" -ef "$prefix" ] || continue
-            echo "$p"
-            return
         done
     }
     log_lines() { [ -f "$log" ] && wc -l <"$log" || echo 0; }
@@ -1365,6 +1366,10 @@ exe-folder)
     expect_file "$dest/Prog/a.dll" "contents of a.dll"
     expect_eq "setup folder after the run" "$(ls -A "$setup")" "KestUnpack.exe"
     expect_eq "the other folder" "$(ls -A "$root/elsewhere")" ""
+    ;;
+books-*)
+    # The install's books against planted folders, newer installs and undos that cannot finish.
+    source "$(dirname "${BASH_SOURCE[0]}")/books_cases.sh"
     ;;
 *)
     echo "unknown case $case_name" >&2
