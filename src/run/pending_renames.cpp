@@ -1,5 +1,6 @@
 #include "run/pending_renames.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -118,6 +119,28 @@ std::vector<CPendingKey> KeysOf(const std::set<std::string>& paths) {
     keys.reserve(paths.size());
     for (const std::string& path : paths) keys.push_back(PendingKeyOfPath(path));
     return keys;
+}
+
+// The private folder that `path` (a file or folder in it, or the folder itself) lies in, as
+// `path` spells it and without a trailing backslash; empty when it lies in none.
+std::string PrivateFolderOf(const std::string& path) {
+    std::string folder = path;
+    while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+    for (int level = 0; level < 3; ++level) {
+        const std::size_t backslash = folder.rfind('\\');
+        if (backslash == std::string::npos) return std::string();
+        if (IsPrivateFolderName(folder.substr(backslash + 1))) return folder;
+        folder.erase(backslash);
+    }
+    return std::string();
+}
+
+// A folder's long spelling in one case, to tell one private folder from another.
+std::string FolderKey(const std::string& folder) {
+    if (folder.empty()) return folder;
+    std::string key = LongSpelling(folder);
+    for (char& c : key) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    return key;
 }
 
 bool AnyIs(const std::vector<CPendingKey>& keys, const CPendingKey& key) {
@@ -389,29 +412,51 @@ bool CPendingRenames::Overtake(const std::set<std::string>& targets,
     m_notes.insert(m_notes.end(), others.begin(), others.end());
     if (!edited) return false;
     // The overtaken files waited in earlier runs' own folders; nothing else will ever use them,
-    // unless an entry still names them. A folder that they leave empty goes too, with its
-    // removal at the restart.
+    // unless another entry names them. The other deletions that those folders wait for (kept
+    // files, layout sub-folders, the folder itself) are done now where they can be, deepest
+    // first, and their entries taken back.
     std::vector<CPendingKey> named;
+    std::vector<std::string> deletions;
     for (const CPendingEntry& entry : remaining) {
+        std::string path;
+        if (entry.to.empty() && IsOurs(entry) && EntryPathInAnsi(entry.from, path)) {
+            deletions.push_back(path);
+            continue;
+        }
         named.push_back(PendingKeyOfEntry(entry.from));
         if (!entry.to.empty()) named.push_back(PendingKeyOfEntry(entry.to));
     }
     IFileSystem& files = Files();
-    std::set<std::string> folders;
+    std::set<std::string> roots;
     for (const std::string& path : stale) {
         if (AnyIs(named, PendingKeyOfPath(path))) continue;
         // What cannot be deleted now stays where no run looks again; its folder is kept then.
         BestEffort(files.SetNormalAttributes(path));
         BestEffort(files.RemoveFile(path));
+        const std::string root = PrivateFolderOf(path);
+        if (root.empty()) continue;
+        roots.insert(FolderKey(root));
         const std::size_t backslash = path.rfind('\\');
-        if (backslash != std::string::npos) folders.insert(path.substr(0, backslash));
+        if (backslash != std::string::npos) deletions.push_back(path.substr(0, backslash));
+        deletions.push_back(path.substr(0, root.size()));
     }
-    std::set<std::string> removed;
-    for (const std::string& folder : folders) {
-        if (files.RemoveEmptyDirectory(folder)) removed.insert(folder);
+    std::sort(deletions.begin(), deletions.end(),
+              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    std::set<std::string> done;
+    for (const std::string& path : deletions) {
+        if (done.count(path) || !roots.count(FolderKey(PrivateFolderOf(path)))) continue;
+        if (AnyIs(named, PendingKeyOfPath(path))) continue;
+        bool gone = false;
+        if (files.IsDirectory(path)) {
+            gone = files.RemoveEmptyDirectory(path);
+        } else {
+            BestEffort(files.SetNormalAttributes(path));
+            gone = files.RemoveFile(path);
+        }
+        if (gone) done.insert(path);
     }
     std::uint32_t ignored = 0;
-    BestEffort(Withdraw(removed, ignored));
+    BestEffort(Withdraw(done, ignored));
     return true;
 }
 

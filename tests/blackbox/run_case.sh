@@ -1035,7 +1035,7 @@ restart-list-short-names)
     } >"$setup/Setup.qsx"
     run_kest "${unattended[@]}"
     expect_eq "run 2: exit code" "$rc" 0
-    expect_file "$(echo "$long"/~kst*/t1)" v1
+    expect_file "$(echo "$long"/~kst*/0/t1)" v1
     "$wine_run" wineboot -r </dev/null >/dev/null 2>&1 || true
     expect_file "$long/a.dll" v1
     # Again with v1 at the restart, and v2 installed through the long name before it.
