@@ -136,13 +136,16 @@ class CGroupInstaller {
         const bool committed = m_transaction.Commit(problems, error);
         if (committed) {
             NoteProblems(problems);
+            NoteProblems(m_state.pending.TakeNotes());
             if (m_restartNeeded) m_state.restartNeeded = true;
             return SETUP_RESULT_SUCCESS;
         }
-        const std::string text = "committing group " + m_plan.name + " : " + System().ErrorText(error);
+        const std::string text =
+            "committing group " + m_plan.name + " : " + System().ErrorText(error);
         ReportError(m_window.reports, text, "Error " + text);
         m_window.reports.Note(UndoneText(true));
         NoteProblems(problems);
+        NoteProblems(m_state.pending.TakeNotes());
         return SETUP_RESULT_GROUP_FAILED;
     }
 
@@ -151,6 +154,7 @@ class CGroupInstaller {
         const bool complete = m_transaction.Undo(problems);
         m_window.reports.Note(UndoneText(complete));
         NoteProblems(problems);
+        NoteProblems(m_state.pending.TakeNotes());
         return result;
     }
 
@@ -181,6 +185,10 @@ class CGroupInstaller {
         const CPlannedFile& file = *item.file;
         if (file.target == CPlannedTarget::InPlace) return true;
         if (file.source != CPlannedSource::Present || file.target == CPlannedTarget::Blocked) {
+            if (file.source == CPlannedSource::Present) {
+                m_window.reports.Note(file.targetPath +
+                                      " cannot be replaced: " + file.targetReason + ".");
+            }
             error = file.error ? file.error : kFileAccessDenied;
             return false;
         }
@@ -252,7 +260,10 @@ class CGroupInstaller {
             // The group then fails as for any file that cannot be replaced.
             if (answer == CFileInUseAnswer::Cancel) return false;
             if (answer == CFileInUseAnswer::ReplaceAtRestart) {
-                if (!m_transaction.PlaceAtRestart(item.copy, file.targetPath, error)) return false;
+                if (!m_transaction.PlaceAtRestart(item.copy, file.targetPath, error)) {
+                    NoteProblems(m_state.pending.TakeNotes());
+                    return false;
+                }
                 const std::string text =
                     "scheduling " + file.targetPath + " to be replaced when Windows restarts";
                 PostTaskBegin(m_window.reports, text);
@@ -291,6 +302,7 @@ void RecoverDestination(const CInstallWindow& window, CRunState& state,
         BestEffort(RecoverLeftover(destination, leftover, state.pending, problems));
     }
     for (const std::string& problem : problems) window.reports.Note(problem);
+    for (const std::string& note : state.pending.TakeNotes()) window.reports.Note(note);
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 
 #include "paths/dest_path_details.h"
 #include "platform/platform.h"
+#include "run/cleanup_marker.h"
 #include "run/destination_resolution.h"
 #include "run/install_run.h"
+#include "run/setup_messages.h"
 #include "script/client_kest_script.h"
 
 namespace kest {
@@ -97,6 +99,23 @@ std::vector<CSetupFileLeft> SetupFilesLeft(const CKestFilesRecordList& records,
 
 CInstallPlan PlanInstall(IInstallQuestions& answers, CPlanContext context) {
     CInstallPlan plan;
+    // The run first finishes a clean-up that an earlier run of these setup files left.
+    const CMarkerReading marker = ReadCleanUpMarker();
+    if (marker.verdict == CMarkerVerdict::Finish) {
+        plan.finishesEarlierCleanUp = true;
+        const int result = marker.marker.result;
+        plan.outcome = result == SETUP_RESULT_SUCCESS
+                           ? (marker.marker.restartNeeded ? CPlanOutcome::RestartNeeded
+                                                          : CPlanOutcome::Success)
+                       : result == SETUP_RESULT_CANCELLED ? CPlanOutcome::Cancelled
+                                                          : CPlanOutcome::Failure;
+        plan.why =
+            "an earlier run of these setup files was stopped during its clean-up: the run "
+            "would finish it and end with that run's result, installing nothing";
+        return plan;
+    }
+    plan.markerReason = marker.reason;
+    plan.markerRemoved = marker.verdict == CMarkerVerdict::Discard;
     CClientKestScript script;
     CScriptDiagnostic diagnostic;
     script.SetDiagnostic(&diagnostic);

@@ -16,6 +16,7 @@ enum class CPlanOutcome {
     Success,
     RestartNeeded,  // it would succeed, with files replaced when Windows restarts
     Failure,
+    Cancelled,  // it would end as cancelled (an earlier run's clean-up that it finishes)
 };
 
 struct CSetupFileLeft {
@@ -34,6 +35,13 @@ struct CInstallPlan {
     // The setup files that the clean-up at the end could not delete (on a read-only medium, or
     // held by another program), with the system's reason: they would stay.
     std::vector<CSetupFileLeft> setupFilesLeft;
+    // The clean-up marker of an earlier run: the run would only finish that clean-up and end with
+    // its result, installing nothing.
+    bool finishesEarlierCleanUp = false;
+    // A marker that the run would not use, and why (empty: none was found); a discarded one
+    // would be removed.
+    std::string markerReason;
+    bool markerRemoved = false;
 };
 
 // Plans the run of the setup script in the current directory. `answers` answers the destination
