@@ -50,8 +50,7 @@ std::string MakeScript() {
         record->SetRegEntry("LastUpdate");
         records.push_back(std::move(record));
     }
-    CClientKestScript script;
-    return WriteCanonicalScript(script, "Benchmark", records);
+    return WriteCanonicalScript("Benchmark", records);
 }
 
 const std::string& Script() {

@@ -2,10 +2,8 @@
 // the text is read in; the rest is the script.
 //  - ParseScript must never crash, and a rejection leaves no record list and says where;
 //  - an accepted script, written out, must read back and write again identically, except
-//    where the writer cannot carry a value through: a file name ending in a backslash, one whose
-//    part after the last backslash leaves the setup folder on its own ("a\/b" is written as
-//    "/b"), a LOC_REG_KEY ending in more than one backslash, and a LOC_REG_KEY "ERROR\"
-//    (written as the reserved value "ERROR").
+//    where the writer cannot carry a value through: a LOC_REG_KEY ending in more than one
+//    backslash, and a LOC_REG_KEY "ERROR\" (written as the reserved value "ERROR").
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -15,7 +13,6 @@
 
 #include "script/canonical_script.h"
 #include "script/client_kest_script.h"
-#include "script/setup_file_name.h"
 #include "text/mbcs_search.h"
 
 using namespace kest;
@@ -34,14 +31,9 @@ bool EndsInTwoBackslashes(const std::string& value, const CMbcsSearch& search) {
 }
 
 // Whether the writer may lose or change something of these records.
-void Limits(CClientKestScript& script, const CKestFilesRecordList& records,
-            const CMbcsSearch& search, bool& rereadMayFail, bool& rewriteMayDiffer) {
+void Limits(const CKestFilesRecordList& records, const CMbcsSearch& search, bool& rereadMayFail,
+            bool& rewriteMayDiffer) {
     for (const auto& record : records) {
-        for (const std::string& file : record->GetFiles()) {
-            std::string name = file;
-            script.StripToFileName(name);
-            if (name.empty() || !IsNameInsideSetupFolder(name, search)) rereadMayFail = true;
-        }
         if (record->GetDetails()->Kind() == CDestKind::Relative) {
             const auto* relative = static_cast<const CRelativePathDetails*>(record->GetDetails());
             const std::string key = relative->GetLocRegKey();
@@ -75,10 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!records) Fail("accepted without a record list", text);
     if (diagnostic.line != 0) Fail("accepted with a diagnostic", text);
 
-    const std::string written = WriteCanonicalScript(script, creator, *records);
+    const std::string written = WriteCanonicalScript(creator, *records);
     bool rereadMayFail = false;
     bool rewriteMayDiffer = false;
-    Limits(script, *records, search, rereadMayFail, rewriteMayDiffer);
+    Limits(*records, search, rereadMayFail, rewriteMayDiffer);
 
     std::string creatorAgain;
     std::unique_ptr<CKestFilesRecordList> again;
@@ -89,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (creatorAgain != creator || again->size() != records->size()) {
         Fail("the written script reads back differently", written);
     }
-    const std::string rewritten = WriteCanonicalScript(script, creatorAgain, *again);
+    const std::string rewritten = WriteCanonicalScript(creatorAgain, *again);
     if (rewritten != written && !rewriteMayDiffer) {
         Fail("writing the script again gives other text", written);
     }

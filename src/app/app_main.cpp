@@ -11,6 +11,7 @@
 #include "app/setup_script_facts.h"
 #include "app/switch_decorators.h"
 #include "app/system_error_recorder.h"
+#include "app/recover_run.h"
 #include "app/whatif_run.h"
 #include "platform/platform.h"
 #include "run/install_run.h"
@@ -177,6 +178,7 @@ class CProgramRun {
         // The numbers of the system errors whose texts the run reports, for the log.
         CSystemErrorRecorder errors(System());
         CScopedPlatform recording(nullptr, nullptr, &errors);
+        if (m_options.recover) return RunRecover(m_options, m_log, m_shell);
         if (m_options.whatIf) return RunWhatIf(m_options, m_log, m_shell);
         return RunInstallation(errors);
     }

@@ -19,6 +19,7 @@ const char* const kUsageText =
     "/NORESTART, /SP-\taccepted for deployment tools; KestUnpack never restarts Windows\n"
     "/WHATIF\t\tinstall nothing: report what a run would do and whether it would succeed\n"
     "/EXEFOLDER\tthe folder that holds KestUnpack.exe is the setup folder, not the current one\n"
+    "/RECOVER=\"path\"\tno package: finish or undo what killed runs left in this destination\n"
     "/? or /HELP\tshow this text\n"
     "\n"
     "Exit codes: 0 success, 1602 cancelled, 1603 failed, 1618 another run in this setup folder, "
@@ -114,6 +115,13 @@ bool ParseCommandLine(const std::string& commandLine, CCommandLine& options, std
                 return false;
             }
             options.dir = value;
+        } else if (name == "RECOVER") {
+            if (!hasValue || !IsFullyQualifiedPath(value)) {
+                error = "The switch " + arg + " needs the full path of a destination folder: "
+                        "/RECOVER=\"C:\\Program Files\\App\"";
+                return false;
+            }
+            options.recover = value;
         } else {
             error = "Unknown switch on the command line: " + arg;
             return false;

@@ -28,6 +28,8 @@ struct CCommandLine {
     std::optional<std::string> dir;  // /DIR="path", fully qualified: every destination's answer
     bool whatIf = false;             // /WHATIF: report what a run would do, and change nothing
     bool exeFolder = false;          // /EXEFOLDER: the program's own folder is the setup folder
+    // /RECOVER="path": no package; what killed runs left in this destination is finished or undone
+    std::optional<std::string> recover;
 
     bool WantsLog() const { return logToTemp || !logFile.empty(); }
 

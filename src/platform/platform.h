@@ -51,6 +51,7 @@ constexpr std::uint32_t kFileCopyAborted = 1235;     // ERROR_REQUEST_ABORTED
 
 constexpr std::uint32_t kAttributeReadOnly = 0x1;  // FILE_ATTRIBUTE_READONLY
 constexpr std::uint32_t kAttributeNormal = 0x80;   // FILE_ATTRIBUTE_NORMAL
+constexpr std::uint32_t kAttributeReparsePoint = 0x400;  // FILE_ATTRIBUTE_REPARSE_POINT
 
 // A creation that failed because the name is taken (CREATE_NEW, CopyFile's fail-if-exists).
 constexpr bool IsNameTaken(std::uint32_t error) {
@@ -72,6 +73,40 @@ inline bool operator==(const CFileIdentity& a, const CFileIdentity& b) {
     return a.volume == b.volume && a.file == b.file;
 }
 inline bool operator!=(const CFileIdentity& a, const CFileIdentity& b) { return !(a == b); }
+
+// What the install's books keep of a file they placed, to know later whether a target is still
+// that file: which file it is, its size and its last-write time (FILETIME ticks).
+struct CFileStamp {
+    CFileIdentity id;
+    std::uint64_t size = 0;
+    std::uint64_t lastWrite = 0;
+};
+inline bool operator==(const CFileStamp& a, const CFileStamp& b) {
+    return a.id == b.id && a.size == b.size && a.lastWrite == b.lastWrite;
+}
+inline bool operator!=(const CFileStamp& a, const CFileStamp& b) { return !(a == b); }
+
+// Whom an owner or an access entry names, as far as the install's books need to know it.
+enum class CPrincipal {
+    Us,              // the account this process runs as
+    System,          // LocalSystem
+    Administrators,  // the Administrators group
+    Other,           // anyone else
+};
+
+// Who may change a folder or file: its owner, and whether anyone other than us, System and the
+// Administrators is granted a right to change it (write, append, delete, change its access list
+// or owner). A missing access list grants everything to everyone.
+struct CAccessFacts {
+    CPrincipal owner = CPrincipal::Other;
+    bool othersMayChange = true;
+};
+
+// Only what we, System or the Administrators own and nobody else may change can hold books that
+// this program wrote.
+inline bool IsOnlyOurs(const CAccessFacts& facts) {
+    return facts.owner != CPrincipal::Other && !facts.othersMayChange;
+}
 
 // Result of taking a named lock.
 enum class CLockResult {
@@ -127,8 +162,12 @@ inline void BestEffort(bool) {}
 class IHeldFile {
   public:
     virtual ~IHeldFile() = default;
-    // Writes `bytes` at the end. False, with the last error set, when the write fails.
+    // Writes `bytes` at the end. False, with the last error set, when the write fails or
+    // writes less than all of them (a full disk: ERROR_DISK_FULL, never "success").
     [[nodiscard]] virtual bool Append(const std::string& bytes) = 0;
+    // FlushFileBuffers: what was appended is on the disk when this returns true, so that it
+    // survives a power cut. False, with the last error set, when it cannot be made so.
+    [[nodiscard]] virtual bool Flush() = 0;
 };
 
 // Told how far a copy has got; may stop it.
@@ -207,9 +246,27 @@ class IFileSystem {
     // GetDiskFreeSpaceExA(folder): the bytes the caller may still write on its volume.
     // Stand-in: false, so that nothing is refused for want of space.
     [[nodiscard]] virtual bool FreeBytes(const std::string& folder, std::uint64_t& bytes);
-    // CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, NULL, CREATE_NEW, WRITE_THROUGH): a new
-    // file held without sharing (see IHeldFile); null, with the last error set, when it cannot.
+    // CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, NULL, CREATE_NEW, ...): a new file held
+    // without sharing (see IHeldFile); null, with the last error set, when it cannot. Writes are
+    // buffered by the system until Flush.
     [[nodiscard]] virtual std::unique_ptr<IHeldFile> CreateHeldFile(const std::string& path);
+
+    // Calls that keep the install's books to what this program wrote.
+
+    // CreateDirectory with an explicit, protected access list: full control for us, System and
+    // the Administrators, inherited by what is made inside, and nothing for anyone else.
+    // Stand-in: MakeDirectory.
+    [[nodiscard]] virtual bool MakePrivateDirectory(const std::string& path);
+    // The stamp of the file or directory `path` names itself: a link at that name is not
+    // followed. Stand-in: false with ERROR_NOT_SUPPORTED.
+    [[nodiscard]] virtual bool GetFileStamp(const std::string& path, CFileStamp& stamp);
+    // The owner and access list of `path` itself (a link is not followed), as CAccessFacts.
+    // Stand-in: false with ERROR_NOT_SUPPORTED.
+    [[nodiscard]] virtual bool QueryAccess(const std::string& path, CAccessFacts& facts);
+    // Gives the file `path` the access list it inherits from its folder and nothing of its own,
+    // as a file copied there would have: a file renamed out of a private folder would otherwise
+    // keep that folder's list. Stand-in: true (no access lists).
+    [[nodiscard]] virtual bool InheritAccess(const std::string& path);
 
     // Queries that change nothing, for a check before a run.
     // GetFileAttributesExA(path): false, with the reason in the last error, when it names nothing.

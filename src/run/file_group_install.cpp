@@ -1,12 +1,15 @@
 #include "run/file_group_install.h"
 
+#include <chrono>
+
 #include "paths/dest_path_details.h"
+#include "paths/path_rules.h"
 #include "paths/registry_key.h"
 #include "paths/registry_location.h"
 #include "run/destination_resolution.h"
 #include "run/group_plan.h"
 #include "run/group_transaction.h"
-#include "run/path_rules.h"
+#include "run/leftovers.h"
 #include "run/setup_messages.h"
 #include "run/status_messages.h"
 
@@ -61,21 +64,24 @@ class CCopyProgressToWindow : public ICopyProgress {
     const CInstallWindow& m_window;
 };
 
+// A file this large is copied in a batch of its own, with its task begun first, so that the bar
+// that follows its bytes belongs to it.
+constexpr std::uint64_t kAloneFrom = 8u << 20;
+// A batch ends with this many files or once its copies have taken this long: the journal is
+// flushed once per batch, and the files wait no longer than that for their renames.
+constexpr std::size_t kBatchFiles = 256;
+constexpr std::chrono::milliseconds kBatchTime{100};
+
 // Carries out one group's plan in a transaction; the file tasks are reported as they go.
+// Files go in batches: their copies are made, what each will do is booked and flushed to the
+// journal once, and then they are renamed into place one after the other, each with its task.
 class CGroupInstaller {
   public:
     CGroupInstaller(const CInstallWindow& window, CRunState& state, const CPlannedGroup& plan)
         : m_window(window), m_state(state), m_plan(plan), m_transaction(state.pending) {}
 
-    // Dead runs' leftovers first, then the levels, the private folder and its journal.
+    // The levels, the private folder and its journal.
     bool Open() {
-        std::vector<std::string> problems;
-        for (const CLeftover& leftover : m_plan.leftovers) {
-            m_window.reports.Note("Recovering " + leftover.folder + ": " +
-                                  DescribeLeftover(leftover));
-            RecoverLeftover(leftover, m_state.pending, problems);
-        }
-        NoteProblems(problems);
         std::uint32_t error = 0;
         if (m_transaction.Open(m_plan.destination, m_plan.levels, error)) return true;
         m_window.reports.Note("The destination " + m_plan.destination +
@@ -84,62 +90,160 @@ class CGroupInstaller {
     }
 
     int InstallFiles() {
+        std::vector<CBatchItem> batch;
+        auto started = std::chrono::steady_clock::now();
         for (const CPlannedFile& file : m_plan.files) {
             // A stop is honoured between files and inside a large file's copy; either way the
             // group is put back, and the file being copied is never installed.
-            if (m_window.questions.StopRequested()) return Undo(SETUP_RESULT_CANCELLED);
-            const std::string fileText = "moving file " + file.name;
-            PostTaskBegin(m_window.reports, fileText);
-            std::uint32_t error = 0;
-            if (!InstallFile(file, error)) {
-                if (error == kFileCopyAborted) return Undo(SETUP_RESULT_CANCELLED);
-                const std::string text = fileText + " : " + System().ErrorText(error);
-                ReportError(m_window.reports, text, "Error " + text);
-                return Undo(SETUP_RESULT_GROUP_FAILED);
+            if (m_window.questions.StopRequested()) {
+                PostCopied(batch);
+                return Undo(SETUP_RESULT_CANCELLED);
             }
-            PostTaskEnd(m_window.reports, fileText);
+            CBatchItem item{&file, CStagedCopy(), false};
+            const bool alone = file.size >= kAloneFrom;
+            if (alone && !batch.empty()) {
+                const int result = ApplyBatch(batch);
+                if (result != SETUP_RESULT_SUCCESS) return result;
+            }
+            if (batch.empty()) started = std::chrono::steady_clock::now();
+            if (alone) {
+                PostTaskBegin(m_window.reports, FileText(file));
+                item.begun = true;
+            }
+            std::uint32_t error = 0;
+            if (!CopyIn(item, error)) {
+                // The files copied before it are reported as they would have gone: the group is
+                // put back all the same.
+                PostCopied(batch);
+                if (!item.begun) PostTaskBegin(m_window.reports, FileText(file));
+                return FailFile(file, error);
+            }
+            batch.push_back(item);
+            if (alone || batch.size() >= kBatchFiles ||
+                std::chrono::steady_clock::now() - started >= kBatchTime) {
+                const int result = ApplyBatch(batch);
+                if (result != SETUP_RESULT_SUCCESS) return result;
+            }
         }
-        return SETUP_RESULT_SUCCESS;
+        return ApplyBatch(batch);
     }
 
-    void Commit() {
+    // The group's result: SETUP_RESULT_GROUP_FAILED (reported) when the commit could not be
+    // recorded and the group was put back.
+    int Commit() {
         std::vector<std::string> problems;
-        m_transaction.Commit(problems);
+        std::uint32_t error = 0;
+        const bool committed = m_transaction.Commit(problems, error);
+        if (committed) {
+            NoteProblems(problems);
+            if (m_restartNeeded) m_state.restartNeeded = true;
+            return SETUP_RESULT_SUCCESS;
+        }
+        const std::string text = "committing group " + m_plan.name + " : " + System().ErrorText(error);
+        ReportError(m_window.reports, text, "Error " + text);
+        m_window.reports.Note(UndoneText(true));
         NoteProblems(problems);
-        if (m_restartNeeded) m_state.restartNeeded = true;
+        return SETUP_RESULT_GROUP_FAILED;
     }
 
     int Undo(int result) {
         std::vector<std::string> problems;
-        m_transaction.Undo(problems);
-        m_window.reports.Note("The files of group " + m_plan.name + " were put back as they were.");
+        const bool complete = m_transaction.Undo(problems);
+        m_window.reports.Note(UndoneText(complete));
         NoteProblems(problems);
         return result;
     }
 
   private:
-    // False with `error` set when the file fails the group (also when the user cancelled in the
-    // file-in-use box: the error is then the target's sharing violation).
-    bool InstallFile(const CPlannedFile& file, std::uint32_t& error) {
-        if (file.target == CPlannedTarget::InPlace) {
-            m_state.installed.AddInPlace(file.targetPath);
-            return true;
-        }
+    struct CBatchItem {
+        const CPlannedFile* file;
+        CStagedCopy copy;
+        bool begun;
+    };
+
+    static std::string FileText(const CPlannedFile& file) { return "moving file " + file.name; }
+
+    std::string UndoneText(bool complete) const {
+        if (complete) return "The files of group " + m_plan.name + " were put back as they were.";
+        return "The files of group " + m_plan.name +
+               " are not yet put back as they were: the next run into " + m_plan.destination +
+               " (or KestUnpack /RECOVER) finishes it.";
+    }
+
+    static CPlaceMode ModeOf(const CPlannedFile& file) {
+        return file.target == CPlannedTarget::New     ? CPlaceMode::New
+               : file.target == CPlannedTarget::InUse ? CPlaceMode::InUse
+                                                      : CPlaceMode::Replace;
+    }
+
+    // False with `error` set when the file fails the group.
+    bool CopyIn(CBatchItem& item, std::uint32_t& error) {
+        const CPlannedFile& file = *item.file;
+        if (file.target == CPlannedTarget::InPlace) return true;
         if (file.source != CPlannedSource::Present || file.target == CPlannedTarget::Blocked) {
             error = file.error ? file.error : kFileAccessDenied;
             return false;
         }
-        std::string temp;
         CCopyProgressToWindow progress(m_window);
-        if (!m_transaction.CopyIn(file.name, file.size, progress, temp, error)) return false;
-        const CPlaceMode mode = file.target == CPlannedTarget::New     ? CPlaceMode::New
-                                : file.target == CPlannedTarget::InUse ? CPlaceMode::InUse
-                                                                       : CPlaceMode::Replace;
-        CPlaceResult placed = m_transaction.Place(temp, file.targetPath, mode, error);
+        return m_transaction.CopyIn(file.name, file.size, progress, item.copy, error);
+    }
+
+    // The tasks of files that were copied but not placed, for a group that is put back.
+    void PostCopied(std::vector<CBatchItem>& batch) {
+        for (const CBatchItem& item : batch) {
+            if (!item.begun) PostTaskBegin(m_window.reports, FileText(*item.file));
+            PostTaskEnd(m_window.reports, FileText(*item.file));
+        }
+        batch.clear();
+    }
+
+    int FailFile(const CPlannedFile& file, std::uint32_t error) {
+        if (error == kFileCopyAborted) return Undo(SETUP_RESULT_CANCELLED);
+        const std::string text = FileText(file) + " : " + System().ErrorText(error);
+        ReportError(m_window.reports, text, "Error " + text);
+        return Undo(SETUP_RESULT_GROUP_FAILED);
+    }
+
+    // Books the batch's steps, flushes them once, then places each file.
+    int ApplyBatch(std::vector<CBatchItem>& batch) {
+        std::uint32_t error = 0;
+        bool booked = true;
+        for (CBatchItem& item : batch) {
+            if (item.file->target == CPlannedTarget::InPlace) continue;
+            booked = booked && m_transaction.Announce(item.copy, item.file->targetPath,
+                                                      ModeOf(*item.file), error);
+        }
+        if (booked) booked = m_transaction.Sync(error);
+        for (CBatchItem& item : batch) {
+            const CPlannedFile& file = *item.file;
+            if (m_window.questions.StopRequested()) {
+                batch.clear();
+                return Undo(SETUP_RESULT_CANCELLED);
+            }
+            if (!item.begun) PostTaskBegin(m_window.reports, FileText(file));
+            if (!booked || !Place(item, error)) {
+                batch.clear();
+                return FailFile(file, error);
+            }
+            PostTaskEnd(m_window.reports, FileText(file));
+        }
+        batch.clear();
+        return SETUP_RESULT_SUCCESS;
+    }
+
+    // False with `error` set when the file fails the group (also when the user cancelled in the
+    // file-in-use box: the error is then the target's sharing violation).
+    bool Place(CBatchItem& item, std::uint32_t& error) {
+        const CPlannedFile& file = *item.file;
+        if (file.target == CPlannedTarget::InPlace) {
+            m_state.installed.AddInPlace(file.targetPath);
+            return true;
+        }
+        CPlaceResult placed = m_transaction.Place(item.copy, file.targetPath, ModeOf(file), error);
         for (unsigned pause : kInUseRetryPausesMs) {
             if (placed != CPlaceResult::InUse) break;
             System().Pause(pause);
-            placed = m_transaction.Place(temp, file.targetPath, CPlaceMode::InUse, error);
+            placed = m_transaction.Place(item.copy, file.targetPath, CPlaceMode::InUse, error);
         }
         while (placed == CPlaceResult::InUse) {
             const std::string program = Files().ProgramUsing(file.targetPath);
@@ -148,7 +252,7 @@ class CGroupInstaller {
             // The group then fails as for any file that cannot be replaced.
             if (answer == CFileInUseAnswer::Cancel) return false;
             if (answer == CFileInUseAnswer::ReplaceAtRestart) {
-                if (!m_transaction.PlaceAtRestart(temp, file.targetPath, error)) return false;
+                if (!m_transaction.PlaceAtRestart(item.copy, file.targetPath, error)) return false;
                 const std::string text =
                     "scheduling " + file.targetPath + " to be replaced when Windows restarts";
                 PostTaskBegin(m_window.reports, text);
@@ -156,7 +260,7 @@ class CGroupInstaller {
                 m_restartNeeded = true;
                 break;
             }
-            placed = m_transaction.Place(temp, file.targetPath, CPlaceMode::InUse, error);
+            placed = m_transaction.Place(item.copy, file.targetPath, CPlaceMode::InUse, error);
         }
         if (placed == CPlaceResult::Failed) return false;
         m_state.installed.Add(file.targetPath);
@@ -174,6 +278,21 @@ class CGroupInstaller {
     bool m_restartNeeded = false;
 };
 
+// Recovers what dead runs left in `destination` before the group plans there, so that the plan
+// sees the files as they are after the recovery. Folders that are not provably ours are named
+// and left alone.
+void RecoverDestination(const CInstallWindow& window, CRunState& state,
+                        const std::string& destination) {
+    CPathInfo info;
+    if (!Files().QueryPath(destination, info) || !info.isDirectory) return;
+    std::vector<std::string> problems;
+    for (const CLeftover& leftover : FindLeftovers(destination)) {
+        window.reports.Note("Recovering " + leftover.folder + ": " + DescribeLeftover(leftover));
+        BestEffort(RecoverLeftover(destination, leftover, state.pending, problems));
+    }
+    for (const std::string& problem : problems) window.reports.Note(problem);
+}
+
 }  // namespace
 
 int InstallFileGroup(const CInstallWindow& window, CKestFilesRecord& record, CRunState& state) {
@@ -184,6 +303,8 @@ int InstallFileGroup(const CInstallWindow& window, CKestFilesRecord& record, CRu
     if (resolved == PATH_ERROR) return SETUP_RESULT_GROUP_FAILED;
     if (resolved == CANCEL_INSTALL) return SETUP_RESULT_CANCELLED;
 
+    // Dead runs' leftovers first: the plan sees what recovering them leaves.
+    RecoverDestination(window, state, resolved);
     // The run plans each group against the disk as it is now.
     CPlanContext context;
     context.logFile = state.logFile;
@@ -212,7 +333,7 @@ int InstallFileGroup(const CInstallWindow& window, CKestFilesRecord& record, CRu
 
     if (window.questions.StopRequested()) return installer.Undo(SETUP_RESULT_CANCELLED);
     // Committed first: a stamp must never outlive a group that a kill lets the next run undo.
-    installer.Commit();
+    if (installer.Commit() != SETUP_RESULT_SUCCESS) return SETUP_RESULT_GROUP_FAILED;
     WriteLastUpdateStamp(window, record);
 
     PostTaskEnd(window.reports, movingText);

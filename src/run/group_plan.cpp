@@ -1,9 +1,9 @@
 #include "run/group_plan.h"
 
 #include "paths/dest_path_details.h"
+#include "paths/path_rules.h"
 #include "paths/registry_key.h"
 #include "paths/registry_location.h"
-#include "run/path_rules.h"
 #include "run/pending_renames.h"
 #include "text/mbcs_search.h"
 
@@ -61,6 +61,12 @@ class CGroupPlanner {
         if (!m_group.destinationReason.empty()) return;
         m_group.destinationUsable = true;
         m_group.leftovers = FindLeftovers(m_group.destination);
+        // The run recovers them before it plans; a plan made before sees what that leaves.
+        const CRecoveryEffects effects = PredictRecovery(m_group.destination, m_group.leftovers);
+        for (const std::string& target : effects.removed)
+            m_context.recoveredTargets[PathKey(target)] = false;
+        for (const std::string& target : effects.restored)
+            m_context.recoveredTargets[PathKey(target)] = true;
     }
 
     // The levels of every file's folder below the destination ("res\a.ico" needs "res\").
@@ -206,7 +212,12 @@ class CGroupPlanner {
             file.targetReason = "the run installs it before";
             return;
         }
-        if (!folderPlanned) {
+        const auto recovered = m_context.recoveredTargets.find(PathKey(target));
+        if (recovered != m_context.recoveredTargets.end()) {
+            file.target = recovered->second ? CPlannedTarget::Replace : CPlannedTarget::New;
+            file.targetReason = recovered->second ? "the recovery puts the earlier file back first"
+                                                  : "the recovery removes a dead run's file first";
+        } else if (!folderPlanned) {
             CPathInfo info;
             if (!m_files.QueryPath(target, info)) {
                 const std::uint32_t error = System().LastError();

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "run/install_journal.h"
+#include "run/leftovers.h"
 #include "script/kest_files_record.h"
 
 namespace kest {
@@ -84,6 +84,9 @@ class CPlanContext {
     std::set<std::string> existingFolders;  // target folders found to be folders
     bool restartChecked = false;
     std::string restartProblem;  // why nothing can be replaced at restart (empty: it can)
+    // Targets that recovering dead runs' leftovers removes (false) or puts a file back at (true),
+    // for a plan made before the recovery.
+    std::map<std::string, bool> recoveredTargets;
     // The identity of the file that the run writes its log to, when there is one: never a target.
     std::optional<CFileIdentity> logFile;
 };

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "run/group_plan.h"
+#include "run/private_folder.h"
 
 namespace kest {
 
@@ -11,18 +12,25 @@ namespace {
 
 // How often a rename over the target is tried again after a holder that was gone at once.
 constexpr int kRenameTriesAfterAHolder = 3;
+// Names in one layout sub-folder of the private folder: short scans for every new name.
+constexpr unsigned kNamesPerSubFolder = 256;
 
 bool Fail(std::uint32_t& error) {
     error = System().LastError();
     return false;
 }
 
+std::mt19937_64& Generator() {
+    static std::mt19937_64 generator{(static_cast<std::uint64_t>(std::random_device{}()) << 32) ^
+                                     std::random_device{}()};
+    return generator;
+}
+
 // A name for a private folder that no other run will pick: eight random hex digits.
 std::string PrivateFolderName() {
-    static std::mt19937 generator{std::random_device{}()};
     char name[16];
     std::snprintf(name, sizeof name, "%s%08x", kPrivateFolderPrefix,
-                  static_cast<unsigned>(generator()));
+                  static_cast<unsigned>(Generator()() & 0xffffffffu));
     return name;
 }
 
@@ -37,145 +45,222 @@ CGroupTransaction::~CGroupTransaction() {
 bool CGroupTransaction::Open(const std::string& destination, const std::vector<std::string>& levels,
                              std::uint32_t& error) {
     IFileSystem& files = Files();
+    m_place.destination = destination;
     std::vector<CJournalRecord> created;
     bool ok = true;
     for (const std::string& level : levels) {
         if (files.MakeDirectory(level)) {
-            created.push_back({CJournalKind::Level, level, std::string()});
-        } else if (!files.IsDirectory(level)) {  // another process may have made it meanwhile
-            ok = Fail(error);
+            // Only what lies in the destination goes into its books.
+            if (level.size() >= destination.size() &&
+                level.compare(0, destination.size(), destination) == 0) {
+                created.push_back({CJournalKind::Level, level.substr(destination.size()), "", 0, {}});
+            } else {
+                m_levelsAbove.push_back(level);
+            }
+            continue;
+        }
+        error = System().LastError();  // before another call can change it
+        if (!files.IsDirectory(level)) {  // another process may have made it meanwhile
+            ok = false;
             break;
         }
     }
+    CJournalHeader header;
+    if (ok && !files.GetFileIdentity(destination, header.destination)) ok = Fail(error);
     // The folder is made exclusively: a name that is taken is another run's.
     for (int tries = 0; ok && tries < 16 && !m_journal; ++tries) {
-        const std::string folder = destination + PrivateFolderName() + "\\";
-        if (!files.MakeDirectory(folder)) {
-            if (IsNameTaken(System().LastError())) continue;
-            ok = Fail(error);
+        const std::string name = PrivateFolderName();
+        const std::string folder = destination + name + "\\";
+        if (!files.MakePrivateDirectory(folder)) {
+            error = System().LastError();
+            if (IsNameTaken(error)) continue;
+            ok = false;
             break;
         }
         m_journal = files.CreateHeldFile(folder + kJournalName);
         if (m_journal) {
-            m_folder = folder;
-        } else if (!files.IsDirectory(folder)) {
-            continue;  // a run tidying leftovers took the empty folder: make another
+            m_place.folder = folder;
+            header.runId = Generator()();
+            header.folderName = name;
+            header.destinationPath = destination;
+            m_unwritten = m_writer.Header(header);
         } else {
-            ok = Fail(error);
+            error = System().LastError();
+            if (!files.IsDirectory(folder)) continue;  // a run tidying leftovers took it: again
+            ok = false;
             BestEffort(files.RemoveEmptyDirectory(folder));
         }
     }
-    if (ok && !m_journal) ok = Fail(error);
+    if (ok && !m_journal) ok = false;  // `error` holds the last refusal
     for (const CJournalRecord& record : created) {
         if (ok) ok = Record(record, error);
     }
+    if (ok) ok = Sync(error);
     if (!ok) {
-        Close();
-        RemoveCreatedLevels(created);
+        if (m_journal) {
+            Close();
+            BestEffort(files.RemoveFile(m_place.InFolder(kJournalName)));
+            std::string folder = m_place.folder;
+            folder.pop_back();
+            BestEffort(files.RemoveEmptyDirectory(folder));
+        }
+        RemoveCreatedLevels(m_place, created);
+        RemoveLevelsAbove();
+        m_records.clear();
     }
     return ok;
 }
 
-bool CGroupTransaction::Record(const CJournalRecord& record, std::uint32_t& error) {
+bool CGroupTransaction::Record(const CJournalRecord& record, std::uint32_t&) {
     m_records.push_back(record);
-    return m_journal->Append(FormatJournalRecord(record)) || Fail(error);
+    m_unwritten += m_writer.Record(record);
+    return true;
 }
 
-std::string CGroupTransaction::NextName(char kind) {
-    return m_folder + kind + std::to_string(++m_next);
+bool CGroupTransaction::Sync(std::uint32_t& error) {
+    if (m_unwritten.empty()) return true;
+    if (!m_journal->Append(m_unwritten) || !m_journal->Flush()) return Fail(error);
+    m_unwritten.clear();
+    return true;
+}
+
+bool CGroupTransaction::RecordNow(const CJournalRecord& record, std::uint32_t& error) {
+    return Record(record, error) && Sync(error);
+}
+
+std::string CGroupTransaction::Relative(const std::string& target) const {
+    return target.substr(m_place.destination.size());
+}
+
+bool CGroupTransaction::NextName(char kind, std::string& name, std::uint32_t& error) {
+    const unsigned number = ++m_next;
+    const unsigned sub = (number - 1) / kNamesPerSubFolder;
+    const std::string subName = std::to_string(sub);
+    if (sub >= m_subFolders) {
+        if (!Files().MakeDirectory(m_place.InFolder(subName))) return Fail(error);
+        m_subFolders = sub + 1;
+    }
+    name = subName + "\\" + kind + std::to_string(number);
+    return true;
 }
 
 bool CGroupTransaction::CopyIn(const std::string& source, std::uint64_t size,
-                               ICopyProgress& progress, std::string& temp, std::uint32_t& error) {
-    temp = NextName('t');
-    return Files().CopyNew(source, temp, size, progress) || Fail(error);
+                               ICopyProgress& progress, CStagedCopy& copy, std::uint32_t& error) {
+    copy = CStagedCopy();
+    if (!NextName('t', copy.name, error)) return false;
+    const std::string path = m_place.InFolder(copy.name);
+    if (!Files().CopyNew(source, path, size, progress)) return Fail(error);
+    return Files().GetFileStamp(path, copy.stamp) || Fail(error);
 }
 
-CPlaceResult CGroupTransaction::Place(const std::string& temp, const std::string& target,
+bool CGroupTransaction::Announce(CStagedCopy& copy, const std::string& target, CPlaceMode mode,
+                                 std::uint32_t& error) {
+    if (mode == CPlaceMode::New) {
+        copy.announcedNew = true;
+        return Record({CJournalKind::New, copy.name, Relative(target), 0, copy.stamp}, error);
+    }
+    if (!copy.kept.empty()) return true;
+    // A read-only target is replaced all the same. Its attributes are booked before they change,
+    // so that whoever puts the file back (this run, or the next after a kill) gives them back.
+    CPathInfo info;
+    copy.attributes = Files().QueryPath(target, info) ? info.attributes : 0;
+    if (!NextName('k', copy.kept, error)) return false;
+    return Record({CJournalKind::Keep, copy.kept, Relative(target), copy.attributes, copy.stamp},
+                  error);
+}
+
+CPlaceResult CGroupTransaction::Place(CStagedCopy& copy, const std::string& target,
                                       CPlaceMode mode, std::uint32_t& error) {
     IFileSystem& files = Files();
-    const bool probeFirst = mode == CPlaceMode::InUse;
-    if (mode == CPlaceMode::New) {
-        if (!Record({CJournalKind::New, temp, target}, error)) return CPlaceResult::Failed;
-        if (files.MoveNoReplace(temp, target)) return Placed(temp, target, error);
+    if (mode == CPlaceMode::New && copy.kept.empty()) {
+        if (files.MoveNoReplace(m_place.InFolder(copy.name), target))
+            return Placed(copy, target, error);
         error = System().LastError();
-        // Another program has made the file meanwhile: it is replaced like any other.
+        // Another program has made the file meanwhile: it is replaced like any other, once the
+        // books say so.
         if (!IsNameTaken(error)) return CPlaceResult::Failed;
+        if (!Announce(copy, target, CPlaceMode::Replace, error) || !Sync(error))
+            return CPlaceResult::Failed;
     }
-    return Keep(temp, target, probeFirst, error);
+    return Keep(copy, target, mode == CPlaceMode::InUse, error);
 }
 
 // Replaces an existing target: a second name for it in the private folder keeps it, and the copy
 // is renamed over it in one step, so that the target is always either the old file or the new
 // one. Where the volume has no second names, the target is renamed aside first.
-CPlaceResult CGroupTransaction::Keep(const std::string& temp, const std::string& target,
-                                     bool probeFirst, std::uint32_t& error) {
+CPlaceResult CGroupTransaction::Keep(CStagedCopy& copy, const std::string& target, bool probeFirst,
+                                     std::uint32_t& error) {
     IFileSystem& files = Files();
-    const auto inUseOr = [&](CPlaceResult otherwise) {
-        error = System().LastError();
+    const std::string temp = m_place.InFolder(copy.name);
+    const std::string kept = m_place.InFolder(copy.kept);
+    const auto inUseOr = [&](std::uint32_t failure, CPlaceResult otherwise) {
+        error = failure;
         return IsTargetInUse(error) ? CPlaceResult::InUse : otherwise;
     };
     // Some systems refuse a rename over a file that another program has open, even one that
-    // shares everything, as access denied. The replacement's own open tells a holder (in use,
-    // its error left for inUseOr) from one that was gone again at once, such as another run's
-    // brief look at the file: the rename is then tried again.
-    const auto holderGone = [&]() {
-        if (System().LastError() != kFileAccessDenied) return false;
-        if (files.ProbeAccess(target, CAccessProbe::ReplaceTarget)) return true;
-        if (!IsTargetInUse(System().LastError())) System().SetLastErrorCode(kFileAccessDenied);
-        return false;
-    };
+    // shares everything, as access denied. The replacement's own open tells a holder (in use)
+    // from one that was gone again at once, such as another run's brief look at the file: the
+    // rename is then tried again.
+    std::uint32_t refusal = 0;
     const auto replace = [&]() {
-        bool moved = files.MoveReplace(temp, target);
-        for (int again = 0; !moved && again < kRenameTriesAfterAHolder && holderGone(); ++again)
-            moved = files.MoveReplace(temp, target);
-        return moved;
+        for (int again = 0;; ++again) {
+            if (files.MoveReplace(temp, target)) return true;
+            refusal = System().LastError();
+            if (refusal != kFileAccessDenied || again == kRenameTriesAfterAHolder) return false;
+            if (!files.ProbeAccess(target, CAccessProbe::ReplaceTarget)) {
+                const std::uint32_t probe = System().LastError();
+                if (IsTargetInUse(probe)) refusal = probe;
+                return false;
+            }
+        }
     };
     if (probeFirst && !files.ProbeAccess(target, CAccessProbe::ReplaceTarget)) {
-        return inUseOr(CPlaceResult::Failed);
+        return inUseOr(System().LastError(), CPlaceResult::Failed);
     }
-    // A read-only target is replaced all the same. Its attributes are in the journal before they
-    // change, so that whoever puts the file back (this run, or the next after a kill) gives them
-    // back; the kept name is the same file and shares them meanwhile.
-    CPathInfo info;
-    const std::uint32_t attributes = files.QueryPath(target, info) ? info.attributes : 0;
-    const std::string kept = NextName('k');
-    if (!Record({CJournalKind::Keep, kept, target, attributes}, error)) {
-        return CPlaceResult::Failed;
-    }
+    const bool readOnly = (copy.attributes & kAttributeReadOnly) != 0;
     // Where this fails, the replacement below fails and says why.
-    if (info.isReadOnly) BestEffort(files.SetNormalAttributes(target));
+    if (readOnly) BestEffort(files.SetNormalAttributes(target));
     const auto failed = [&](CPlaceResult result) {
-        RestoreAttributes(target, attributes);
+        RestoreAttributes(target, copy.attributes);
         return result;
     };
     if (files.MakeHardLink(kept, target)) {
-        if (replace()) return Placed(temp, target, error);
-        const CPlaceResult result = inUseOr(CPlaceResult::Failed);
+        if (replace()) return Placed(copy, target, error);
+        const CPlaceResult result = inUseOr(refusal, CPlaceResult::Failed);
         BestEffort(files.RemoveFile(kept));  // the target's second name, left to the undo
         // A running program's file cannot be replaced but may be renamed: try that way.
-        if (result == CPlaceResult::InUse || error != kFileAccessDenied) {
-            return failed(result);
-        }
+        if (result == CPlaceResult::InUse || error != kFileAccessDenied) return failed(result);
     }
-    if (!files.MoveNoReplace(target, kept)) return failed(inUseOr(CPlaceResult::Failed));
-    if (files.MoveNoReplace(temp, target)) return Placed(temp, target, error);
+    if (!files.MoveNoReplace(target, kept)) {
+        return failed(inUseOr(System().LastError(), CPlaceResult::Failed));
+    }
+    if (files.MoveNoReplace(temp, target)) return Placed(copy, target, error);
     error = System().LastError();
     // Where this fails, the group's undo puts the kept file back from the journal.
     BestEffort(files.MoveNoReplace(kept, target));
     return failed(CPlaceResult::Failed);
 }
 
-CPlaceResult CGroupTransaction::Placed(const std::string& temp, const std::string& target,
+CPlaceResult CGroupTransaction::Placed(const CStagedCopy& copy, const std::string& target,
                                        std::uint32_t& error) {
-    return Record({CJournalKind::Placed, temp, target}, error) ? CPlaceResult::Placed
-                                                               : CPlaceResult::Failed;
+    // The copy carries the private folder's access list: the target gets its folder's instead.
+    // Where that fails the file is installed all the same, readable by the installing accounts.
+    BestEffort(Files().InheritAccess(target));
+    return Record({CJournalKind::Placed, copy.name, Relative(target), 0, copy.stamp}, error)
+               ? CPlaceResult::Placed
+               : CPlaceResult::Failed;
 }
 
-bool CGroupTransaction::PlaceAtRestart(const std::string& temp, const std::string& target,
+bool CGroupTransaction::PlaceAtRestart(CStagedCopy& copy, const std::string& target,
                                        std::uint32_t& error) {
-    if (!Record({CJournalKind::Restart, temp, target}, error)) return false;
-    return m_pending.ScheduleReplace(temp, target, error);
+    // The file it replaces is kept too, under the name its replacement booked: should the group
+    // be undone after a restart has already put the copy in place, the undo puts it back.
+    if (copy.kept.empty() && (!Announce(copy, target, CPlaceMode::InUse, error) || !Sync(error)))
+        return false;
+    BestEffort(Files().MakeHardLink(m_place.InFolder(copy.kept), target));
+    if (!RecordNow({CJournalKind::Restart, copy.name, Relative(target), 0, copy.stamp}, error))
+        return false;
+    return m_pending.ScheduleReplace(m_place.InFolder(copy.name), target, error);
 }
 
 void CGroupTransaction::Close() {
@@ -183,23 +268,46 @@ void CGroupTransaction::Close() {
     m_journal.reset();
 }
 
-void CGroupTransaction::Commit(std::vector<std::string>& problems) {
-    if (!IsOpen()) return;
-    std::uint32_t error = 0;
-    Record({CJournalKind::Committed, std::string(), std::string()}, error);
-    FinishGroup(m_records, m_pending, problems);
-    Close();
-    RemovePrivateFolder(m_folder, m_pending);
-    m_records.clear();
+void CGroupTransaction::RemoveLevelsAbove() {
+    for (auto level = m_levelsAbove.rbegin(); level != m_levelsAbove.rend(); ++level)
+        BestEffort(Files().RemoveEmptyDirectory(level->substr(0, level->size() - 1)));
+    m_levelsAbove.clear();
 }
 
-void CGroupTransaction::Undo(std::vector<std::string>& problems) {
-    if (!IsOpen()) return;
-    UndoGroup(m_records, m_pending, problems);
+bool CGroupTransaction::Commit(std::vector<std::string>& problems, std::uint32_t& error) {
+    if (!IsOpen()) return true;
+    // Nothing may be tidied away before the commit is on the disk: a kill after that must find
+    // a committed group, and one before it a group that it can undo.
+    if (!RecordNow({CJournalKind::Committed, "", "", 0, {}}, error)) {
+        const std::uint32_t cause = error;
+        Undo(problems);
+        error = cause;
+        return false;
+    }
+    OvertakeOlderRestarts(m_place, m_records, m_pending, problems);
     Close();
-    RemovePrivateFolder(m_folder, m_pending);
-    RemoveCreatedLevels(m_records);
+    if (!RemovePrivateFolder(m_place, m_records, m_pending)) {
+        problems.push_back(m_place.folder + " could not be removed: something else is in it.");
+    }
     m_records.clear();
+    m_levelsAbove.clear();
+    return true;
+}
+
+bool CGroupTransaction::Undo(std::vector<std::string>& problems) {
+    if (!IsOpen()) return true;
+    std::uint32_t error = 0;
+    // What was booked but not yet written must be on the disk if the books are to stay.
+    BestEffort(Sync(error));
+    const bool complete = UndoGroup(m_place, m_records, m_pending, problems);
+    Close();
+    if (complete) {
+        BestEffort(RemovePrivateFolder(m_place, m_records, m_pending));
+        RemoveCreatedLevels(m_place, m_records);
+        RemoveLevelsAbove();
+    }
+    m_records.clear();
+    return complete;
 }
 
 }  // namespace kest

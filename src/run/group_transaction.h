@@ -1,9 +1,16 @@
 // One group's install as a transaction: every copy is written under a name of the run's own in
 // its private folder in the destination and renamed into place, every replaced file is kept
 // aside until the group has ended, and the group either commits (kept files deleted, older
-// restart replacements of its targets withdrawn) or is undone (every kept file back, every added
-// file and level removed, its restart replacements withdrawn). The journal in the private folder
-// lets the next run finish what a killed run left (install_journal.h).
+// restart replacements of its targets withdrawn, its own scheduled) or is undone (every kept
+// file back, every added file and level removed), in both cases only where a target is still
+// the group's file. The journal in the private folder lets the next run finish what a killed run
+// left (install_journal.h, leftovers.h).
+//
+// The journal is written ahead of the steps it announces, in batches: the caller copies a batch
+// of files in, announces what each will do, has the records reach the disk at once (Sync: one
+// flush for the batch), and only then places them. The order "recorded, then done" so survives a
+// power cut as well as a kill: no target changes before the record that lets a later run undo
+// it is on the disk. A placed file's own record (P) only confirms and rides on the next flush.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +20,7 @@
 
 #include "platform/platform.h"
 #include "run/install_journal.h"
+#include "run/journal_actions.h"
 #include "run/pending_renames.h"
 
 namespace kest {
@@ -30,6 +38,15 @@ enum class CPlaceResult {
     Failed,  // `error` says why; the target is as it was
 };
 
+// A copy of a source in the private folder, on its way to its target.
+struct CStagedCopy {
+    std::string name;  // in the private folder ("0\t1")
+    CFileStamp stamp;  // what the copy is: the target's stamp once it is placed
+    std::string kept;  // the kept file's name, once a replacement is announced
+    std::uint32_t attributes = 0;  // of the file it replaces
+    bool announcedNew = false;
+};
+
 class CGroupTransaction {
   public:
     explicit CGroupTransaction(CPendingRenames& pending) : m_pending(pending) {}
@@ -43,39 +60,56 @@ class CGroupTransaction {
     bool Open(const std::string& destination, const std::vector<std::string>& levels,
               std::uint32_t& error);
 
-    // Copies `source` (of about `size` bytes) into a new temporary file of the private folder;
-    // `temp` names it. `progress` follows a large copy and may stop it (the error is then
-    // ERROR_REQUEST_ABORTED); nothing of a copy that fails stays.
+    // Copies `source` (of about `size` bytes) into a new file of the private folder. `progress`
+    // follows a large copy and may stop it (the error is then ERROR_REQUEST_ABORTED); nothing of
+    // a copy that fails stays.
     bool CopyIn(const std::string& source, std::uint64_t size, ICopyProgress& progress,
-                std::string& temp, std::uint32_t& error);
-    // Puts the copy `temp` in place of `target`, which the plan found as `mode` says (a file
-    // that has appeared meanwhile is replaced all the same).
-    CPlaceResult Place(const std::string& temp, const std::string& target, CPlaceMode mode,
+                CStagedCopy& copy, std::uint32_t& error);
+    // Books what `copy` will do to `target` (below the destination), which the plan found as
+    // `mode` says. The record reaches the disk with the next Sync.
+    bool Announce(CStagedCopy& copy, const std::string& target, CPlaceMode mode,
+                  std::uint32_t& error);
+    // Writes the records booked so far and flushes them to the disk.
+    bool Sync(std::uint32_t& error);
+    // Puts the announced (and synced) `copy` in place of `target` (a file that has appeared
+    // meanwhile is replaced all the same).
+    CPlaceResult Place(CStagedCopy& copy, const std::string& target, CPlaceMode mode,
                        std::uint32_t& error);
-    // Has Windows put `temp` in place of `target` at the next restart.
-    bool PlaceAtRestart(const std::string& temp, const std::string& target, std::uint32_t& error);
+    // Has Windows put `copy` in place of `target` at the next restart. The file it replaces is
+    // kept as well, so that an undo after that restart can still put it back.
+    bool PlaceAtRestart(CStagedCopy& copy, const std::string& target, std::uint32_t& error);
 
-    // Ends the group as installed. What could not be tidied is added to `problems`.
-    void Commit(std::vector<std::string>& problems);
-    // Ends the group as if it had never begun.
-    void Undo(std::vector<std::string>& problems);
+    // Ends the group as installed: a commit record on the disk, then the kept files deleted and
+    // older restart replacements of its targets withdrawn. False with `error` set when the commit
+    // could not be recorded: the group is then undone. What could not be tidied is added to
+    // `problems`.
+    bool Commit(std::vector<std::string>& problems, std::uint32_t& error);
+    // Ends the group as if it had never begun. False when something could not be put back yet:
+    // the books then stay for the next run into the destination.
+    bool Undo(std::vector<std::string>& problems);
 
     bool IsOpen() const { return m_journal != nullptr; }
 
   private:
     bool Record(const CJournalRecord& record, std::uint32_t& error);
-    // Books `temp` as in place at `target`.
-    CPlaceResult Placed(const std::string& temp, const std::string& target, std::uint32_t& error);
-    std::string NextName(char kind);
-    CPlaceResult Keep(const std::string& temp, const std::string& target, bool probeFirst,
+    bool RecordNow(const CJournalRecord& record, std::uint32_t& error);
+    std::string Relative(const std::string& target) const;
+    bool NextName(char kind, std::string& name, std::uint32_t& error);
+    CPlaceResult Keep(CStagedCopy& copy, const std::string& target, bool probeFirst,
                       std::uint32_t& error);
+    CPlaceResult Placed(const CStagedCopy& copy, const std::string& target, std::uint32_t& error);
     void Close();
+    void RemoveLevelsAbove();
 
     CPendingRenames& m_pending;
-    std::string m_folder;  // the private folder, ending in a backslash
+    CBooksPlace m_place;
     std::unique_ptr<IHeldFile> m_journal;
+    CJournalWriter m_writer;
+    std::string m_unwritten;  // records booked, not yet written
     std::vector<CJournalRecord> m_records;
+    std::vector<std::string> m_levelsAbove;  // created above the destination: not in the books
     unsigned m_next = 0;
+    unsigned m_subFolders = 0;  // layout sub-folders made so far
 };
 
 }  // namespace kest

@@ -1,10 +1,11 @@
 #include "run/install_journal.h"
 
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
-#include <set>
 
-#include "platform/platform.h"
+#include "run/private_folder.h"
+#include "text/mbcs_search.h"
 
 namespace kest {
 
@@ -12,271 +13,242 @@ const char* const kJournalName = "journal";
 
 namespace {
 
-bool Exists(const std::string& path) {
-    CPathInfo info;
-    return Files().QueryPath(path, info);
+const char* const kMagic = "KSTJ";
+const char* const kVersion = "2";
+
+// FNV-1a, 64 bits: it tells a line that a cut or a stray write has changed, and nothing more.
+// What keeps a stranger's journal out is where it lies and who may write there.
+constexpr std::uint64_t kSumStart = 0xcbf29ce484222325ull;
+std::uint64_t Sum(std::uint64_t sum, const std::string& bytes) {
+    for (unsigned char c : bytes) {
+        sum ^= c;
+        sum *= 0x100000001b3ull;
+    }
+    return sum;
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-    IFileSystem& files = Files();
-    CFileIdentity idA;
-    CFileIdentity idB;
-    return files.GetFileIdentity(a, idA) && files.GetFileIdentity(b, idB) && idA == idB;
+std::string Hex(std::uint64_t value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%" PRIx64, value);
+    return text;
 }
 
-// The pauses between the tries to delete a file of the private folder that is refused.
-constexpr unsigned kRemovePausesMs[] = {10, 30, 60, 100, 200};
-
-// Deletes a file of the private folder. A kept file is a second name of a file that another run
-// may have open for a moment (its plan and its replacement look at the target), so a refused
-// delete is tried again a few times; false when the file is still there. A read-only mark is
-// cleared only once a delete has been refused: most files have none, and it costs a call each.
-bool Remove(const std::string& path) {
-    IFileSystem& files = Files();
-    if (files.RemoveFile(path)) return true;
-    if (System().LastError() == kFileNotFound) return true;
-    BestEffort(files.SetNormalAttributes(path));  // a mark that stays makes the delete fail
-    for (unsigned pause : kRemovePausesMs) {
-        if (files.RemoveFile(path)) return true;
-        const std::uint32_t error = System().LastError();
-        if (error == kFileNotFound) return true;
-        if (error != kFileSharingViolation && error != kFileAccessDenied) return false;
-        System().Pause(pause);
+bool ParseHex(const std::string& text, std::uint64_t& value) {
+    if (text.empty() || text.size() > 16) return false;
+    value = 0;
+    for (char c : text) {
+        int digit = -1;
+        if (c >= '0' && c <= '9') digit = c - '0';
+        if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+        if (digit < 0) return false;
+        value = value << 4 | static_cast<std::uint64_t>(digit);
     }
-    return files.RemoveFile(path);
+    return true;
 }
 
-std::set<std::string> RestartSources(const std::vector<CJournalRecord>& records) {
-    std::set<std::string> sources;
-    for (const CJournalRecord& record : records) {
-        if (record.kind == CJournalKind::Restart) sources.insert(record.path);
+std::vector<std::string> SplitTabs(const std::string& line) {
+    std::vector<std::string> fields;
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t tab = line.find('\t', from);
+        fields.push_back(line.substr(from, tab - from));
+        if (tab == std::string::npos) return fields;
+        from = tab + 1;
     }
-    return sources;
 }
 
-// Puts the kept file back at its target, unless the target still is that file (the group never
-// replaced it, or a recovery killed part-way had put it back), and gives it its attributes again:
-// a read-only target was made writable to be replaced.
-void PutBack(const CJournalRecord& keep, std::vector<std::string>& problems) {
-    IFileSystem& files = Files();
-    if (!Exists(keep.path)) {
-        if (Exists(keep.target)) RestoreAttributes(keep.target, keep.attributes);
-        return;
+std::string StampText(const CFileStamp& stamp) {
+    return Hex(stamp.id.volume) + ":" + Hex(stamp.id.file) + ":" + Hex(stamp.size) + ":" +
+           Hex(stamp.lastWrite);
+}
+
+bool ParseStamp(const std::string& text, CFileStamp& stamp) {
+    std::uint64_t parts[4];
+    std::size_t from = 0;
+    for (int i = 0; i < 4; ++i) {
+        const std::size_t colon = i < 3 ? text.find(':', from) : text.size();
+        if (colon == std::string::npos) return false;
+        if (!ParseHex(text.substr(from, colon - from), parts[i])) return false;
+        from = colon + 1;
     }
-    if (SameFile(keep.path, keep.target)) {
-        Remove(keep.path);
-        RestoreAttributes(keep.target, keep.attributes);
-        return;
+    stamp.id.volume = parts[0];
+    stamp.id.file = parts[1];
+    stamp.size = parts[2];
+    stamp.lastWrite = parts[3];
+    return true;
+}
+
+// The steps of a relative name, split at backslashes (a double-byte character counts as one).
+std::vector<std::string> Steps(const std::string& name) {
+    const CMbcsSearch search = CMbcsSearch::Active();
+    std::vector<std::string> steps;
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t backslash = search.Find(name, from, '\\');
+        steps.push_back(name.substr(from, backslash - from));
+        if (backslash == CMbcsSearch::npos) return steps;
+        from = backslash + 1;
     }
-    // The group's copy may be read-only (setup files from a disc are).
-    BestEffort(files.SetNormalAttributes(keep.target));  // else the move below fails and says so
-    if (!files.MoveReplace(keep.path, keep.target)) {
-        problems.push_back(keep.target +
-                           " could not be put back: " + SystemErrorText(System().LastError()));
-        return;
+}
+
+bool IsPlainStep(const std::string& step) {
+    if (step.empty() || step == "." || step == ".." || IsPrivateFolderName(step)) return false;
+    for (unsigned char c : step) {
+        if (c < 0x20 || c == ':' || c == '/' || c == '*' || c == '?' || c == '"' || c == '<' ||
+            c == '>' || c == '|') {
+            return false;
+        }
     }
-    RestoreAttributes(keep.target, keep.attributes);
+    return true;
+}
+
+bool IsCopyOrKeptName(const std::string& name) {
+    if (name.size() < 2 || (name[0] != 't' && name[0] != 'k')) return false;
+    if (name[1] == '0') return false;
+    for (std::size_t i = 1; i < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9') return false;
+    }
+    return name.size() <= 11;
+}
+
+bool NeedsPath(CJournalKind kind) {
+    return kind == CJournalKind::Keep || kind == CJournalKind::New ||
+           kind == CJournalKind::Placed || kind == CJournalKind::Restart;
+}
+
+bool IsKnownKind(char c) {
+    switch (static_cast<CJournalKind>(c)) {
+        case CJournalKind::Level:
+        case CJournalKind::Keep:
+        case CJournalKind::New:
+        case CJournalKind::Placed:
+        case CJournalKind::Restart:
+        case CJournalKind::Committed:
+            return true;
+    }
+    return false;
+}
+
+// One record's fields (without the checksum); false when they break a rule.
+bool ParseRecordFields(const std::vector<std::string>& fields, CJournalRecord& record) {
+    if (fields.size() != 5 || fields[0].size() != 1 || !IsKnownKind(fields[0][0])) return false;
+    record.kind = static_cast<CJournalKind>(fields[0][0]);
+    record.path = fields[1];
+    record.target = fields[2];
+    std::uint64_t attributes = 0;
+    if (!ParseHex(fields[3], attributes) || attributes > 0xffffffffu) return false;
+    record.attributes = static_cast<std::uint32_t>(attributes);
+    if (!ParseStamp(fields[4], record.placed)) return false;
+    if (record.kind == CJournalKind::Committed) {
+        return record.path.empty() && record.target.empty();
+    }
+    if (record.kind == CJournalKind::Level) {
+        return record.target.empty() && IsNameBelowDestination(record.path, true);
+    }
+    return NeedsPath(record.kind) && IsPrivateFileName(record.path) &&
+           IsNameBelowDestination(record.target, false);
 }
 
 }  // namespace
 
-void RestoreAttributes(const std::string& path, std::uint32_t attributes) {
-    // The attributes SetFileAttributes takes: read-only, hidden, system, archive, temporary,
-    // offline, not content-indexed.
-    const std::uint32_t settable = 0x3127u;
-    CPathInfo info;
-    if (attributes == 0 || !Files().QueryPath(path, info)) return;
-    if ((info.attributes & settable) == (attributes & settable)) return;
-    const std::uint32_t wanted = attributes & settable;
-    // The file's bytes are back either way; only its marks would differ.
-    BestEffort(Files().SetAttributes(path, wanted != 0 ? wanted : kAttributeNormal));
+bool IsPrivateFileName(const std::string& name) {
+    const std::size_t backslash = name.find('\\');
+    if (backslash == std::string::npos) return IsCopyOrKeptName(name);
+    return IsPrivateSubFolderName(name.substr(0, backslash)) &&
+           IsCopyOrKeptName(name.substr(backslash + 1));
 }
 
-std::string FormatJournalRecord(const CJournalRecord& record) {
-    std::string line(1, static_cast<char>(record.kind));
-    line += '\t' + record.path + '\t' + record.target;
-    if (record.kind == CJournalKind::Keep) {
-        char attributes[16];
-        std::snprintf(attributes, sizeof attributes, "\t%x",
-                      static_cast<unsigned>(record.attributes));
-        line += attributes;
+bool IsNameBelowDestination(const std::string& name, bool level) {
+    if (level && name.empty()) return true;
+    std::vector<std::string> steps = Steps(name);
+    if (level) {
+        if (steps.size() < 2 || !steps.back().empty()) return false;
+        steps.pop_back();
     }
-    return line + "\r\n";
+    for (const std::string& step : steps) {
+        if (!IsPlainStep(step)) return false;
+    }
+    return true;
 }
 
-std::vector<CJournalRecord> ParseJournal(const std::string& text) {
-    std::vector<CJournalRecord> records;
+std::string CJournalWriter::Header(const CJournalHeader& header) {
+    const std::string fields = std::string(kMagic) + "\t" + kVersion + "\t" + Hex(header.runId) +
+                               "\t" + header.folderName + "\t" + Hex(header.destination.volume) +
+                               ":" + Hex(header.destination.file) + "\t" + header.destinationPath;
+    m_sum = Sum(kSumStart, fields);
+    return fields + "\t" + Hex(m_sum) + "\r\n";
+}
+
+std::string CJournalWriter::Record(const CJournalRecord& record) {
+    const std::string fields = std::string(1, static_cast<char>(record.kind)) + "\t" + record.path +
+                               "\t" + record.target + "\t" + Hex(record.attributes) + "\t" +
+                               StampText(record.placed);
+    m_sum = Sum(m_sum, fields);
+    return fields + "\t" + Hex(m_sum) + "\r\n";
+}
+
+CJournalReading ReadJournal(const std::string& text) {
+    CJournalReading reading;
+    std::vector<std::string> lines;
     std::size_t from = 0;
     while (true) {
         const std::size_t end = text.find("\r\n", from);
-        if (end == std::string::npos) break;
-        const std::string line = text.substr(from, end - from);
+        if (end == std::string::npos) break;  // what follows the last line end was cut short
+        lines.push_back(text.substr(from, end - from));
         from = end + 2;
-        const std::size_t tab1 = line.find('\t');
-        const std::size_t tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
-        if (tab1 != 1 || tab2 == std::string::npos) continue;
+    }
+    if (lines.empty()) {
+        reading.problem = "it has no header";
+        return reading;
+    }
+    // A line's checksum covers its fields and everything before it.
+    const auto split = [](const std::string& line, std::string& fields, std::uint64_t& sum) {
+        const std::size_t tab = line.rfind('\t');
+        if (tab == std::string::npos || !ParseHex(line.substr(tab + 1), sum)) return false;
+        fields = line.substr(0, tab);
+        return true;
+    };
+    std::string fields;
+    std::uint64_t sum = 0;
+    if (!split(lines[0], fields, sum) || Sum(kSumStart, fields) != sum) {
+        reading.problem = "its header is damaged or was not written by this program";
+        return reading;
+    }
+    const std::vector<std::string> head = SplitTabs(fields);
+    std::uint64_t volume = 0;
+    std::uint64_t file = 0;
+    const std::size_t colon = head.size() == 6 ? head[4].find(':') : std::string::npos;
+    if (head.size() != 6 || head[0] != kMagic || colon == std::string::npos ||
+        !ParseHex(head[2], reading.header.runId) || !IsPrivateFolderName(head[3]) ||
+        !ParseHex(head[4].substr(0, colon), volume) || !ParseHex(head[4].substr(colon + 1), file)) {
+        reading.problem = "its header is damaged or was not written by this program";
+        return reading;
+    }
+    if (head[1] != kVersion) {
+        reading.problem = "it was written in another format (version " + head[1] + ")";
+        return reading;
+    }
+    reading.header.folderName = head[3];
+    reading.header.destination = {volume, file};
+    reading.header.destinationPath = head[5];
+
+    std::uint64_t running = sum;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
         CJournalRecord record;
-        record.kind = static_cast<CJournalKind>(line[0]);
-        record.path = line.substr(2, tab2 - 2);
-        record.target = line.substr(tab2 + 1);
-        // No name holds a tab: one more field is a kept file's attributes.
-        const std::size_t tab3 = record.target.find('\t');
-        if (tab3 != std::string::npos) {
-            record.attributes = static_cast<std::uint32_t>(
-                std::strtoul(record.target.c_str() + tab3 + 1, nullptr, 16));
-            record.target.erase(tab3);
+        const bool good = split(lines[i], fields, sum) && Sum(running, fields) == sum &&
+                          ParseRecordFields(SplitTabs(fields), record);
+        if (!good) {
+            // Only the last line may have been cut short; a bad line before others is no cut.
+            if (i + 1 == lines.size()) break;
+            reading.problem = "line " + std::to_string(i + 1) + " is damaged or breaks its rules";
+            reading.records.clear();
+            return reading;
         }
-        records.push_back(record);
+        running = sum;
+        reading.records.push_back(record);
     }
-    return records;
-}
-
-void UndoGroup(const std::vector<CJournalRecord>& records, CPendingRenames& pending,
-               std::vector<std::string>& problems) {
-    std::uint32_t error = 0;
-    if (!pending.Withdraw(RestartSources(records), error)) {
-        problems.push_back("the restart replacements could not be withdrawn: " +
-                           SystemErrorText(error));
-    }
-    std::set<std::string> placed;
-    for (const CJournalRecord& record : records) {
-        if (record.kind == CJournalKind::Placed) placed.insert(record.target);
-    }
-    for (auto record = records.rbegin(); record != records.rend(); ++record) {
-        switch (record->kind) {
-            case CJournalKind::Keep:
-                PutBack(*record, problems);
-                break;
-            case CJournalKind::New:
-                // Announced once its copy was whole: a copy that is gone has been renamed into
-                // place.
-                if (placed.count(record->target) || !Exists(record->path)) {
-                    Remove(record->target);
-                }
-                break;
-            default:
-                break;
-        }
-    }
-}
-
-void FinishGroup(const std::vector<CJournalRecord>& records, CPendingRenames& pending,
-                 std::vector<std::string>& problems) {
-    const std::set<std::string> ours = RestartSources(records);
-    // One edit of the list for the whole group: each edit takes a lock shared by every run and
-    // reads the list from the registry.
-    std::set<std::string> targets;
-    std::vector<std::string> inOrder;
-    for (const CJournalRecord& record : records) {
-        if (record.kind != CJournalKind::Placed && record.kind != CJournalKind::Restart) continue;
-        if (targets.insert(record.target).second) inOrder.push_back(record.target);
-    }
-    std::uint32_t error = 0;
-    if (!pending.Overtake(targets, ours, error)) {
-        for (const std::string& target : inOrder) {
-            problems.push_back("older restart replacements of " + target +
-                               " could not be withdrawn: " + SystemErrorText(error));
-        }
-    }
-    for (const CJournalRecord& record : records) {
-        if (record.kind == CJournalKind::Keep) Remove(record.path);
-    }
-}
-
-void RemovePrivateFolder(const std::string& folder, CPendingRenames& pending) {
-    IFileSystem& files = Files();
-    std::vector<std::string> names;
-    // A folder that cannot be listed stays, and the next run in the destination tidies it.
-    BestEffort(files.ListNames(folder, "", names));
-    std::vector<CPendingRename> waiting = pending.Read();
-    bool anyWaiting = false;
-    for (const std::string& name : names) {
-        const std::string path = folder + name;
-        bool waits = false;
-        for (const CPendingRename& rename : waiting) {
-            waits = waits || SamePendingPath(rename.from, path);
-        }
-        if (!waits) {
-            if (Remove(path)) continue;
-            // A replaced program that is still running: it goes at the restart.
-            std::uint32_t error = 0;
-            waits = pending.ScheduleDelete(path, error);
-        }
-        anyWaiting = anyWaiting || waits;
-    }
-    if (files.RemoveEmptyDirectory(folder)) return;
-    if (anyWaiting) {
-        std::uint32_t error = 0;
-        bool scheduled = false;
-        for (const CPendingRename& rename : waiting) {
-            scheduled = scheduled || (rename.to.empty() && SamePendingPath(rename.from, folder));
-        }
-        if (!scheduled) pending.ScheduleDelete(folder.substr(0, folder.size() - 1), error);
-    }
-}
-
-std::vector<CLeftover> FindLeftovers(const std::string& destination) {
-    std::vector<CLeftover> leftovers;
-    IFileSystem& files = Files();
-    std::vector<std::string> names;
-    if (!files.ListNames(destination, kPrivateFolderPrefix, names) || names.empty()) {
-        return leftovers;
-    }
-    CPendingRenames pending;
-    const std::vector<CPendingRename> waiting = pending.Read();
-    for (const std::string& name : names) {
-        CLeftover leftover;
-        leftover.folder = destination + name + "\\";
-        if (!files.IsDirectory(leftover.folder)) continue;
-        std::string text;
-        if (files.ReadWholeFile(leftover.folder + kJournalName, text)) {
-            leftover.hasJournal = true;
-            leftover.records = ParseJournal(text);
-            for (const CJournalRecord& record : leftover.records) {
-                leftover.committed = leftover.committed || record.kind == CJournalKind::Committed;
-            }
-            leftovers.push_back(leftover);
-            continue;
-        }
-        if (Exists(leftover.folder + kJournalName)) continue;  // held: its run is alive
-        // No journal: a committed group's files that wait for the restart, or what a run left
-        // when it died before its journal was made or after it was removed.
-        bool waits = false;
-        for (const CPendingRename& rename : waiting) {
-            const std::string from = PendingPath(rename.from);
-            waits = waits ||
-                    (from.size() > leftover.folder.size() &&
-                     SamePendingPath(from.substr(0, leftover.folder.size()), leftover.folder) &&
-                     !rename.to.empty());
-        }
-        if (!waits) leftovers.push_back(leftover);
-    }
-    return leftovers;
-}
-
-std::string DescribeLeftover(const CLeftover& leftover) {
-    if (!leftover.hasJournal) return "left by a run that ended: removed";
-    return leftover.committed ? "a run that died had installed its group: its clean-up is finished"
-                              : "a run that died left its group half done: it is undone";
-}
-
-void RecoverLeftover(const CLeftover& leftover, CPendingRenames& pending,
-                     std::vector<std::string>& problems) {
-    if (leftover.committed) {
-        FinishGroup(leftover.records, pending, problems);
-    } else if (leftover.hasJournal) {
-        UndoGroup(leftover.records, pending, problems);
-    }
-    RemovePrivateFolder(leftover.folder, pending);
-    if (!leftover.committed) RemoveCreatedLevels(leftover.records);
-}
-
-void RemoveCreatedLevels(const std::vector<CJournalRecord>& records) {
-    for (auto record = records.rbegin(); record != records.rend(); ++record) {
-        // A level that is not empty holds someone else's files now, and stays.
-        if (record->kind == CJournalKind::Level)
-            BestEffort(Files().RemoveEmptyDirectory(record->path));
-    }
+    reading.valid = true;
+    return reading;
 }
 
 }  // namespace kest

@@ -1,80 +1,83 @@
-// The books of one group's install, kept in a private folder of the run in the group's
-// destination ("~kst" and eight hex digits). The folder holds the journal, the temporary copies
-// ("t1", "t2", ...) and the replaced files kept aside ("k1", ...). The journal is held open
-// without sharing while the group is open, so that a live run's folder is never taken; each
-// record is written before the step it announces. A folder whose journal can be read belongs to a
-// run that has died: its group is undone (or, when it had committed, finished) by the next run
-// into that destination.
+// The journal of one group's install, kept in the run's private folder in the destination
+// (private_folder.h). It is written ahead of what it announces, and read by the next run into
+// that destination when the run that wrote it has died.
+//
+// What a journal may make a later run do is bound tightly, since whoever can write into a
+// destination can write a file called "journal" too:
+// - a header names the format's version, a random run id, the private folder's own name and the
+//   destination's identity (and, for people, its path);
+// - every line carries a checksum over itself and everything before it, so a line can be neither
+//   changed nor moved; a last line cut short (a kill or a power cut while it was written) ends
+//   the journal, a bad line before good ones makes the whole journal count as foreign;
+// - names are relative: a copy or a kept file is a name in the private folder ("t1", "0\t1"), a
+//   target or a level a name below the destination; no ".", "..", drive, stream or empty step.
+//   Whoever acts on a journal joins them to the folder and the destination where it found it.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "run/pending_renames.h"
-#include "run/private_folder.h"
+#include "platform/platform.h"
 
 namespace kest {
 
-extern const char* const kJournalName;          // "journal"
+extern const char* const kJournalName;  // "journal"
 
 enum class CJournalKind : char {
-    Level = 'D',      // `path`: a directory level the group created
-    Keep = 'K',       // `path` (in the private folder) keeps the file at `target`, whose
-                      // attributes were `attributes`
-    New = 'N',        // the copy `path` goes to `target`, where no file was
+    Level = 'D',      // `path`: a level below (or at) the destination that the group created
+    Keep = 'K',       // `path` keeps the file at `target` (its attributes `attributes`), which
+                      // `placed` replaces
+    New = 'N',        // the copy `path` (`placed`) goes to `target`, where no file was
     Placed = 'P',     // `target` holds the group's file
-    Restart = 'R',    // `path` replaces `target` at the next restart
+    Restart = 'R',    // the copy `path` (`placed`) replaces `target` at the next restart, once the
+                      // group has committed
     Committed = 'C',  // every file is in place: the group stays (its stamp follows)
 };
 
 struct CJournalRecord {
     CJournalKind kind = CJournalKind::Committed;
-    std::string path;
-    std::string target;
+    std::string path;    // Keep, New, Placed, Restart: in the private folder; Level: below the
+                         // destination ("" is the destination itself), ending in a backslash
+    std::string target;  // below the destination
     std::uint32_t attributes = 0;  // of a kept file; 0 when not known
+    CFileStamp placed;             // the group's copy, as it was when it went into place
 };
 
-std::string FormatJournalRecord(const CJournalRecord& record);
-// The records of a journal's text; a last record cut short (the run died while writing it) is
-// left out.
-std::vector<CJournalRecord> ParseJournal(const std::string& text);
+struct CJournalHeader {
+    std::uint64_t runId = 0;
+    std::string folderName;       // "~kst0badf00d"
+    CFileIdentity destination;    // the destination folder's identity
+    std::string destinationPath;  // as the run spelled it; only for people to read
+};
 
-// Gives `path` the attributes a kept file had (`attributes`, as QueryPath read them; 0 changes
-// nothing).
-void RestoreAttributes(const std::string& path, std::uint32_t attributes);
+// Writes a journal's lines, each with its checksum over everything written before.
+class CJournalWriter {
+  public:
+    std::string Header(const CJournalHeader& header);
+    std::string Record(const CJournalRecord& record);
 
-// Undoes what `records` say a group did to files: every kept file back in place, every file the
-// group added removed, its restart replacements withdrawn. What could not be undone is added to
-// `problems`.
-void UndoGroup(const std::vector<CJournalRecord>& records, CPendingRenames& pending,
-               std::vector<std::string>& problems);
-// Removes the levels that `records` say the group created, deepest first, where they are empty.
-void RemoveCreatedLevels(const std::vector<CJournalRecord>& records);
-// Finishes a committed group: older restart replacements of its targets withdrawn with their
-// files, and the kept files deleted.
-void FinishGroup(const std::vector<CJournalRecord>& records, CPendingRenames& pending,
-                 std::vector<std::string>& problems);
-// Removes the private folder `folder` (ending in a backslash): its files, except those that
-// wait for a restart, and then the folder itself. When files must wait, Windows removes the
-// folder at the restart.
-void RemovePrivateFolder(const std::string& folder, CPendingRenames& pending);
+  private:
+    std::uint64_t m_sum = 0;
+};
 
-// A private folder in a destination that no live run holds.
-struct CLeftover {
-    std::string folder;  // ending in a backslash
-    bool hasJournal = false;
-    bool committed = false;
+struct CJournalReading {
+    bool valid = false;
+    std::string problem;  // why it is not (for the log)
+    CJournalHeader header;
     std::vector<CJournalRecord> records;
 };
 
-// The private folders of dead runs in `destination`; nothing is changed. Folders that only hold
-// files waiting for a restart are not leftovers.
-std::vector<CLeftover> FindLeftovers(const std::string& destination);
-// What the next run does with a leftover, for the check before a run.
-std::string DescribeLeftover(const CLeftover& leftover);
-// Undoes or finishes the leftover's group and removes its folder.
-void RecoverLeftover(const CLeftover& leftover, CPendingRenames& pending,
-                     std::vector<std::string>& problems);
+// Reads a journal's text: a valid header, then every whole record with a right checksum and
+// names that stay where they belong.
+CJournalReading ReadJournal(const std::string& text);
+
+// True for a name in a private folder that a run makes: "t1", "k2", or either in a layout
+// sub-folder ("3\t769").
+bool IsPrivateFileName(const std::string& name);
+// True for a name below a destination that names no place outside it: steps that are not
+// empty, ".", ".." or a private folder, with no drive, stream, slash or control character.
+// `level` allows (and requires) a final backslash, and allows "" (the destination itself).
+bool IsNameBelowDestination(const std::string& name, bool level);
 
 }  // namespace kest

@@ -4,10 +4,10 @@
 #include <memory>
 #include <utility>
 
+#include "paths/path_rules.h"
 #include "paths/registry_key.h"
 #include "paths/registry_location.h"
 #include "platform/platform.h"
-#include "run/path_rules.h"
 
 namespace kest {
 

@@ -14,6 +14,7 @@
 #include "run/destination_resolution.h"
 #include "run/file_group_install.h"
 #include "run/install_run.h"
+#include "run/private_folder.h"
 #include "run/setup_messages.h"
 #include "run_fixture.h"
 #include "support/forwarding_files.h"
@@ -470,9 +471,7 @@ namespace {
 // True for a temporary copy in the run's private folder ("...\~kst<hex>\t<n>").
 bool IsTemporaryCopy(const std::string& path) {
     const std::size_t name = path.rfind('\\');
-    const std::size_t folder = path.rfind('\\', name - 1);
-    return name != std::string::npos && folder != std::string::npos &&
-           path.compare(folder + 1, 4, "~kst") == 0 && path[name + 1] == 't';
+    return LiesInPrivateFolder(path) && name != std::string::npos && path[name + 1] == 't';
 }
 
 class CFailingMoveFiles : public test::CForwardingFiles {
@@ -542,9 +541,7 @@ class CCopyRecorder : public test::CForwardingFiles {
   private:
     static std::string Name(const std::string& path) {
         const std::size_t name = path.rfind('\\');
-        const std::size_t folder = path.rfind('\\', name - 1);
-        const bool isPrivate = path.compare(folder + 1, 4, "~kst") == 0;
-        return (isPrivate ? "~kst\\" : "") + path.substr(name + 1);
+        return (LiesInPrivateFolder(path) ? "~kst\\" : "") + path.substr(name + 1);
     }
 };
 }  // namespace
@@ -789,12 +786,12 @@ TEST_F(RunTest, TargetInUseIsRetriedAskedAboutOrReplacedAtRestart) {
         const bool succeeded = row.finished.back() == SETUP_RESULT_SUCCESS;
         EXPECT_EQ(reg.KeyExists(stampKey), succeeded);
         if (row.restartNeeded) {
-            // The copy waits as t1 in the run's own folder (which a fake restart list does not
+            // The copy waits as t1 in the run's own folder's first layout sub-folder (which a fake restart list does not
             // keep: the folder is then gone after the group).
             ASSERT_EQ(files.scheduled.size(), 1u);
             EXPECT_NE(files.scheduled[0].find("\\~kst"), std::string::npos);
             EXPECT_NE(files.scheduled[0].find("\\t1 -> " + target), std::string::npos);
-            const std::string waiting = "Prog\\" + privateFolder + "\\t1";
+            const std::string waiting = "Prog\\" + privateFolder + "\\0\\t1";
             if (files.listInRegistry) {
                 EXPECT_EQ(DestFile(waiting), "new");
             }
@@ -907,6 +904,7 @@ class CCutShortMarkerFiles : public test::CForwardingFiles {
             System().SetLastErrorCode(kFileDiskFull);
             return false;
         }
+        bool Flush() override { return true; }
 
       private:
         std::unique_ptr<IHeldFile> m_file;  // the marker exists and is held, but stays empty

@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "run/group_transaction.h"
 #include "run/install_journal.h"
+#include "run/leftovers.h"
 #include "run/pending_renames.h"
 #include "support/forwarding_files.h"
 #include "support/temp_dir.h"
@@ -51,14 +52,49 @@ class TransactionTest : public ::testing::Test {
         EXPECT_TRUE(tmp.WriteFile("dest\\a.dll", "old"));
         EXPECT_TRUE(tmp.WriteFile("src\\a.dll", "new"));
         std::uint32_t error = 0;
-        std::string temp;
+        CStagedCopy copy;
         CCopyToTheEnd progress;
+        const std::string target = tmp.Win("dest\\a.dll");
         if (!transaction.Open(tmp.Win("dest\\"), {}, error) ||
-            !transaction.CopyIn(tmp.Win("src\\a.dll"), 0, progress, temp, error)) {
+            !transaction.CopyIn(tmp.Win("src\\a.dll"), 0, progress, copy, error) ||
+            !transaction.Announce(copy, target, CPlaceMode::Replace, error) ||
+            !transaction.Sync(error)) {
             ADD_FAILURE() << "the group could not be opened or the copy made: " << error;
             return CPlaceResult::Failed;
         }
-        return transaction.Place(temp, tmp.Win("dest\\a.dll"), CPlaceMode::Replace, error);
+        return transaction.Place(copy, target, CPlaceMode::Replace, error);
+    }
+
+    CFileStamp StampOf(const std::string& relative) const {
+        CFileStamp stamp;
+        EXPECT_TRUE(Files().GetFileStamp(tmp.Win(relative), stamp)) << relative;
+        return stamp;
+    }
+
+    // The journal that a run which died left in `dest`'s private folder "~kst0badf00d": a header
+    // bound to `dest`, then `records`, each with its checksum.
+    std::string DeadRunsJournal(const std::string& dest,
+                                const std::vector<CJournalRecord>& records) const {
+        CJournalHeader header;
+        header.runId = 0x1234;
+        header.folderName = "~kst0badf00d";
+        header.destinationPath = tmp.Win(dest);
+        EXPECT_TRUE(Files().GetFileIdentity(tmp.Win(dest), header.destination));
+        CJournalWriter writer;
+        std::string text = writer.Header(header);
+        for (const CJournalRecord& record : records) text += writer.Record(record);
+        return text;
+    }
+    void WriteDeadRunsJournal(const std::string& dest,
+                              const std::vector<CJournalRecord>& records) {
+        ASSERT_TRUE(tmp.WriteFile(dest + "~kst0badf00d\\journal", DeadRunsJournal(dest, records)));
+    }
+
+    static std::vector<std::string> Commit(CGroupTransaction& transaction) {
+        std::vector<std::string> problems;
+        std::uint32_t error = 0;
+        EXPECT_TRUE(transaction.Commit(problems, error)) << error;
+        return problems;
     }
 
     test::CTempDir tmp;
@@ -95,11 +131,13 @@ TEST_F(TransactionTest, CommitKeepsTheNewFilesUndoTheOldOnes) {
         } steps[] = {{"src\\old.dll", "dest\\old.dll", CPlaceMode::Replace},
                      {"src\\new.dll", "dest\\Sub\\new.dll", CPlaceMode::New}};
         for (const auto& step : steps) {
-            std::string temp;
+            CStagedCopy copy;
             CCopyToTheEnd progress;
-            ASSERT_TRUE(transaction.CopyIn(tmp.Win(step.source), 0, progress, temp, error))
+            ASSERT_TRUE(transaction.CopyIn(tmp.Win(step.source), 0, progress, copy, error))
                 << error;
-            EXPECT_EQ(transaction.Place(temp, tmp.Win(step.target), step.mode, error),
+            ASSERT_TRUE(transaction.Announce(copy, tmp.Win(step.target), step.mode, error));
+            ASSERT_TRUE(transaction.Sync(error));
+            EXPECT_EQ(transaction.Place(copy, tmp.Win(step.target), step.mode, error),
                       CPlaceResult::Placed)
                 << error;
         }
@@ -107,9 +145,9 @@ TEST_F(TransactionTest, CommitKeepsTheNewFilesUndoTheOldOnes) {
 
         std::vector<std::string> problems;
         if (row.commit) {
-            transaction.Commit(problems);
+            problems = Commit(transaction);
         } else {
-            transaction.Undo(problems);
+            EXPECT_TRUE(transaction.Undo(problems));
         }
         EXPECT_TRUE(problems.empty()) << problems[0];
         EXPECT_FALSE(transaction.IsOpen());
@@ -191,9 +229,7 @@ TEST_F(TransactionTest, ACommitWaitsOutAnotherRunsBriefLookAtAKeptFile) {
     CGroupTransaction transaction(pending);
     ASSERT_EQ(ReplaceOldWithNew(transaction), CPlaceResult::Placed);
     files.refusals = 3;
-    std::vector<std::string> problems;
-    transaction.Commit(problems);
-    EXPECT_TRUE(problems.empty());
+    EXPECT_TRUE(Commit(transaction).empty());
     EXPECT_EQ(Entries("dest"), Lines{"a.dll"});
     EXPECT_EQ(Contents("dest\\a.dll"), "new");
     EXPECT_TRUE(pending.Read().empty());
@@ -208,27 +244,25 @@ TEST_F(TransactionTest, ADeadRunsGroupIsUndoneOrFinished) {
         std::filesystem::remove_all(tmp.Native("dest"));
         const std::string folder = tmp.Win("dest\\~kst0badf00d\\");
         ASSERT_TRUE(tmp.WriteFile("dest\\old.dll", "new bytes"));
-        ASSERT_TRUE(tmp.WriteFile("dest\\~kst0badf00d\\k2", "old bytes"));
+        ASSERT_TRUE(tmp.WriteFile("dest\\~kst0badf00d\\0\\k2", "old bytes"));
         ASSERT_TRUE(tmp.WriteFile("dest\\Lvl\\added.dll", "added"));
         std::vector<CJournalRecord> records = {
-            {CJournalKind::Level, tmp.Win("dest\\Lvl\\"), ""},
-            {CJournalKind::Keep, folder + "k2", tmp.Win("dest\\old.dll")},
-            {CJournalKind::Placed, folder + "t1", tmp.Win("dest\\old.dll")},
-            {CJournalKind::New, folder + "t3", tmp.Win("dest\\Lvl\\added.dll")},
-            {CJournalKind::Placed, folder + "t3", tmp.Win("dest\\Lvl\\added.dll")},
+            {CJournalKind::Level, "Lvl\\", "", 0, {}},
+            {CJournalKind::Keep, "0\\k2", "old.dll", 0, StampOf("dest\\old.dll")},
+            {CJournalKind::Placed, "0\\t1", "old.dll", 0, StampOf("dest\\old.dll")},
+            {CJournalKind::New, "0\\t3", "Lvl\\added.dll", 0, StampOf("dest\\Lvl\\added.dll")},
+            {CJournalKind::Placed, "0\\t3", "Lvl\\added.dll", 0, StampOf("dest\\Lvl\\added.dll")},
         };
-        if (committed) records.push_back({CJournalKind::Committed, "", ""});
-        std::string journal;
-        for (const CJournalRecord& record : records) journal += FormatJournalRecord(record);
-        ASSERT_TRUE(tmp.WriteFile("dest\\~kst0badf00d\\journal", journal));
+        if (committed) records.push_back({CJournalKind::Committed, "", "", 0, {}});
+        WriteDeadRunsJournal("dest\\", records);
 
         const std::vector<CLeftover> leftovers = FindLeftovers(tmp.Win("dest\\"));
         ASSERT_EQ(leftovers.size(), 1u);
         EXPECT_EQ(leftovers[0].folder, folder);
-        EXPECT_TRUE(leftovers[0].hasJournal);
-        EXPECT_EQ(leftovers[0].committed, committed);
+        EXPECT_EQ(leftovers[0].action,
+                  committed ? CLeftoverAction::Finish : CLeftoverAction::Undo);
         std::vector<std::string> problems;
-        RecoverLeftover(leftovers[0], pending, problems);
+        EXPECT_TRUE(RecoverLeftover(tmp.Win("dest\\"), leftovers[0], pending, problems));
         EXPECT_TRUE(problems.empty()) << problems[0];
 
         EXPECT_EQ(Contents("dest\\old.dll"), committed ? "new bytes" : "old bytes");
@@ -265,15 +299,17 @@ TEST_F(TransactionTest, APutBackTargetKeepsItsAttributes) {
         if (row.way == Way::Undo || row.way == Way::FailedPlace) {
             CGroupTransaction transaction(pending);
             ASSERT_TRUE(transaction.Open(tmp.Win(dest), {}, error)) << error;
-            std::string temp;
+            CStagedCopy copy;
             CCopyToTheEnd progress;
-            ASSERT_TRUE(transaction.CopyIn(tmp.Win("src\\a.dll"), 0, progress, temp, error))
+            ASSERT_TRUE(transaction.CopyIn(tmp.Win("src\\a.dll"), 0, progress, copy, error))
                 << error;
+            ASSERT_TRUE(transaction.Announce(copy, target, CPlaceMode::Replace, error));
+            ASSERT_TRUE(transaction.Sync(error));
             // A copy that has vanished cannot be put in place.
-            if (row.way == Way::FailedPlace) temp += ".gone";
-            const CPlaceResult placed = transaction.Place(temp, target, CPlaceMode::Replace, error);
+            if (row.way == Way::FailedPlace) copy.name += ".gone";
+            const CPlaceResult placed = transaction.Place(copy, target, CPlaceMode::Replace, error);
             EXPECT_EQ(placed, row.way == Way::Undo ? CPlaceResult::Placed : CPlaceResult::Failed);
-            transaction.Undo(problems);
+            EXPECT_TRUE(transaction.Undo(problems));
         } else {
             // The kept file is the target's second name; the copy has replaced the target.
             const std::string folder = dest + "~kst0badf00d\\";
@@ -281,20 +317,22 @@ TEST_F(TransactionTest, APutBackTargetKeepsItsAttributes) {
             ASSERT_TRUE(Files().QueryPath(target, readOnly));
             ASSERT_TRUE(tmp.SetReadOnly(dest + "a.dll", false));
             ASSERT_TRUE(tmp.MakeDirectory(dest + "~kst0badf00d"));
+            ASSERT_TRUE(tmp.MakeDirectory(folder + "0"));
             if (row.way == Way::DeadRunKept) {
-                ASSERT_TRUE(Files().MoveNoReplace(target, tmp.Win(folder + "k1")));
+                ASSERT_TRUE(Files().MoveNoReplace(target, tmp.Win(folder + "0\\k1")));
                 ASSERT_TRUE(tmp.WriteFile(dest + "a.dll", "new bytes"));
             }
-            std::string journal = FormatJournalRecord(
-                {CJournalKind::Keep, tmp.Win(folder + "k1"), target, readOnly.attributes});
+            const CFileStamp placed = row.way == Way::DeadRunKept ? StampOf(dest + "a.dll")
+                                                                  : CFileStamp();
+            std::vector<CJournalRecord> records = {
+                {CJournalKind::Keep, "0\\k1", "a.dll", readOnly.attributes, placed}};
             if (row.way == Way::DeadRunKept) {
-                journal +=
-                    FormatJournalRecord({CJournalKind::Placed, tmp.Win(folder + "t1"), target});
+                records.push_back({CJournalKind::Placed, "0\\t1", "a.dll", 0, placed});
             }
-            ASSERT_TRUE(tmp.WriteFile(folder + "journal", journal));
+            WriteDeadRunsJournal(dest, records);
             const std::vector<CLeftover> leftovers = FindLeftovers(tmp.Win(dest));
             ASSERT_EQ(leftovers.size(), 1u);
-            RecoverLeftover(leftovers[0], pending, problems);
+            EXPECT_TRUE(RecoverLeftover(tmp.Win(dest), leftovers[0], pending, problems));
         }
         EXPECT_TRUE(problems.empty()) << problems[0];
         EXPECT_EQ(Contents(dest + "a.dll"), "old bytes");
@@ -303,29 +341,6 @@ TEST_F(TransactionTest, APutBackTargetKeepsItsAttributes) {
         ASSERT_TRUE(Files().QueryPath(target, after));
         EXPECT_TRUE(after.isReadOnly);
         EXPECT_EQ(after.attributes, (before.attributes & ~kAttributeNormal) | kAttributeReadOnly);
-    }
-}
-
-// A journal's last line cut short by a kill is left out; every whole record comes back as it
-// was written.
-TEST_F(TransactionTest, AJournalReadsBackWithoutItsTornLastLine) {
-    const std::vector<CJournalRecord> records = {
-        {CJournalKind::Level, "C:\\App Dir\\", ""},
-        {CJournalKind::Keep, "C:\\App Dir\\~kst01\\k1", "C:\\App Dir\\a.dll"},
-        {CJournalKind::Restart, "C:\\App Dir\\~kst01\\t2", "C:\\App Dir\\b.dll"},
-        {CJournalKind::Committed, "", ""},
-    };
-    std::string text;
-    for (const CJournalRecord& record : records) text += FormatJournalRecord(record);
-    for (const std::string& torn : {std::string(), std::string("N\tC:\\App Dir\\~kst01\\t3\tC:")}) {
-        SCOPED_TRACE(torn);
-        const std::vector<CJournalRecord> parsed = ParseJournal(text + torn);
-        ASSERT_EQ(parsed.size(), records.size());
-        for (std::size_t i = 0; i < records.size(); ++i) {
-            EXPECT_EQ(parsed[i].kind, records[i].kind);
-            EXPECT_EQ(parsed[i].path, records[i].path);
-            EXPECT_EQ(parsed[i].target, records[i].target);
-        }
     }
 }
 

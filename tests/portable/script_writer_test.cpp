@@ -169,9 +169,10 @@ TEST(ScriptWriter, RoundTrip) {
          true, true},
         {"double-byte values", 932,
          Replace(Replace(example, "[Viewer]", "[\x95\\\x81]]"), "Main]", "\x95\\]"), true, true},
-        // The cases the writer cannot carry through:
-        {"file name ending in a backslash", 1252, Replace(example, "[view.exe]", "[bin\\]"), false,
-         false},
+        // The canonical form keeps file names whole, so even this one comes through.
+        {"file name ending in a backslash", 1252, Replace(example, "[view.exe]", "[bin\\]"), true,
+         true},
+        // The case the writer cannot carry through:
         {"LOC_REG_KEY with two backslashes", 1252, Replace(example, "Main]", "Main\\\\]"), true,
          false},
     };
@@ -182,23 +183,24 @@ TEST(ScriptWriter, RoundTrip) {
         std::string creator;
         const auto first = Read(row.script, &creator);
         ASSERT_NE(first, nullptr);
-        const std::string written = WriteCanonicalScript(script, creator, *first);
+        const std::string written = WriteCanonicalScript(creator, *first);
         std::string creatorAgain;
         const auto second = Read(written, &creatorAgain);
         ASSERT_EQ(second != nullptr, row.rereads) << written;
         if (!second) continue;
         EXPECT_EQ(creatorAgain, creator);
-        EXPECT_EQ(WriteCanonicalScript(script, creatorAgain, *second) == written, row.sameAgain);
+        EXPECT_EQ(second->front()->GetFiles(), first->front()->GetFiles());
+        EXPECT_EQ(WriteCanonicalScript(creatorAgain, *second) == written, row.sameAgain);
     }
 }
 
 TEST(ScriptWriter, CanonicalScriptStartsWithHeaderAndSeparator) {
     CClientKestScript script;
     CKestFilesRecordList none;
-    EXPECT_EQ(WriteCanonicalScript(script, "Packager", none), Header());
+    EXPECT_EQ(WriteCanonicalScript("Packager", none), Header());
     const auto records = Read(TwoGroupExample());
     ASSERT_NE(records, nullptr);
-    EXPECT_EQ(WriteCanonicalScript(script, "Packager", *records),
+    EXPECT_EQ(WriteCanonicalScript("Packager", *records),
               Header() + ExampleGroups("Viewer\\", "D:\\Shared\\"));
 }
 

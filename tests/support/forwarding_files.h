@@ -59,6 +59,16 @@ class CForwardingFiles : public kest::IFileSystem {
     std::unique_ptr<kest::IHeldFile> CreateHeldFile(const std::string& p) override {
         return m_real.CreateHeldFile(p);
     }
+    bool MakePrivateDirectory(const std::string& p) override {
+        return m_real.MakePrivateDirectory(p);
+    }
+    bool GetFileStamp(const std::string& p, kest::CFileStamp& stamp) override {
+        return m_real.GetFileStamp(p, stamp);
+    }
+    bool QueryAccess(const std::string& p, kest::CAccessFacts& facts) override {
+        return m_real.QueryAccess(p, facts);
+    }
+    bool InheritAccess(const std::string& p) override { return m_real.InheritAccess(p); }
     bool QueryPath(const std::string& p, kest::CPathInfo& i) override {
         return m_real.QueryPath(p, i);
     }

@@ -6,7 +6,7 @@
 
 #define KESTSCRIPT_SYNOPSIS                                                               \
     "Usage: kestscript check [--files] [--codepage N] FILE\n"                             \
-    "       kestscript format [--check] [--codepage N] FILE\n"                            \
+    "       kestscript format [--check | --fix] [--codepage N] FILE\n"                    \
     "       kestscript new FOLDER --group NAME --stamp KEY VALUE\n"                       \
     "                  (--dest DIR [--confirm] | --location KEY VALUE [--sub-dir DIR])\n" \
     "                  [--creator NAME] [--append SCRIPT] [-o FILE] [--codepage N]\n"     \
@@ -21,21 +21,28 @@ const char* const KESTSCRIPT_HELP = KESTSCRIPT_SYNOPSIS
     "Writes, checks and normalises KestUnpack setup scripts (Setup.qsx). FILE \"-\" is\n"
     "standard input; \"--\" ends the options. docs/SCRIPT-FORMAT.md describes the format.\n"
     "\n"
-    "  check    Reads FILE exactly as KestUnpack does. When it is accepted, prints the\n"
-    "           creating application and the number of file groups. When it is not,\n"
-    "           prints to standard error where and why, e.g.\n"
-    "             Setup.qsx:14:2: error: expected \"FILES\"\n"
+    "  check    Reads FILE exactly as KestUnpack does, then applies KestUnpack's rules\n"
+    "           for each group that hold on any machine (a full destination path, known\n"
+    "           registry root keys, names Windows can create, no group cut off at the\n"
+    "           end): what check accepts, KestUnpack reads and installs the same way.\n"
+    "           When it is accepted, prints the creating application and the number of\n"
+    "           file groups; when not, where and why, with the line and a caret, e.g.\n"
+    "             Setup.qsx:14:2: error: expected \"FILES\", found \"FIELS\"\n"
     "           --files also checks the package: every listed file is present and\n"
-    "           readable in the script's folder, none is listed twice, every name is\n"
-    "           one Windows can have; prints the total size, or one line per problem.\n"
+    "           readable in the script's folder (its name converted from the script's\n"
+    "           code page), none is listed twice, every name is one Windows can have;\n"
+    "           prints the total size, or one line per problem.\n"
     "  format   Reads FILE and, when it is accepted, writes its canonical form to\n"
     "           standard output: the CREATING_APPLICATION line, a separator line of 70\n"
     "           \"/\", then every file group as KestUnpack's writer lays it out, one TAB\n"
-    "           per level, every line ending in CR LF. The writer's rules apply: a\n"
-    "           SUB_DIR gains a trailing backslash, a file name keeps only the part after\n"
-    "           its last backslash (a warning names each one), a LOC_REG_KEY loses one\n"
-    "           trailing backslash. Output that would not read back is not written.\n"
+    "           per level, every line ending in CR LF, file names as written (folder\n"
+    "           parts kept). A SUB_DIR gains its trailing backslash. Where the canonical\n"
+    "           form would install anything else (a LOC_REG_KEY ending in a backslash),\n"
+    "           format refuses and says why.\n"
     "           --check writes nothing and fails when FILE is not in canonical form.\n"
+    "           --fix (-i) first repairs what has one right form (LF or CR line ends,\n"
+    "           a byte-order mark, UTF-16 or UTF-8 text, blanks where TABs go), then\n"
+    "           writes the canonical form back to FILE.\n"
     "  new      Writes a script with one file group listing the files of FOLDER (its\n"
     "           files, not its sub-folders; Setup.qsx and KestUnpack.exe left out), to\n"
     "           -o FILE or standard output. With --append SCRIPT the group is added at\n"
@@ -53,8 +60,10 @@ const char* const KESTSCRIPT_HELP = KESTSCRIPT_SYNOPSIS
     "\n"
     "Options:\n"
     "  --codepage N   Read and write text of ANSI code page N: 932, 936, 949 or 950\n"
-    "                 (double-byte), or 874, 1250 to 1258, 65001 (single-byte).\n"
-    "                 Default: the system's code page (1252 outside Windows).\n"
+    "                 (double-byte), or 874, 1250 to 1258, 65001 (single-byte); new\n"
+    "                 converts file names and values into it, check --files converts\n"
+    "                 names back. It must be the code page of the machines that run\n"
+    "                 KestUnpack. Default: the system's code page (1252 outside Windows).\n"
     "  --help         Show this text.\n"
     "  --version      Show the version.\n"
     "\n"
@@ -115,6 +124,7 @@ struct COptionUse {
 };
 constexpr COptionUse kCommandOptions[] = {
     {"--files", EKestScriptCommand::Check}, {"--check", EKestScriptCommand::Format},
+    {"--fix", EKestScriptCommand::Format},  {"-i", EKestScriptCommand::Format},
     {"--group", EKestScriptCommand::New},   {"--dest", EKestScriptCommand::New},
     {"--confirm", EKestScriptCommand::New}, {"--location", EKestScriptCommand::New},
     {"--sub-dir", EKestScriptCommand::New}, {"--stamp", EKestScriptCommand::New},
@@ -146,6 +156,7 @@ bool ReadOption(const std::string& arg, CArgReader& reader, CKestScriptArgs& par
     }
     if (arg == "--files") return parsed.checkFiles = true;
     if (arg == "--check") return parsed.formatCheck = true;
+    if (arg == "--fix" || arg == "-i") return parsed.formatFix = true;
     if (arg == "--confirm") return group.confirm = true;
     if (arg == "--group") return seen.group = reader.Values(arg, &group.name, nullptr, error);
     if (arg == "--dest") return seen.dest = reader.Values(arg, &group.destination, nullptr, error);
@@ -173,6 +184,10 @@ bool CheckOptions(const CKestScriptArgs& parsed, const CSeenOptions& seen, std::
                 return false;
             }
         }
+    }
+    if (parsed.formatCheck && parsed.formatFix) {
+        error = "--check and --fix do not go together";
+        return false;
     }
     if (parsed.command != EKestScriptCommand::New) return true;
     if (!seen.group) {

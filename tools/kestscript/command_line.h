@@ -27,6 +27,7 @@ struct CKestScriptArgs {
     unsigned codePage = 0;     // 0: the system's
     bool checkFiles = false;   // check --files
     bool formatCheck = false;  // format --check
+    bool formatFix = false;    // format --fix, -i
     // new
     std::string output;    // -o; empty: standard output, or the --append script itself
     std::string appendTo;  // --append

@@ -3,16 +3,52 @@
 #include <cstdint>
 
 #include "platform/platform.h"
+#include "text/mbcs_search.h"
 
 namespace kest {
 
 namespace {
+
+// Lines longer than this are shown cut, around the column.
+constexpr std::size_t kShownBytes = 160;
 
 std::string Diagnostic(const std::string& file, int line, int column, const char* severity,
                        const std::string& text) {
     std::string where = DisplayName(file);
     if (line > 0) where += ":" + std::to_string(line) + ":" + std::to_string(column);
     return where + ": " + severity + ": " + text;
+}
+
+// The line as shown (up to its first CR or LF, control bytes as "?") and the caret line under
+// it: TABs stay TABs so that both lines line up, a double-byte character takes two places.
+void SourceAndCaret(std::string_view line, int column, std::string& shown, std::string& caret) {
+    const std::size_t end = line.find_first_of("\r\n");
+    line = line.substr(0, end);
+    const std::size_t at = column > 0 ? static_cast<std::size_t>(column - 1) : 0;
+    std::size_t from = 0;
+    if (line.size() > kShownBytes && at > kShownBytes / 2) from = at - kShownBytes / 2;
+    const CMbcsSearch search = CMbcsSearch::Active();
+    // Start the window on a character boundary.
+    std::size_t i = 0;
+    while (i < from) i += search.IsLeadByte(static_cast<unsigned char>(line[i])) ? 2 : 1;
+    from = i;
+    shown = from > 0 ? "..." : "";
+    caret = from > 0 ? "   " : "";
+    for (; i < line.size() && i < from + kShownBytes; ++i) {
+        const unsigned char c = static_cast<unsigned char>(line[i]);
+        const bool lead = search.IsLeadByte(c) && i + 1 < line.size();
+        if (lead) {
+            shown.append(line.substr(i, 2));
+            if (i < at) caret += "  ";
+            ++i;
+            continue;
+        }
+        shown += (c < 0x20 && c != '\t') ? '?' : static_cast<char>(c);
+        if (i < at) caret += c == '\t' ? '\t' : ' ';
+    }
+    if (i < line.size()) shown += "...";
+    for (; i < at; ++i) caret += ' ';
+    caret += '^';
 }
 
 }  // namespace
@@ -25,6 +61,40 @@ std::string ErrorLine(const std::string& file, int line, int column, const std::
 
 std::string WarningLine(const std::string& file, int line, int column, const std::string& text) {
     return Diagnostic(file, line, column, "warning", text);
+}
+
+std::size_t LineStart(std::string_view text, int line) {
+    const CMbcsSearch search = CMbcsSearch::Active();
+    std::size_t start = 0;
+    for (int i = 1; i < line; ++i) {
+        const std::size_t end = search.FindCrLf(text, start);
+        if (end == CMbcsSearch::npos) return std::string_view::npos;
+        start = end + 2;
+    }
+    return start;
+}
+
+std::string DiagnosticWithSource(const std::string& file, std::string_view scriptText,
+                                 const CDiagnostic& diagnostic) {
+    std::string result = Diagnostic(file, diagnostic.line, diagnostic.column,
+                                    diagnostic.warning ? "warning" : "error", diagnostic.text) +
+                         "\n";
+    const std::size_t start = diagnostic.line > 0 && diagnostic.showSource
+                                  ? LineStart(scriptText, diagnostic.line)
+                                  : std::string_view::npos;
+    if (start != std::string_view::npos && start <= scriptText.size()) {
+        std::string shown;
+        std::string caret;
+        SourceAndCaret(scriptText.substr(start), diagnostic.column, shown, caret);
+        const std::string number = std::to_string(diagnostic.line);
+        result += " " + number + " | " + shown + "\n";
+        result += " " + std::string(number.size(), ' ') + " | " + caret + "\n";
+    }
+    if (!diagnostic.note.empty()) {
+        result +=
+            Diagnostic(file, diagnostic.line, diagnostic.column, "note", diagnostic.note) + "\n";
+    }
+    return result;
 }
 
 std::string SystemReason(unsigned long code) {

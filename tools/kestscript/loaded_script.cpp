@@ -5,6 +5,7 @@
 
 #include "diagnostics.h"
 #include "platform/platform.h"
+#include "reader_diagnostic.h"
 
 namespace kest {
 
@@ -43,9 +44,7 @@ bool LoadScriptInput(const std::string& file, CClientKestScript& script, CLoaded
         err << "kestscript: not enough memory to read \"" << DisplayName(file) << "\"\n";
         exitCode = kExitUnreadable;
     } else {
-        err << ErrorLine(file, diagnostic.line, diagnostic.column,
-                         ScriptDiagnosticCause(diagnostic))
-            << "\n";
+        err << DiagnosticWithSource(file, loaded.text, DescribeRejection(loaded.text, diagnostic));
         exitCode = kExitRejected;
     }
     return false;

@@ -6,15 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "code_page_text.h"
 #include "diagnostics.h"
 #include "folder_listing.h"
 #include "loaded_script.h"
 #include "output_file.h"
 #include "paths/registry_location.h"
 #include "script/canonical_script.h"
+#include "script/group_rules.h"
 #include "script/script_keywords.h"
 #include "setup_file_names.h"
 #include "text/mbcs_search.h"
+#include "text/path_text.h"
 
 namespace kest {
 
@@ -46,7 +49,8 @@ std::string OwnScriptName(const CKestScriptArgs& args) {
     std::string baseName;
     std::string listed = args.file;
     while (listed.size() > 1 && (listed.back() == '/' || listed.back() == '\\')) listed.pop_back();
-    return FolderText(target, &baseName) == listed ? baseName : std::string();
+    return FolderText(target, &baseName) == listed ? CommandLineTextToUtf8(baseName)
+                                                   : std::string();
 }
 
 // Why `value` cannot stand between a value line's brackets, or empty.
@@ -72,12 +76,48 @@ std::string KeyProblem(const std::string& key) {
     return ValueProblem(key);
 }
 
-// A drive and its root ("C:\...") or a share ("\\server\share...").
-bool IsFullPath(const std::string& path) {
-    const bool drive = path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) &&
-                       path[1] == ':' && path[2] == '\\';
-    const bool share = path.size() > 2 && path[0] == '\\' && path[1] == '\\' && path[2] != '\\';
-    return drive || share;
+// The option values as the script holds them: from the command line's encoding into the
+// script's code page. False (told to `err`) for a character that the code page lacks.
+bool IntoScriptCodePage(CKestScriptArgs& args, std::ostream& err) {
+    CNewGroupOptions& group = args.group;
+    const struct {
+        const char* option;
+        std::string* value;
+    } values[] = {
+        {"--creator", &args.creator},         {"--group", &group.name},
+        {"--dest", &group.destination},       {"--location", &group.locationKey},
+        {"--location", &group.locationEntry}, {"--sub-dir", &group.subDir},
+        {"--stamp", &group.stampKey},         {"--stamp", &group.stampEntry},
+    };
+    const unsigned codePage = ScriptCodePage();
+    bool ok = true;
+    for (const auto& value : values) {
+        std::string converted;
+        std::string missing;
+        if (Utf8ToCodePage(CommandLineTextToUtf8(*value.value), codePage, converted, missing)) {
+            *value.value = converted;
+            continue;
+        }
+        err << "kestscript: " << value.option << " \"" << *value.value << "\": "
+            << (missing.empty()
+                    ? std::string("not text of the command line's encoding")
+                    : "code page " + std::to_string(codePage) + " has no \"" + missing + "\"")
+            << "\n";
+        ok = false;
+    }
+    return ok;
+}
+
+// The program's own rules for the group (script/group_rules.h): what check would refuse, new
+// does not write.
+bool CheckGroupRules(const CKestFilesRecord& record, std::ostream& err) {
+    bool ok = true;
+    for (const CGroupRuleProblem& problem : GroupRuleProblems(record)) {
+        if (problem.warning || problem.field == CGroupField::File) continue;
+        err << "kestscript: " << problem.text << "\n";
+        ok = false;
+    }
+    return ok;
 }
 
 // One line per option that the script cannot hold; true when there is none.
@@ -90,7 +130,7 @@ bool CheckGroupOptions(const CKestScriptArgs& args, std::ostream& err) {
     check("--creator", ValueProblem(args.creator));
     check("--group", ValueProblem(group.name));
     if (group.absolute) {
-        check("--dest", IsFullPath(group.destination)
+        check("--dest", IsFullyQualifiedPath(group.destination)
                             ? ValueProblem(group.destination)
                             : "must be a full path: C:\\folder or \\\\server\\share\\folder");
     } else {
@@ -104,8 +144,9 @@ bool CheckGroupOptions(const CKestScriptArgs& args, std::ostream& err) {
     return problems.empty();
 }
 
-// The folder's files in byte order; false (told to `err`) when it cannot be listed or a name
-// cannot be a setup file. `ownScript` is left out too.
+// The folder's files in the order of their names, each converted into the script's code page;
+// false (told to `err`) when the folder cannot be listed or a name cannot be a setup file.
+// `ownScript` (UTF-8) is left out too.
 bool ListGroupFiles(const std::string& folder, const std::string& ownScript,
                     std::vector<std::string>& files, std::ostream& err, int& exitCode) {
     std::vector<CFolderEntry> entries;
@@ -117,6 +158,7 @@ bool ListGroupFiles(const std::string& folder, const std::string& ownScript,
     }
     std::sort(entries.begin(), entries.end(),
               [](const CFolderEntry& a, const CFolderEntry& b) { return a.name < b.name; });
+    const unsigned codePage = ScriptCodePage();
     bool ok = true;
     for (const CFolderEntry& entry : entries) {
         if (entry.isDirectory) {
@@ -125,14 +167,25 @@ bool ListGroupFiles(const std::string& folder, const std::string& ownScript,
             continue;
         }
         if (IsLeftOut(entry.name) || entry.name == ownScript) continue;
-        const std::string problem = SetupFileNameProblem(entry.name);
+        std::string name;
+        std::string missing;
+        std::string problem;
+        if (!Utf8ToCodePage(entry.name, codePage, name, missing)) {
+            problem = missing.empty()
+                          ? "the name is not UTF-8, so it cannot be converted"
+                          : "code page " + std::to_string(codePage) + " has no \"" + missing +
+                                "\" (rename the file, or write the script for another code page "
+                                "with --codepage)";
+        } else {
+            problem = SetupFileNameProblem(name);
+        }
         if (!problem.empty()) {
             err << "kestscript: error: the file \"" << entry.name
                 << "\" cannot be listed: " << problem << "\n";
             ok = false;
             continue;
         }
-        files.push_back(entry.name);
+        files.push_back(name);
     }
     if (!ok) exitCode = kExitRejected;
     return ok;
@@ -174,8 +227,9 @@ bool ReadAppendTarget(const std::string& file, CClientKestScript& script, std::s
 
 }  // namespace
 
-int RunNew(const CKestScriptArgs& args, std::ostream& out, std::ostream& err) {
-    if (!CheckGroupOptions(args, err)) return kExitUnreadable;
+int RunNew(const CKestScriptArgs& commandLine, std::ostream& out, std::ostream& err) {
+    CKestScriptArgs args = commandLine;
+    if (!IntoScriptCodePage(args, err) || !CheckGroupOptions(args, err)) return kExitUnreadable;
     int exitCode = kExitAccepted;
     std::vector<std::string> files;
     if (!ListGroupFiles(args.file, OwnScriptName(args), files, err, exitCode)) return exitCode;
@@ -188,10 +242,11 @@ int RunNew(const CKestScriptArgs& args, std::ostream& out, std::ostream& err) {
     CClientKestScript script;
     CKestFilesRecordList records;
     records.push_back(MakeRecord(args.group, std::move(files)));
+    if (!CheckGroupRules(*records.front(), err)) return kExitUnreadable;
     std::string text;
     std::size_t groupsBefore = 0;
     if (args.appendTo.empty()) {
-        text = WriteCanonicalScript(script, args.creator, records);
+        text = WriteCanonicalScript(args.creator, records);
     } else {
         if (!ReadAppendTarget(args.appendTo, script, text, groupsBefore, err, exitCode)) {
             return exitCode;
@@ -206,8 +261,7 @@ int RunNew(const CKestScriptArgs& args, std::ostream& out, std::ostream& err) {
     const bool readsBack = script.LoadScriptText(text, creator, reread) &&
                            reread->size() == groupsBefore + 1 &&
                            reread->back()->GetFiles() == records.front()->GetFiles();
-    if (!readsBack ||
-        (args.appendTo.empty() && WriteCanonicalScript(script, creator, *reread) != text)) {
+    if (!readsBack || (args.appendTo.empty() && WriteCanonicalScript(creator, *reread) != text)) {
         err << "kestscript: the script would not read back as written; nothing written\n";
         return kExitRejected;
     }

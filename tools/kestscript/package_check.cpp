@@ -5,7 +5,9 @@
 #include <map>
 #include <set>
 
+#include "code_page_text.h"
 #include "diagnostics.h"
+#include "folder_listing.h"
 #include "platform/platform.h"
 #include "script_places.h"
 #include "setup_file_names.h"
@@ -42,15 +44,22 @@ struct CListedAt {
 
 class CPackageCheck {
   public:
-    CPackageCheck(const CLoadedScript& loaded, std::ostream& err)
-        : m_loaded(loaded), m_lines(loaded.text), m_folder(ScriptFolder(loaded.file)), m_err(err) {}
+    CPackageCheck(const CLoadedScript& loaded, const std::set<int>& skippedLines, std::ostream& err)
+        : m_loaded(loaded),
+          m_skippedLines(skippedLines),
+          m_lines(loaded.text),
+          m_folder(ScriptFolder(loaded.file)),
+          m_err(err) {}
 
     void Run() {
         const std::vector<CGroupPlace> places = PlaceGroups(*m_loaded.records);
         for (std::size_t g = 0; g < places.size(); ++g) {
             const CKestFilesRecord& record = *(*m_loaded.records)[g];
             int line = places[g].firstFileLine;
-            for (const std::string& name : record.GetFiles()) CheckFile(g, line++, name);
+            for (const std::string& name : record.GetFiles()) {
+                if (m_skippedLines.count(line) == 0) CheckFile(g, line, name);
+                ++line;
+            }
         }
     }
 
@@ -64,7 +73,7 @@ class CPackageCheck {
 
   private:
     void CheckFile(std::size_t group, int line, const std::string& name) {
-        const int column = m_lines.FileNameColumn(line);
+        const int column = m_lines.ValueColumn(line);
         const std::string quoted = "\"" + name + "\"";
         const std::string problem = SetupFileNameProblem(name);
         if (!problem.empty()) return Error(line, column, "the file " + quoted + ": " + problem);
@@ -93,10 +102,17 @@ class CPackageCheck {
     void CheckSource(int line, int column, const std::string& name, const std::string& quoted,
                      const std::string& key) {
         if (m_sizes.count(key) != 0) return;
-        const std::string path = m_folder + name;
-        CPathInfo info;
-        if (!Files().QueryPath(path, info)) {
-            const std::uint32_t error = System().LastError();
+        // The file system knows the name in its own encoding, not in the script's code page.
+        std::string systemName;
+        if (!CodePageToUtf8(name, ScriptCodePage(), systemName)) {
+            return Error(line, column,
+                         "the file " + quoted + ": the name is not text of code page " +
+                             std::to_string(ScriptCodePage()) +
+                             " (give the script's code page with --codepage)");
+        }
+        CSourceFileInfo info;
+        std::uint32_t error = 0;
+        if (!ProbeSourceFile(m_folder, systemName, info, error)) {
             const bool missing = error == kFileNotFound || error == kFilePathNotFound;
             return Error(line, column,
                          "the file " + quoted +
@@ -104,11 +120,6 @@ class CPackageCheck {
                              SystemReason(error));
         }
         if (info.isDirectory) return Error(line, column, quoted + " is a folder, not a file");
-        if (!Files().ProbeAccess(path, CAccessProbe::ReadSource)) {
-            return Error(
-                line, column,
-                "the file " + quoted + " cannot be read: " + SystemReason(System().LastError()));
-        }
         m_sizes[key] = info.size;
     }
 
@@ -122,6 +133,7 @@ class CPackageCheck {
     }
 
     const CLoadedScript& m_loaded;
+    const std::set<int>& m_skippedLines;
     CScriptLines m_lines;
     std::string m_folder;
     std::ostream& m_err;
@@ -132,8 +144,9 @@ class CPackageCheck {
 
 }  // namespace
 
-int CheckPackage(const CLoadedScript& loaded, std::ostream& out, std::ostream& err) {
-    CPackageCheck check(loaded, err);
+int CheckPackage(const CLoadedScript& loaded, const std::set<int>& skippedLines, std::ostream& out,
+                 std::ostream& err) {
+    CPackageCheck check(loaded, skippedLines, err);
     check.Run();
     if (check.Errors() != 0) return kExitRejected;
     const std::size_t groups = loaded.records->size();

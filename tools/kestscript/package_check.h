@@ -3,12 +3,16 @@
 #pragma once
 
 #include <ostream>
+#include <set>
 
 #include "loaded_script.h"
 
 namespace kest {
 
 // One line per problem to `err` (exit code 1), or the summary with the total size to `out`.
-int CheckPackage(const CLoadedScript& loaded, std::ostream& out, std::ostream& err);
+// Each name is converted from the script's code page into the file system's to find the file.
+// A file on one of `skippedLines` (told already) is left out.
+int CheckPackage(const CLoadedScript& loaded, const std::set<int>& skippedLines, std::ostream& out,
+                 std::ostream& err);
 
 }  // namespace kest

@@ -1,13 +1,16 @@
 #include "script_commands.h"
 
 #include <memory>
+#include <set>
 
 #include "diagnostics.h"
 #include "loaded_script.h"
+#include "output_file.h"
 #include "package_check.h"
+#include "rule_check.h"
 #include "script/canonical_script.h"
 #include "script/script_keywords.h"
-#include "script_places.h"
+#include "script_repair.h"
 #include "text/mbcs_search.h"
 
 namespace kest {
@@ -21,26 +24,69 @@ int FirstDifferentLine(const std::string& a, const std::string& b) {
     return static_cast<int>(CMbcsSearch::Active().CountCrLf(a, at)) + 1;
 }
 
-// format names each file name that loses its folder part.
-void WarnAboutStrippedNames(const CLoadedScript& loaded, CClientKestScript& script,
-                            std::ostream& err) {
-    const std::vector<CGroupPlace> places = PlaceGroups(*loaded.records);
-    const CScriptLines lines(loaded.text);
-    for (std::size_t g = 0; g < places.size(); ++g) {
-        const CKestFilesRecord& record = *(*loaded.records)[g];
-        int line = places[g].firstFileLine;
-        for (const std::string& name : record.GetFiles()) {
-            std::string stripped = name;
-            script.StripToFileName(stripped);
-            if (stripped != name) {
-                err << WarningLine(loaded.file, line, lines.FileNameColumn(line),
-                                   "group \"" + record.GetGroupName() + "\": file \"" + name +
-                                       "\" is written as \"" + stripped + "\"")
-                    << "\n";
-            }
-            ++line;
-        }
+// The canonical form of an accepted script, when it reads back as the same records: a form
+// that would install anything else is refused with the reason.
+bool CanonicalForm(const CLoadedScript& loaded, std::string& text, std::ostream& err) {
+    text = WriteCanonicalScript(loaded.creator, *loaded.records);
+    CClientKestScript script;
+    CScriptDiagnostic diagnostic;
+    script.SetDiagnostic(&diagnostic);
+    std::string creator;
+    std::unique_ptr<CKestFilesRecordList> reread;
+    std::string why;
+    if (!script.LoadScriptText(text, creator, reread)) {
+        why = "would not read back (its line " + std::to_string(diagnostic.line) + ": " +
+              ScriptDiagnosticCause(diagnostic) + ")";
+    } else if (creator != loaded.creator) {
+        why = "would change CREATING_APPLICATION";
+    } else {
+        const std::string difference = RecordListDifference(*loaded.records, *reread);
+        if (!difference.empty()) why = "would change what the script installs: " + difference;
     }
+    if (why.empty()) return true;
+    err << ErrorLine(loaded.file, 0, 0, "the canonical form " + why + "; nothing written") << "\n";
+    return false;
+}
+
+// format --fix: the repairs that have one right form, then the reader.
+bool LoadRepaired(const CKestScriptArgs& args, CClientKestScript& script, CLoadedScript& loaded,
+                  std::ostream& err, int& exitCode) {
+    std::string text;
+    std::string reason;
+    if (!ReadScriptInput(args.file, text, reason)) {
+        err << "kestscript: cannot read \"" << DisplayName(args.file) << "\": " << reason << "\n";
+        exitCode = kExitUnreadable;
+        return false;
+    }
+    // A script that reads as it is needs no repair (and a lone LF inside a value is its own).
+    loaded.file = args.file;
+    loaded.text = text;
+    if (script.LoadScriptText(loaded.text, loaded.creator, loaded.records)) return true;
+
+    std::vector<std::string> repairs;
+    std::string repaired;
+    if (!RepairScriptText(text, ScriptCodePage(), repaired, repairs, reason)) {
+        err << ErrorLine(args.file, 0, 0, "cannot repair: " + reason) << "\n";
+        exitCode = kExitRejected;
+        return false;
+    }
+    for (const std::string& repair : repairs) {
+        err << DisplayName(args.file) << ": repaired: " << repair << "\n";
+    }
+    CScriptDiagnostic diagnostic;
+    script.SetDiagnostic(&diagnostic);
+    loaded.text = repaired;
+    const bool ok = script.LoadScriptText(loaded.text, loaded.creator, loaded.records);
+    script.SetDiagnostic(nullptr);
+    if (ok) return true;
+    // What is left needs a person: said against the repaired text, which --fix did not write.
+    CDiagnostic rejection;
+    rejection.line = diagnostic.line;
+    rejection.column = diagnostic.column;
+    rejection.text = ScriptDiagnosticCause(diagnostic) + " (after the repairs; nothing written)";
+    err << DiagnosticWithSource(args.file, loaded.text, rejection);
+    exitCode = kExitRejected;
+    return false;
 }
 
 }  // namespace
@@ -50,7 +96,13 @@ int RunCheck(const CKestScriptArgs& args, std::ostream& out, std::ostream& err) 
     CLoadedScript loaded;
     int exitCode = kExitAccepted;
     if (!LoadScriptInput(args.file, script, loaded, err, exitCode)) return exitCode;
-    if (args.checkFiles) return CheckPackage(loaded, out, err);
+    std::set<int> errorLines;
+    const int errors = ReportRuleProblems(loaded, err, &errorLines);
+    if (args.checkFiles) {
+        const int packageExit = CheckPackage(loaded, errorLines, out, err);
+        return errors != 0 ? kExitRejected : packageExit;
+    }
+    if (errors != 0) return kExitRejected;
     const std::size_t groups = loaded.records->size();
     out << DisplayName(args.file) << ": creator \"" << loaded.creator << "\", " << groups
         << (groups == 1 ? " file group" : " file groups") << "\n";
@@ -61,25 +113,13 @@ int RunFormat(const CKestScriptArgs& args, std::ostream& out, std::ostream& err)
     CClientKestScript script;
     CLoadedScript loaded;
     int exitCode = kExitAccepted;
-    if (!LoadScriptInput(args.file, script, loaded, err, exitCode)) return exitCode;
+    const bool loadedOk = args.formatFix
+                              ? LoadRepaired(args, script, loaded, err, exitCode)
+                              : LoadScriptInput(args.file, script, loaded, err, exitCode);
+    if (!loadedOk) return exitCode;
 
-    WarnAboutStrippedNames(loaded, script, err);
-    const std::string text = WriteCanonicalScript(script, loaded.creator, *loaded.records);
-
-    // Never hand out a script that KestUnpack would reject (a file name ending in a backslash
-    // becomes an empty one).
-    CScriptDiagnostic diagnostic;
-    script.SetDiagnostic(&diagnostic);
-    std::string creator;
-    std::unique_ptr<CKestFilesRecordList> reread;
-    if (!script.ParseScript(text.c_str(), 0, creator, reread)) {
-        err << ErrorLine(args.file, 0, 0,
-                         "the canonical form would not read back (its line " +
-                             std::to_string(diagnostic.line) + ": " +
-                             ScriptDiagnosticCause(diagnostic) + "); nothing written")
-            << "\n";
-        return kExitRejected;
-    }
+    std::string text;
+    if (!CanonicalForm(loaded, text, err)) return kExitRejected;
     if (args.formatCheck) {
         if (text == loaded.text) return kExitAccepted;
         err << ErrorLine(args.file, FirstDifferentLine(loaded.text, text), 1,
@@ -87,12 +127,22 @@ int RunFormat(const CKestScriptArgs& args, std::ostream& out, std::ostream& err)
             << "\n";
         return kExitRejected;
     }
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-    if (!out) {
+    // --fix writes the script in place (standard output for "-"); format alone, to standard
+    // output.
+    const std::string target = args.formatFix ? args.file : std::string("-");
+    if (target == "-") {
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out.flush();
+        if (out) return kExitAccepted;
         err << "kestscript: cannot write to standard output\n";
         return kExitUnreadable;
     }
+    std::string reason;
+    if (!WriteOutput(target, text, reason)) {
+        err << "kestscript: cannot write \"" << DisplayName(target) << "\": " << reason << "\n";
+        return kExitUnreadable;
+    }
+    out << target << ": written in canonical form\n";
     return kExitAccepted;
 }
 

@@ -29,10 +29,15 @@ std::vector<CGroupPlace> PlaceGroups(const CKestFilesRecordList& records) {
     for (const auto& record : records) {
         CGroupPlace place;
         place.groupLine = line;
+        place.subDirLine = line + 2;
+        place.locRegKeyLine = line + kLinesBeforeKindValues;
         place.firstFileLine =
             line + kLinesBeforeKindValues + KindValueLines(*record) + kLinesAfterKindValues;
+        place.filesLine = place.firstFileLine - 2;
+        const int filesEnd = place.firstFileLine + static_cast<int>(record->GetFiles().size());
+        place.regKeyLine = filesEnd + 3;  // past "}", LAST_UPDATE_ENTRY and "{"
         places.push_back(place);
-        line = place.firstFileLine + static_cast<int>(record->GetFiles().size()) + kLinesAfterFiles;
+        line = filesEnd + kLinesAfterFiles;
     }
     return places;
 }
@@ -46,7 +51,7 @@ CScriptLines::CScriptLines(std::string_view text) : m_text(text) {
     }
 }
 
-int CScriptLines::FileNameColumn(int line) const {
+int CScriptLines::ValueColumn(int line) const {
     if (line < 1 || static_cast<std::size_t>(line) > m_starts.size()) return 1;
     const std::size_t start = m_starts[static_cast<std::size_t>(line) - 1];
     const std::size_t open = CMbcsSearch::Active().Find(m_text, start, '[');

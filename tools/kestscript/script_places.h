@@ -13,7 +13,11 @@ namespace kest {
 
 struct CGroupPlace {
     int groupLine = 0;      // the FILE_GROUP line
+    int subDirLine = 0;     // SUB_DIR
+    int locRegKeyLine = 0;  // LOC_REG_KEY (a registry location), else CLIENT_CONFIRM_PATH
+    int filesLine = 0;      // the FILES word
     int firstFileLine = 0;  // the line of the first file (the FILES block's "}" when none)
+    int regKeyLine = 0;     // REG_KEY; REG_ENTRY is the line after it
 };
 
 // One place per record, in order.
@@ -23,8 +27,8 @@ std::vector<CGroupPlace> PlaceGroups(const CKestFilesRecordList& records);
 class CScriptLines {
   public:
     explicit CScriptLines(std::string_view text);
-    // The column (1-based) of the first character of the name on a file line.
-    int FileNameColumn(int line) const;
+    // The column (1-based) of the first character of the value on a value or file line.
+    int ValueColumn(int line) const;
 
   private:
     std::string_view m_text;

@@ -339,6 +339,44 @@ class CPosixFiles : public IFileSystem {
                           : info.isReadOnly ? kAttributeReadOnly
                                             : kAttributeNormal;
         info.size = info.isDirectory ? 0 : static_cast<std::uint64_t>(st.st_size);
+        // A symbolic link is a reparse point, as Windows reports one (and Wine a linked folder).
+        struct stat own;
+        if (::lstat(native.c_str(), &own) == 0 && S_ISLNK(own.st_mode)) {
+            info.attributes |= kAttributeReparsePoint;
+        }
+        return true;
+    }
+
+    bool MakePrivateDirectory(const std::string& path) override {
+        std::string native;
+        if (!PosixPathFromWindows(path, &native)) return false;
+        if (::mkdir(native.c_str(), 0700) == 0) return true;
+        if (errno == EEXIST) return FailWith(kErrorAlreadyExists);
+        return Fail(errno, native);
+    }
+    bool GetFileStamp(const std::string& path, CFileStamp& stamp) override {
+        std::string native;
+        if (!PosixPathFromWindows(path, &native)) return false;
+        struct stat st;
+        if (::lstat(native.c_str(), &st) != 0) return Fail(errno, native);
+        stamp.id.volume = static_cast<std::uint64_t>(st.st_dev);
+        stamp.id.file = static_cast<std::uint64_t>(st.st_ino);
+        stamp.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+        stamp.lastWrite = static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 10000000u +
+                          static_cast<std::uint64_t>(st.st_mtim.tv_nsec) / 100u;
+        return true;
+    }
+    // The owner as a principal (root counts as System) and whether the group or others may
+    // write: what an access list says on Windows.
+    bool QueryAccess(const std::string& path, CAccessFacts& facts) override {
+        std::string native;
+        if (!PosixPathFromWindows(path, &native)) return false;
+        struct stat st;
+        if (::lstat(native.c_str(), &st) != 0) return Fail(errno, native);
+        facts.owner = st.st_uid == ::geteuid() ? CPrincipal::Us
+                      : st.st_uid == 0         ? CPrincipal::System
+                                               : CPrincipal::Other;
+        facts.othersMayChange = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
         return true;
     }
 

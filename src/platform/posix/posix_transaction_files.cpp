@@ -41,10 +41,15 @@ class CPosixHeldFile : public IHeldFile {
                 if (errno == EINTR) continue;
                 return FailWithErrno(errno);
             }
+            if (put == 0) {
+                SetPosixLastError(kErrorDiskFull);
+                return false;
+            }
             done += static_cast<std::size_t>(put);
         }
         return true;
     }
+    bool Flush() override { return ::fsync(m_fd) == 0 || FailWithErrno(errno); }
 
   private:
     int m_fd;

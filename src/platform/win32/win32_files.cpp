@@ -13,6 +13,7 @@
 #include "platform/win32/win32_identity.h"
 #include "platform/win32/win32_large_copy.h"
 #include "platform/win32/win32_long_path.h"
+#include "platform/win32/win32_private_access.h"
 #include "platform/win32/win32_probe.h"
 #include "platform/win32/win32_transaction_files.h"
 
@@ -153,6 +154,17 @@ class CWin32Files : public IFileSystem {
     std::unique_ptr<IHeldFile> CreateHeldFile(const std::string& path) override {
         return Win32CreateHeldFile(path);
     }
+
+    bool MakePrivateDirectory(const std::string& path) override {
+        return Win32MakePrivateDirectory(path);
+    }
+    bool GetFileStamp(const std::string& path, CFileStamp& stamp) override {
+        return Win32GetFileStamp(path, stamp);
+    }
+    bool QueryAccess(const std::string& path, CAccessFacts& facts) override {
+        return Win32QueryAccess(path, facts);
+    }
+    bool InheritAccess(const std::string& path) override { return Win32InheritAccess(path); }
 
     bool QueryPath(const std::string& path, CPathInfo& info) override {
         return Win32QueryPath(path, info);

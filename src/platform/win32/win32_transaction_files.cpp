@@ -19,10 +19,16 @@ class CWin32HeldFile : public IHeldFile {
 
     bool Append(const std::string& bytes) override {
         DWORD written = 0;
-        return WriteFile(m_file, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                         nullptr) &&
-               written == bytes.size();
+        if (!WriteFile(m_file, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                       nullptr)) {
+            return false;
+        }
+        if (written == bytes.size()) return true;
+        // A write that took less than all of it has run out of room.
+        SetLastError(ERROR_DISK_FULL);
+        return false;
     }
+    bool Flush() override { return FlushFileBuffers(m_file) != FALSE; }
 
   private:
     HANDLE m_file;
@@ -94,7 +100,7 @@ std::unique_ptr<IHeldFile> Win32CreateHeldFile(const std::string& path) {
     if (!ToWidePath(path, &wide)) return nullptr;
     const HANDLE file =
         CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return nullptr;
     return std::unique_ptr<IHeldFile>(new CWin32HeldFile(file));
 }

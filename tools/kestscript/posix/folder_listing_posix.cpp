@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "folder_listing.h"
+#include "platform/platform.h"
 
 namespace kest {
 
@@ -29,6 +30,24 @@ bool ListFolder(const std::string& folder, std::vector<CFolderEntry>& entries,
     }
     if (errno != 0) {
         reason = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+// Through the platform's file calls, as the native install run makes them.
+bool ProbeSourceFile(const std::string& folder, const std::string& name, CSourceFileInfo& info,
+                     std::uint32_t& error) {
+    const std::string path = folder + name;
+    CPathInfo pathInfo;
+    if (!Files().QueryPath(path, pathInfo)) {
+        error = System().LastError();
+        return false;
+    }
+    info.isDirectory = pathInfo.isDirectory;
+    info.size = pathInfo.size;
+    if (!info.isDirectory && !Files().ProbeAccess(path, CAccessProbe::ReadSource)) {
+        error = System().LastError();
         return false;
     }
     return true;

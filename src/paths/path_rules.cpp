@@ -1,4 +1,4 @@
-#include "run/path_rules.h"
+#include "paths/path_rules.h"
 
 #include <vector>
 

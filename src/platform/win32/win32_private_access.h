@@ -1,0 +1,24 @@
+// What keeps the install's books to what this program wrote, on Windows: file stamps read
+// without following a link, private folders with a protected access list, and the owner and
+// access list of a folder or file read as CAccessFacts.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "platform/platform.h"
+
+namespace kest {
+
+bool Win32GetFileStamp(const std::string& path, CFileStamp& stamp);
+bool Win32MakePrivateDirectory(const std::string& path);
+bool Win32QueryAccess(const std::string& path, CAccessFacts& facts);
+bool Win32InheritAccess(const std::string& path);
+
+// The decision itself, apart from where the descriptor came from: `descriptor`'s owner and the
+// rights its access list grants, seen from the account `us`. Tests give it descriptors of their
+// own, since Wine enforces and keeps no access lists of its own.
+CAccessFacts AccessFactsOf(PSECURITY_DESCRIPTOR descriptor, PSID us);
+
+}  // namespace kest

@@ -1,0 +1,16 @@
+// check's second half: after the reader has accepted a script, the program's rules for each
+// group (script/group_rules.h) and the text that the reader leaves out.
+#pragma once
+
+#include <ostream>
+#include <set>
+
+#include "loaded_script.h"
+
+namespace kest {
+
+// Tells every problem to `err`, with its line; returns the number of errors (warnings do not
+// count). `errorLines` (if not null) receives the lines of the errors.
+int ReportRuleProblems(const CLoadedScript& loaded, std::ostream& err, std::set<int>* errorLines);
+
+}  // namespace kest
