@@ -13,6 +13,10 @@ class CCountingHeldFile : public IHeldFile {
         m_counts.Count("HeldFile.Append");
         return m_inner->Append(bytes);
     }
+    bool Flush() override {
+        m_counts.Count("HeldFile.Flush");
+        return m_inner->Flush();
+    }
 
   private:
     std::unique_ptr<IHeldFile> m_inner;
@@ -28,12 +32,8 @@ std::uint64_t CCountingFileSystem::Total() const {
 }
 
 std::uint64_t CCountingFileSystem::SynchronousWrites() const {
-    std::uint64_t writes = 0;
-    for (const char* call : {"HeldFile.Append", "HeldFile.Flush"}) {
-        const auto found = m_calls.find(call);
-        if (found != m_calls.end()) writes += found->second;
-    }
-    return writes;
+    const auto found = m_calls.find("HeldFile.Flush");
+    return found == m_calls.end() ? 0 : found->second;
 }
 
 bool CCountingFileSystem::SetNormalAttributes(const std::string& path) {
@@ -116,6 +116,22 @@ std::unique_ptr<IHeldFile> CCountingFileSystem::CreateHeldFile(const std::string
     std::unique_ptr<IHeldFile> held = m_inner.CreateHeldFile(path);
     if (!held) return held;
     return std::make_unique<CCountingHeldFile>(std::move(held), *this);
+}
+bool CCountingFileSystem::MakePrivateDirectory(const std::string& path) {
+    Count("MakePrivateDirectory");
+    return m_inner.MakePrivateDirectory(path);
+}
+bool CCountingFileSystem::GetFileStamp(const std::string& path, CFileStamp& stamp) {
+    Count("GetFileStamp");
+    return m_inner.GetFileStamp(path, stamp);
+}
+bool CCountingFileSystem::QueryAccess(const std::string& path, CAccessFacts& facts) {
+    Count("QueryAccess");
+    return m_inner.QueryAccess(path, facts);
+}
+bool CCountingFileSystem::InheritAccess(const std::string& path) {
+    Count("InheritAccess");
+    return m_inner.InheritAccess(path);
 }
 bool CCountingFileSystem::QueryPath(const std::string& path, CPathInfo& info) {
     Count("QueryPath");

@@ -20,8 +20,7 @@ class CCountingFileSystem : public IFileSystem {
     // Calls by name ("CopyNew", "HeldFile.Append", ...), and all of them.
     const std::map<std::string, std::uint64_t>& Calls() const { return m_calls; }
     std::uint64_t Total() const;
-    // Writes that reach the disk before they return: every append to a held file (they are made
-    // with write-through) and every flush.
+    // Writes that wait for the disk: every flush of a held file (its appends are buffered).
     std::uint64_t SynchronousWrites() const;
     void Reset() { m_calls.clear(); }
 
@@ -46,6 +45,10 @@ class CCountingFileSystem : public IFileSystem {
                    std::vector<std::string>& names) override;
     bool FreeBytes(const std::string& folder, std::uint64_t& bytes) override;
     std::unique_ptr<IHeldFile> CreateHeldFile(const std::string& path) override;
+    bool MakePrivateDirectory(const std::string& path) override;
+    bool GetFileStamp(const std::string& path, CFileStamp& stamp) override;
+    bool QueryAccess(const std::string& path, CAccessFacts& facts) override;
+    bool InheritAccess(const std::string& path) override;
     bool QueryPath(const std::string& path, CPathInfo& info) override;
     bool ProbeAccess(const std::string& path, CAccessProbe probe) override;
 

@@ -6,7 +6,7 @@
 //   install_bench [FILES...]      default 1000 10000 100000; 4 KiB files
 //   install_bench --large         one group of 4 files of 256 MiB, against `cp`
 //   install_bench --counts        the file-system calls of the program per 1,000 files against
-//                                 those of the transaction's floor, and its synchronous writes
+//                                 those of the transaction's floor, and the flushes of both
 // Each figure is the median of REPEAT (env, default 3) runs; the two sides take turns in going
 // first, so that neither always meets the other's write-back. Wall time is what a user waits;
 // CPU time (user + system of this process) is printed beside it because it barely moves with the
@@ -298,16 +298,12 @@ int LargeFiles() {
 // kFloorNames names, a journal held in it, each copy made there, the target that is there kept
 // under a second name, two journal records a file, one flush per batch of kFloorBatch files
 // before the batch's renames, and at the end a commit record with its flush; then the kept
-// names, the journal and the folders go, and the setup files.
+// names, the journal and the folders go, and the setup files. Its private folder has the
+// program's protected access list (one call either way).
 constexpr std::size_t kFloorBatch = 256;
 constexpr std::size_t kFloorNames = 256;
 
-// The seam's held file has no flush of its own yet: the floor's flushes are counted where it
-// makes them.
-void FloorFlush(IHeldFile&, CCountingFileSystem& counting) { counting.Count("HeldFile.Flush"); }
-
-void RunFloor(const fs::path& setup, const std::vector<CopyItem>& items,
-              CCountingFileSystem& counting) {
+void RunFloor(const fs::path& setup, const std::vector<CopyItem>& items) {
     fs::current_path(setup);
     IFileSystem& files = Files();
     class CNoProgress : public ICopyProgress {
@@ -323,7 +319,7 @@ void RunFloor(const fs::path& setup, const std::vector<CopyItem>& items,
         }
         if (!files.MakeDirectory(dest) && !files.IsDirectory(dest)) fail("the destination");
         const std::string folder = dest + "~kstfloor\\";
-        if (!files.MakeDirectory(folder)) fail("the private folder");
+        if (!files.MakePrivateDirectory(folder)) fail("the private folder");
         std::unique_ptr<IHeldFile> journal = files.CreateHeldFile(folder + "journal");
         if (!journal) fail("the journal");
         std::vector<std::string> subFolders, kept;
@@ -345,7 +341,7 @@ void RunFloor(const fs::path& setup, const std::vector<CopyItem>& items,
                     fail("a record");
                 copies.emplace_back(copy, there);
             }
-            FloorFlush(*journal, counting);
+            if (!journal->Flush()) fail("a flush");
             for (std::size_t i = batch; i < batchEnd; ++i) {
                 const auto& copy = copies[i - batch];
                 const std::string target = dest + items[i].name;
@@ -356,7 +352,7 @@ void RunFloor(const fs::path& setup, const std::vector<CopyItem>& items,
             }
         }
         if (!journal->Append("C\r\n")) fail("the commit record");
-        FloorFlush(*journal, counting);
+        if (!journal->Flush()) fail("the commit's flush");
         journal.reset();
         for (const std::string& name : kept) BestEffort(files.RemoveFile(name));
         BestEffort(files.RemoveFile(folder + "journal"));
@@ -367,8 +363,9 @@ void RunFloor(const fs::path& setup, const std::vector<CopyItem>& items,
     BestEffort(files.RemoveFile("Setup.qsx"));
 }
 
-// Per 1,000 files: the program's file-system calls against the floor's, and the synchronous
-// writes of each, new targets and targets there; then the program's calls by name.
+// Per 1,000 files: the program's file-system calls against the floor's, and the flushes of
+// each (the writes that wait for the disk), new targets and targets there; then the program's calls
+// by name.
 int Counts() {
     const fs::path work = WorkDir();
     const int n = 1000;
@@ -379,8 +376,8 @@ int Counts() {
         "counted):\n\n",
         n);
     std::printf(
-        "| targets | program calls | floor calls | program / floor | program synchronous "
-        "writes | floor flushes |\n|---|---:|---:|---:|---:|---:|\n");
+        "| targets | program calls | floor calls | program / floor | program flushes | "
+        "floor flushes |\n|---|---:|---:|---:|---:|---:|\n");
     std::map<std::string, std::uint64_t> byName[2];
     for (int there = 0; there < 2; ++there) {
         auto prepare = [&] {
@@ -400,7 +397,7 @@ int Counts() {
         byName[there] = counting.Calls();
         prepare();
         counting.Reset();
-        RunFloor(work / "setup", items, counting);
+        RunFloor(work / "setup", items);
         const std::uint64_t floor = counting.Total();
         const auto flushes =
             counting.Calls().count("HeldFile.Flush") ? counting.Calls().at("HeldFile.Flush") : 0;
