@@ -176,7 +176,8 @@ void CDlgKestUnpack::TakeInQueued() {
 
 DWORD CDlgKestUnpack::PaintIntervalMs() const {
     const DWORD paced = m_lastPaintCost * kPaintCostShare;
-    return paced > kPaintIntervalMs ? paced : kPaintIntervalMs;
+    if (paced < kPaintIntervalMs) return kPaintIntervalMs;
+    return paced < kPaintIntervalMaxMs ? paced : kPaintIntervalMaxMs;
 }
 
 void CDlgKestUnpack::PaintNow() {

@@ -84,6 +84,9 @@ class CDlgKestUnpack : public CDialog {
     // an edit control whose appends cost more as its text grows (Wine's, measured) then paints
     // less often instead of competing ever more with the worker.
     static constexpr DWORD kPaintCostShare = 10;
+    // ... but never less often than this, so that one paint slowed down by the machine does not
+    // keep the log still for long.
+    static constexpr DWORD kPaintIntervalMaxMs = 1000;
     DWORD PaintIntervalMs() const;
     bool m_paintTimerSet = false;
     DWORD m_lastPaintCost = 0;
