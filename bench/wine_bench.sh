@@ -64,6 +64,15 @@ time_run() {
         echo "run failed with exit code $code: $command" >&2
         exit 1
     fi
+    if [ "${until_on_disk:-0}" = 1 ]; then
+        # Timed until the data is on disk: the sync after the run is part of the figure.
+        local start end
+        start=$(date +%s%N)
+        sync
+        end=$(date +%s%N)
+        awk -v a="${result%% *}" -v s="$start" -v e="$end" 'BEGIN { printf "%.1f\n", a + (e - s) / 1e6 }'
+        return
+    fi
     echo "${result%% *}"
 }
 
@@ -176,12 +185,53 @@ startup_bench() {
     rm -rf "$work/template" "$work/run" "$work/out"
 }
 
-# One row of the goals' table: measure, program ms, baseline ms, goal.
+# The goals of the performance work, each program figure against its baseline in the same run, the
+# sides taking turns. With BEFORE (another build folder, such as the tree before a change), its
+# program is one more side of every row, so that before and after come from one run.
+before_bin=""
+
+# side_commands MODE...: the program's commands for the modes, the before build's first (when
+# there is one); kest_sides tells how many.
+kest_sides=1
+side_commands() {
+    local mode
+    for mode in "$@"; do
+        [ -z "$before_bin" ] ||
+            echo "EXIT::$(winpath "$before_bin/KestUnpack.exe") $mode /SUPPRESSMSGBOXES"
+        kest_command "$mode"
+    done
+}
+
+# goal_row MEASURE BASELINE_MS GOAL PROGRAM_MS...: one row; PROGRAM_MS is "before after" or
+# "after".
 goal_row() {
+    local measure=$1 base=$2 goal=$3
+    shift 3
+    local before="" after=$1
+    if [ $# -eq 2 ]; then before=$1 after=$2; fi
     local ratio
-    ratio=$(ratio "$2" "$3")
-    printf '| %s | %s | %s | %s | ≤ %s | %s | %s |\n' "$1" "$2" "$3" "$ratio" "$4" \
-        "$(awk -v r="$ratio" -v g="$4" 'BEGIN { print (r <= g) ? "yes" : "no" }')" "$(load)"
+    ratio=$(ratio "$after" "$base")
+    local held=-
+    [ "$goal" = - ] || held=$(awk -v r="$ratio" -v g="$goal" 'BEGIN { print (r <= g) ? "yes" : "no" }')
+    [ "$goal" = - ] || goal="≤ $goal"
+    if [ -n "$before_bin" ]; then
+        printf '| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n' "$measure" "$base" \
+            "${before:--}" "$([ -n "$before" ] && ratio "$before" "$base" || echo -)" "$after" \
+            "$ratio" "$goal" "$held" "$(load)"
+    else
+        printf '| %s | %s | %s | %s | %s | %s | %s |\n' "$measure" "$base" "$after" "$ratio" \
+            "$goal" "$held" "$(load)"
+    fi
+}
+
+goal_header() {
+    if [ -n "$before_bin" ]; then
+        echo "| Measure | baseline ms | before ms | before ratio | after ms | after ratio | goal | held | load |"
+        echo "|---|---:|---:|---:|---:|---:|---:|---|---:|"
+    else
+        echo "| Measure | baseline ms | program ms | ratio | goal | held | load |"
+        echo "|---|---:|---:|---:|---:|---|---:|"
+    fi
 }
 
 # out_from_loop: the destinations as the plain loop leaves them, as the template of every run.
@@ -193,67 +243,112 @@ out_from_loop() {
     out_template=$work/out-template
 }
 
-# The ratios that the performance work set as goals, each against its baseline measured in the
-# same run, the sides taking turns; then what the transaction costs per file.
+# The program's figures of one measure_turns run: PROGRAM_MS for goal_row of side K (0 first).
+program_ms() {
+    local -n figures_ref=$1
+    local first=$2 mode_index=$3
+    local at=$((first + mode_index * kest_sides))
+    if [ -n "$before_bin" ]; then
+        echo "${figures_ref[$at]} ${figures_ref[$((at + 1))]}"
+    else
+        echo "${figures_ref[$at]}"
+    fi
+}
+
 goals_bench() {
-    local figures loop keep part vs s
-    echo "| Measure | program ms | baseline ms | ratio | goal | held | load |"
-    echo "|---|---:|---:|---:|---:|---|---:|"
-    make_template 3
-    out_template=""
-    mapfile -t figures < <(REPEAT=$((repeat * 3)) measure_turns "$work/template" \
-        "$(loop_command)" "$(kest_command /VERYSILENT)")
-    goal_row "/VERYSILENT against the CopyFileA loop, 3 files" "${figures[1]}" "${figures[0]}" 1.2
-    # 5,000 new files in 50 folders: the loop, /VERYSILENT, /SILENT, and the transaction's floor.
+    before_bin=""
+    kest_sides=1
+    if [ $# -gt 0 ]; then
+        before_bin=$1/bin
+        kest_sides=2
+        [ -x "$before_bin/KestUnpack.exe" ] || { echo "no KestUnpack.exe in $before_bin" >&2; exit 2; }
+    fi
+    local figures sides
+    goal_header
+    # 5,000 new files in 50 folders: the loop, the floor, and the program in both modes.
     make_template 5000 50
+    out_template=""
+    mapfile -t sides < <(side_commands /VERYSILENT /SILENT)
     mapfile -t figures < <(measure_turns "$work/template" "$(loop_command)" \
-        "$(kest_command /VERYSILENT)" "$(kest_command /SILENT)" "$(loop_command --keep)")
-    local fresh_loop=${figures[0]} fresh_vs=${figures[1]} fresh_keep=${figures[3]}
-    goal_row "/SILENT against /VERYSILENT, 5,000 files" "${figures[2]}" "${figures[1]}" 1.15
-    goal_row "/VERYSILENT against the CopyFileA loop, 5,000 new files in 50 folders" \
-        "${figures[1]}" "${figures[0]}" 1.15
-    # Every target there: the three loops and the program.
+        "$(loop_command --floor)" "${sides[@]}")
+    local fresh=("${figures[@]}")
+    # shellcheck disable=SC2046
+    goal_row "5,000 new files in 50 folders / the floor" "${fresh[1]}" 1.15 $(program_ms fresh 2 0)
+    goal_row "5,000 new files in 50 folders / the bare loop (for reference)" "${fresh[0]}" 1.15 \
+        $(program_ms fresh 2 0)
+    goal_row "The floor / the bare loop, 5,000 new files (for reference)" "${fresh[0]}" - "${fresh[1]}"
+    # /SILENT against /VERYSILENT of the same build.
+    if [ -n "$before_bin" ]; then
+        local before_ratio after_ratio
+        before_ratio=$(ratio "${fresh[4]}" "${fresh[2]}")
+        after_ratio=$(ratio "${fresh[5]}" "${fresh[3]}")
+        printf '| /SILENT / /VERYSILENT, 5,000 files | (each build its own) | %s / %s | %s | %s / %s | %s | ≤ 1.15 | %s | %s |\n' \
+            "${fresh[4]}" "${fresh[2]}" "$before_ratio" "${fresh[5]}" "${fresh[3]}" "$after_ratio" \
+            "$(awk -v r="$after_ratio" 'BEGIN { print (r <= 1.15) ? "yes" : "no" }')" "$(load)"
+    else
+        goal_row "/SILENT / /VERYSILENT, 5,000 files" "${fresh[2]}" 1.15 "${fresh[3]}"
+    fi
+    # Every target there.
     out_from_loop
+    mapfile -t sides < <(side_commands /VERYSILENT)
     mapfile -t figures < <(measure_turns "$work/template" "$(loop_command)" \
-        "$(loop_command --partial)" "$(loop_command --keep)" "$(kest_command /VERYSILENT)")
-    loop=${figures[0]} part=${figures[1]} keep=${figures[2]} vs=${figures[3]}
-    goal_row "/VERYSILENT against the copy-to-temporary-then-rename loop, 5,000 targets there" \
-        "$vs" "$part" 1.3
+        "$(loop_command --floor)" "${sides[@]}")
+    local there=("${figures[@]}")
+    goal_row "5,000 targets there / the floor" "${there[1]}" 1.15 $(program_ms there 2 0)
+    goal_row "The floor / the bare loop, 5,000 targets there (for reference)" "${there[0]}" - \
+        "${there[1]}"
     out_template=""
     # 10,000 targets in one folder, replaced.
     make_template 10000 1
     out_from_loop
+    mapfile -t sides < <(side_commands /VERYSILENT)
     mapfile -t figures < <(REPEAT=$(((repeat + 1) / 2)) measure_turns "$work/template" \
-        "$(loop_command)" "$(kest_command /VERYSILENT)")
-    goal_row "Replacing 10,000 files in one folder against the CopyFileA loop" \
-        "${figures[1]}" "${figures[0]}" 1.5
+        "$(loop_command)" "$(loop_command --floor)" "${sides[@]}")
+    goal_row "Replacing 10,000 files in one folder / the bare loop" "${figures[0]}" 1.5 \
+        $(program_ms figures 2 0)
+    goal_row "The floor / the bare loop, 10,000 in one folder (for reference)" "${figures[0]}" - \
+        "${figures[1]}"
     out_template=""
-    if [ "${KEST_BENCH_LARGE:-0}" = 1 ]; then
-        large_goal_rows
-    else
-        echo "| One 2.5 GiB file, new and replacing, against xcopy | (KEST_BENCH_LARGE=1) | | | ≤ 1.0 | | |"
-    fi
+    # 3 files.
+    make_template 3
+    mapfile -t sides < <(side_commands /VERYSILENT)
+    mapfile -t figures < <(REPEAT=$((repeat * 3)) measure_turns "$work/template" \
+        "$(loop_command)" "$(loop_command --floor)" "${sides[@]}")
+    goal_row "3 files / the bare loop" "${figures[0]}" 1.2 $(program_ms figures 2 0)
+    goal_row "3 files / the floor (for reference)" "${figures[1]}" 1.2 $(program_ms figures 2 0)
+    large_goal_rows $((${KEST_BENCH_LARGE_MIB:-1024}))
     # The window: 10,000 files against 2,000 (linear is 5).
     local windowed=()
     for n in 2000 10000; do
         make_template "$n" 50
-        windowed+=("$(measure_turns "$work/template" "$(kest_command /SILENT)")")
+        mapfile -t sides < <(side_commands /SILENT)
+        windowed+=("$(measure_turns "$work/template" "${sides[@]}" |
+            tr '\n' ' ')")
     done
-    goal_row "Windowed (/SILENT), 10,000 against 2,000 files" "${windowed[1]}" "${windowed[0]}" 5.5
-    echo
-    echo "What the transaction costs, per file (µs), 5,000 files of 4 KiB in 50 folders:"
-    echo
-    echo "| | new targets | targets there |"
-    echo "|---|---:|---:|"
-    per_file() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.0f", (a - b) * 1000 / 5000 }'; }
-    printf '| CopyFileA loop | %s | %s |\n' "$(per_file "$fresh_loop" 0)" "$(per_file "$loop" 0)"
-    printf '| + temporary copy beside the target and its rename (`--partial`) | | %s |\n' \
-        "$(per_file "$part" "$loop")"
-    printf '| + temporary copy in a private folder, kept file and its removal (`--keep`) | %s | %s |\n' \
-        "$(per_file "$fresh_keep" "$fresh_loop")" "$(per_file "$keep" "$loop")"
-    printf '| + the program beyond that floor (plan, journal, log, clean-up) | %s | %s |\n' \
-        "$(per_file "$fresh_vs" "$fresh_keep")" "$(per_file "$vs" "$keep")"
+    local small=(${windowed[0]}) big=(${windowed[1]})
+    if [ -n "$before_bin" ]; then
+        printf '| Windowed (/SILENT) 10,000 / 2,000 files | | %s / %s | %s | %s / %s | %s | ≤ 5.5 | %s | %s |\n' \
+            "${big[0]}" "${small[0]}" "$(ratio "${big[0]}" "${small[0]}")" "${big[1]}" "${small[1]}" \
+            "$(ratio "${big[1]}" "${small[1]}")" \
+            "$(awk -v r="$(ratio "${big[1]}" "${small[1]}")" 'BEGIN { print (r <= 5.5) ? "yes" : "no" }')" \
+            "$(load)"
+    else
+        goal_row "Windowed (/SILENT) 10,000 / 2,000 files" "${small[0]}" 5.5 "${big[0]}"
+    fi
     rm -rf "$work/template" "$work/run" "$work/out" "$work/out-template"
+    counts_table
+}
+
+# The counts of file-system calls and flushes, from the native benchmark (they do not depend on
+# the machine): build/native's install_bench --counts.
+counts_table() {
+    local native=${KEST_NATIVE_BUILD_DIR:-$root/build/native}/bin/install_bench
+    echo
+    if [ ! -x "$native" ]; then
+        echo "(counts: build the native preset's install_bench for them)"
+        return
+    fi
+    "$native" --counts
 }
 
 # versus BUILD [FILES [FOLDERS [STATES]]]: the program of another build (BUILD, a build folder
@@ -280,19 +375,22 @@ versus_bench() {
     rm -rf "$work/template" "$work/run" "$work/out" "$work/out-template"
 }
 
-# One file of 2.5 GiB, new and replacing, against xcopy into the same folder.
+# One large file (MIB MiB, default 1 GiB), new and replacing, against xcopy followed by del of
+# the source (the program deletes its setup files), both timed until the data is on disk.
 large_goal_rows() {
-    local figures xcopy
+    local mib=${1:-1024} figures xcopy state sides
     rm -rf "$work/template"
     python3 "$root/bench/make_setup.py" "$work/template" 1 1 1 "$(winpath "$work/out")" --list
-    head -c $((2560 << 20)) /dev/urandom >"$work/template/f000000.bin"
-    xcopy="EXIT::C:\\windows\\system32\\xcopy.exe f000000.bin $(winpath "$work/out/g000")\\ /Y /Q /I"
+    head -c $((mib << 20)) /dev/urandom >"$work/template/f000000.bin"
+    xcopy="EXIT::C:\\windows\\system32\\cmd.exe /c xcopy f000000.bin $(winpath "$work/out/g000")\\ /Y /Q /I >NUL && del f000000.bin"
     for state in new replacing; do
         out_template=""
         [ $state == new ] || out_from_loop
-        mapfile -t figures < <(REPEAT=$(((repeat + 1) / 2)) measure_turns "$work/template" \
-            "$xcopy" "$(kest_command /VERYSILENT)")
-        goal_row "One 2.5 GiB file, $state, against xcopy" "${figures[1]}" "${figures[0]}" 1.0
+        mapfile -t sides < <(side_commands /VERYSILENT)
+        mapfile -t figures < <(until_on_disk=1 measure_turns "$work/template" \
+            "$xcopy" "${sides[@]}")
+        goal_row "One $mib MiB file, $state / xcopy then del, until on disk" "${figures[0]}" 1.0 \
+            $(program_ms figures 1 0)
     done
     out_template=""
 }
@@ -303,9 +401,10 @@ install) shift || true; install_bench "$@" ;;
 present) shift; present_bench "$@" ;;
 large) large_bench ;;
 startup) startup_bench ;;
-goals) goals_bench ;;
+goals) shift; goals_bench "$@" ;;
 versus) shift; versus_bench "$@" ;;
-goals-large) large_goal_rows && rm -rf "$work/template" "$work/run" "$work/out" "$work/out-template" ;;
+goals-large) shift; before_bin=${1:+$1/bin}; kest_sides=$([ -n "$before_bin" ] && echo 2 || echo 1)
+    goal_header; large_goal_rows "${KEST_BENCH_LARGE_MIB:-1024}" && rm -rf "$work/template" "$work/run" "$work/out" "$work/out-template" ;;
 *) echo "usage: $0 install [FILES...] | present [FILES...] | large | startup | goals | goals-large |" \
         "versus BUILD [FILES [FOLDERS [STATES]]]" >&2
    exit 2 ;;

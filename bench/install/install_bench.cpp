@@ -5,6 +5,8 @@
 //
 //   install_bench [FILES...]      default 1000 10000 100000; 4 KiB files
 //   install_bench --large         one group of 4 files of 256 MiB, against `cp`
+//   install_bench --counts        the file-system calls of the program per 1,000 files against
+//                                 those of the transaction's floor, and the flushes of both
 // Each figure is the median of REPEAT (env, default 3) runs; the two sides take turns in going
 // first, so that neither always meets the other's write-back. Wall time is what a user waits;
 // CPU time (user + system of this process) is printed beside it because it barely moves with the
@@ -21,12 +23,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "app/app_shell.h"
 #include "app/headless_window.h"
 #include "app/switch_decorators.h"
+#include "counting_file_system.h"
 #include "platform/platform.h"
 #include "platform/posix/posix_platform.h"
 #include "run/install_run.h"
@@ -287,12 +291,147 @@ int LargeFiles() {
     return 0;
 }
 
+// The least the install's transaction does with the seam's calls, per destination folder (as
+// bench_copy_loop --floor does it with Win32 calls): a private folder spread over sub-folders of
+// kFloorNames names, a journal held in it, each copy made there, the target that is there kept
+// under a second name, two journal records a file, one flush per batch of kFloorBatch files
+// before the batch's renames, and at the end a commit record with its flush; then the kept
+// names, the journal and the folders go, and the setup files. Its private folder has the
+// program's protected access list (one call either way).
+constexpr std::size_t kFloorBatch = 256;
+constexpr std::size_t kFloorNames = 256;
+
+void RunFloor(const fs::path& setup, const std::vector<CopyItem>& items) {
+    fs::current_path(setup);
+    IFileSystem& files = Files();
+    class CNoProgress : public ICopyProgress {
+        bool Continue(std::uint64_t, std::uint64_t) override { return true; }
+    } noProgress;
+    auto fail = [](const char* what) {
+        std::fprintf(stderr, "floor: %s failed\n", what);
+        std::exit(1);
+    };
+    for (std::size_t first = 0, end = 0; first < items.size(); first = end) {
+        const std::string dest = items[first].destWindows;
+        for (end = first; end < items.size() && items[end].destWindows == dest; ++end) {
+        }
+        if (!files.MakeDirectory(dest) && !files.IsDirectory(dest)) fail("the destination");
+        const std::string folder = dest + "~kstfloor\\";
+        if (!files.MakePrivateDirectory(folder)) fail("the private folder");
+        std::unique_ptr<IHeldFile> journal = files.CreateHeldFile(folder + "journal");
+        if (!journal) fail("the journal");
+        std::vector<std::string> subFolders, kept;
+        for (std::size_t batch = first; batch < end; batch += kFloorBatch) {
+            const std::size_t batchEnd = std::min(end, batch + kFloorBatch);
+            std::vector<std::pair<std::string, bool>> copies;
+            for (std::size_t i = batch; i < batchEnd; ++i) {
+                const std::size_t slot = i - first;
+                if (slot % kFloorNames == 0) {
+                    subFolders.push_back(folder + std::to_string(slot / kFloorNames) + "\\");
+                    if (!files.MakeDirectory(subFolders.back())) fail("a sub-folder");
+                }
+                const std::string copy = subFolders.back() + "t" + std::to_string(slot);
+                const std::string keptName = subFolders.back() + "k" + std::to_string(slot);
+                if (!files.CopyNew(items[i].name, copy, 4096, noProgress)) fail("a copy");
+                const bool there = files.MakeHardLink(keptName, dest + items[i].name);
+                if (there) kept.push_back(keptName);
+                if (!journal->Append((there ? "K " : "N ") + std::to_string(slot) + "\r\n"))
+                    fail("a record");
+                copies.emplace_back(copy, there);
+            }
+            if (!journal->Flush()) fail("a flush");
+            for (std::size_t i = batch; i < batchEnd; ++i) {
+                const auto& copy = copies[i - batch];
+                const std::string target = dest + items[i].name;
+                if (!(copy.second ? files.MoveReplace(copy.first, target)
+                                  : files.MoveNoReplace(copy.first, target)))
+                    fail("a rename");
+                if (!journal->Append("P\r\n")) fail("a record");
+            }
+        }
+        if (!journal->Append("C\r\n")) fail("the commit record");
+        if (!journal->Flush()) fail("the commit's flush");
+        journal.reset();
+        for (const std::string& name : kept) BestEffort(files.RemoveFile(name));
+        BestEffort(files.RemoveFile(folder + "journal"));
+        for (const std::string& sub : subFolders) BestEffort(files.RemoveEmptyDirectory(sub));
+        BestEffort(files.RemoveEmptyDirectory(folder));
+    }
+    for (const CopyItem& item : items) BestEffort(files.RemoveFile(item.name));
+    BestEffort(files.RemoveFile("Setup.qsx"));
+}
+
+// Per 1,000 files: the program's file-system calls against the floor's, and the flushes of
+// each (the writes that wait for the disk), new targets and targets there; then the program's calls
+// by name.
+int Counts() {
+    const fs::path work = WorkDir();
+    const int n = 1000;
+    CCountingFileSystem counting(Files());
+    CScopedPlatform useCounting(&counting, nullptr, nullptr);
+    std::printf(
+        "File-system calls per 1,000 files (%d files in 10 folders; the seam's calls, "
+        "counted):\n\n",
+        n);
+    std::printf(
+        "| targets | program calls | floor calls | program / floor | program flushes | "
+        "floor flushes |\n|---|---:|---:|---:|---:|---:|\n");
+    std::map<std::string, std::uint64_t> byName[2];
+    for (int there = 0; there < 2; ++there) {
+        auto prepare = [&] {
+            fs::remove_all(work / "out");
+            const auto items = MakeSetup(work / "setup", work / "out", n, 10, 4096);
+            if (there) {
+                RunCopyLoop(work / "setup", items);
+                MakeSetup(work / "setup", work / "out", n, 10, 4096);
+            }
+            return items;
+        };
+        const auto items = prepare();
+        counting.Reset();
+        RunProgram(work / "setup");
+        const std::uint64_t program = counting.Total();
+        const std::uint64_t programSync = counting.SynchronousWrites();
+        byName[there] = counting.Calls();
+        prepare();
+        counting.Reset();
+        RunFloor(work / "setup", items);
+        const std::uint64_t floor = counting.Total();
+        const auto flushes =
+            counting.Calls().count("HeldFile.Flush") ? counting.Calls().at("HeldFile.Flush") : 0;
+        std::printf("| %s | %llu | %llu | %.2f | %llu | %llu |\n", there ? "there" : "new",
+                    static_cast<unsigned long long>(program * 1000 / n),
+                    static_cast<unsigned long long>(floor * 1000 / n),
+                    double(program) / double(floor),
+                    static_cast<unsigned long long>(programSync * 1000 / n),
+                    static_cast<unsigned long long>(flushes * 1000 / n));
+    }
+    std::printf(
+        "\nThe program's calls by name, per 1,000 files:\n\n| call | new | there |\n"
+        "|---|---:|---:|\n");
+    std::map<std::string, std::uint64_t> names = byName[0];
+    for (const auto& call : byName[1]) names[call.first];
+    for (const auto& call : names) {
+        auto count = [&](int there) {
+            const auto found = byName[there].find(call.first);
+            return found == byName[there].end() ? 0ull
+                                                : static_cast<unsigned long long>(found->second);
+        };
+        std::printf("| %s | %llu | %llu |\n", call.first.c_str(), count(0) * 1000 / n,
+                    count(1) * 1000 / n);
+    }
+    fs::current_path("/");
+    fs::remove_all(work);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<int> sizes;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--large") return LargeFiles();
+        if (std::string(argv[i]) == "--counts") return Counts();
         sizes.push_back(std::atoi(argv[i]));
     }
     if (sizes.empty()) sizes = {1000, 10000, 100000};

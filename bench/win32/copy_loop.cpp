@@ -10,6 +10,15 @@
 //                                      which is kept there first as a second name
 //                                      (CreateHardLinkA); the kept files and the folder are deleted
 //                                      at the end.
+//   copy_loop.exe LISTFILE --floor     the least the install's transaction costs with its journal:
+//                                      as --keep, the private folder "~kstbench" spread over
+//                                      numbered sub-folders of kFloorNamesPerFolder names, a
+//                                      journal file in it with two records a file (one before the
+//                                      rename, one after), written without write-through, and one
+//                                      FlushFileBuffers for each batch of kFloorBatch files,
+//                                      before that batch's renames; at a folder's end a commit
+//                                      record and its flush, then the kept names, the journal and
+//                                      the folders are deleted.
 #include <windows.h>
 
 #include <cstdio>
@@ -25,13 +34,77 @@ void MakeDirectoryChain(const std::string& dir) {
         CreateDirectoryA(dir.substr(0, end).c_str(), nullptr);
 }
 
+// Files in one batch of the --floor loop: one journal flush each.
+constexpr size_t kFloorBatch = 256;
+// Names in one sub-folder of the --floor loop's private folder.
+constexpr size_t kFloorNamesPerFolder = 256;
+
+// One WriteFile of a journal record; false when it fails.
+bool AppendRecord(HANDLE journal, const std::string& record) {
+    DWORD written = 0;
+    return WriteFile(journal, record.data(), static_cast<DWORD>(record.size()), &written,
+                     nullptr) &&
+           written == record.size();
+}
+
+// The --floor loop over the files `first` to `end` - 1, which share one destination folder.
+bool FloorFolder(const std::vector<std::string>& names, const std::string& dest, size_t first,
+                 size_t end) {
+    const std::string folder = dest + "~kstbench\\";
+    if (!CreateDirectoryA(folder.c_str(), nullptr)) return false;
+    const std::string journalPath = folder + "journal";
+    HANDLE journal = CreateFileA(journalPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (journal == INVALID_HANDLE_VALUE) return false;
+    std::vector<std::string> subFolders, kept;
+    struct Step {
+        std::string copy, target;
+        bool there;
+    };
+    bool ok = true;
+    for (size_t batchStart = first; ok && batchStart < end; batchStart += kFloorBatch) {
+        const size_t batchEnd = batchStart + kFloorBatch < end ? batchStart + kFloorBatch : end;
+        std::vector<Step> steps;
+        for (size_t i = batchStart; ok && i < batchEnd; ++i) {
+            const size_t slot = i - first;
+            if (slot % kFloorNamesPerFolder == 0) {
+                subFolders.push_back(folder + std::to_string(slot / kFloorNamesPerFolder) + "\\");
+                ok = CreateDirectoryA(subFolders.back().c_str(), nullptr);
+            }
+            const std::string target = dest + names[i];
+            const std::string copy = subFolders.back() + "t" + std::to_string(slot);
+            const std::string keptName = subFolders.back() + "k" + std::to_string(slot);
+            ok = ok && CopyFileA(names[i].c_str(), copy.c_str(), TRUE);
+            const bool there = ok && CreateHardLinkA(keptName.c_str(), target.c_str(), nullptr);
+            if (there) kept.push_back(keptName);
+            ok = ok && AppendRecord(journal, (there ? "K " : "N ") + std::to_string(slot) + "\r\n");
+            steps.push_back({copy, target, there});
+        }
+        ok = ok && FlushFileBuffers(journal);
+        for (const Step& step : steps) {
+            ok = ok &&
+                 MoveFileExA(step.copy.c_str(), step.target.c_str(),
+                             (step.there ? MOVEFILE_REPLACE_EXISTING : 0) | MOVEFILE_WRITE_THROUGH);
+            ok = ok && AppendRecord(journal, "P\r\n");
+        }
+    }
+    ok = ok && AppendRecord(journal, "C\r\n") && FlushFileBuffers(journal);
+    CloseHandle(journal);
+    for (const std::string& name : kept) DeleteFileA(name.c_str());
+    DeleteFileA(journalPath.c_str());
+    for (const std::string& sub : subFolders) RemoveDirectoryA(sub.c_str());
+    RemoveDirectoryA(folder.c_str());
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const bool viaPartial = argc == 3 && std::strcmp(argv[2], "--partial") == 0;
     const bool viaKeep = argc == 3 && std::strcmp(argv[2], "--keep") == 0;
-    if (argc != 2 && !viaPartial && !viaKeep) {
-        std::fprintf(stderr, "usage: copy_loop LISTFILE [--partial | --keep]\n");
+    const bool viaFloor = argc == 3 && std::strcmp(argv[2], "--floor") == 0;
+    if (argc != 2 && !viaPartial && !viaKeep && !viaFloor) {
+        std::fprintf(stderr, "usage: copy_loop LISTFILE [--partial | --keep | --floor]\n");
         return 2;
     }
     std::FILE* list = std::fopen(argv[1], "rb");
@@ -50,9 +123,21 @@ int main(int argc, char** argv) {
         dests.push_back(text.substr(tab + 1));
     }
     std::fclose(list);
+    if (viaFloor) {
+        for (size_t first = 0, end = 0; first < names.size(); first = end) {
+            for (end = first; end < names.size() && dests[end] == dests[first]; ++end) {
+            }
+            MakeDirectoryChain(dests[first]);
+            if (!FloorFolder(names, dests[first], first, end)) {
+                std::fprintf(stderr, "copy_loop: the floor loop in %s failed (%lu)\n",
+                             dests[first].c_str(), GetLastError());
+                return 1;
+            }
+        }
+    }
     std::string lastDest;
     std::vector<std::string> keptFiles, keepFolders;
-    for (size_t i = 0; i < names.size(); ++i) {
+    for (size_t i = 0; !viaFloor && i < names.size(); ++i) {
         const std::string& name = names[i];
         if (dests[i] != lastDest) {
             MakeDirectoryChain(dests[i]);

@@ -1,10 +1,13 @@
 #include "app/command_line.h"
 
+#include "kest_version.h"
 #include "text/path_text.h"
 
 namespace kest {
 
 const char* const kUsageText =
+    "KestUnpack " KEST_VERSION_DISPLAY "\n"
+    "\n"
     "Usage: KestUnpack [/SILENT | /VERYSILENT] [/SUPPRESSMSGBOXES] [/LOG[=\"file\"]] "
     "[/DIR=\"path\"] [/WHATIF] [/EXEFOLDER]\n"
     "\n"

@@ -44,7 +44,7 @@ struct CCommandLine {
 // qualified is an error: it would depend on the current drive and directory.
 bool ParseCommandLine(const std::string& commandLine, CCommandLine& options, std::string& error);
 
-// The short usage text of /? and /HELP.
+// The short usage text of /? and /HELP, after the program's version and commit.
 extern const char* const kUsageText;
 
 }  // namespace kest

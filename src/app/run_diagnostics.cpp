@@ -15,7 +15,7 @@ std::string OrUnknown(const std::string& fact) { return fact.empty() ? "unknown"
 std::string LogHeaderText(const std::string& commandLine) {
     ISystem& system = System();
     const std::string started = system.FormatLocalTime("%Y-%m-%d %H:%M:%S");
-    return "KestUnpack " KEST_VERSION_TEXT " log, started " + OrUnknown(started) +
+    return "KestUnpack " KEST_VERSION_DISPLAY " log, started " + OrUnknown(started) +
            " (local time)\n"
            "Command line: " +
            commandLine + "\nAccount: " + OrUnknown(system.AccountName()) +

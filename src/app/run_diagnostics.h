@@ -6,9 +6,9 @@
 
 namespace kest {
 
-// The head of the log, one fact a line (without the "! " that the log file adds): program and
-// version with the local start time, the command line, the account, the setup folder and the
-// operating system. A fact that cannot be had reads "unknown".
+// The head of the log, one fact a line (without the "! " that the log file adds): program,
+// version and commit with the local start time, the command line, the account, the setup folder
+// and the operating system. A fact that cannot be had reads "unknown".
 std::string LogHeaderText(const std::string& commandLine);
 
 // What an exit code means, as a phrase: "the installation failed".

@@ -35,6 +35,12 @@ class CSystemErrorRecorder : public ISystem {
         return m_inner.FormatLocalTime(format);
     }
     unsigned ActiveCodePage() override { return m_inner.ActiveCodePage(); }
+    bool AnsiToWide(const std::string& ansi, std::u16string& wide) override {
+        return m_inner.AnsiToWide(ansi, wide);
+    }
+    bool WideToAnsi(const std::u16string& wide, std::string& ansi) override {
+        return m_inner.WideToAnsi(wide, ansi);
+    }
     void Pause(unsigned milliseconds) override { m_inner.Pause(milliseconds); }
     bool ExpandEnvironment(const std::string& text, std::string& expanded) override {
         return m_inner.ExpandEnvironment(text, expanded);

@@ -1,6 +1,7 @@
 #include "app/whatif_report.h"
 
 #include "app/exit_codes.h"
+#include "run/cleanup_marker.h"
 #include "run/loaded_script.h"
 
 namespace kest {
@@ -59,9 +60,17 @@ std::string GroupLines(const CPlannedGroup& group) {
 int PlanExitCode(const CRunPlan& plan) { return ExitCodeFor(plan.predicted); }
 
 std::string FormatPlan(const CRunPlan& plan) {
-    std::string text = plan.scriptLoaded
-                           ? Line({"SCRIPT", kScriptFileName, "OK", plan.creator})
-                           : Line({"SCRIPT", kScriptFileName, "FAILED", plan.scriptReason});
+    std::string text;
+    if (plan.finishesEarlierCleanUp) {
+        text += Line({"MARKER", kCleanUpMarker, "FINISHED", "the clean-up of an earlier run"});
+        return text + Line({"RESULT", std::to_string(PlanExitCode(plan)), plan.why});
+    }
+    if (!plan.markerReason.empty()) {
+        text += Line({"MARKER", kCleanUpMarker, plan.markerRemoved ? "REMOVED" : "IGNORED",
+                      plan.markerReason});
+    }
+    text += plan.scriptLoaded ? Line({"SCRIPT", kScriptFileName, "OK", plan.creator})
+                              : Line({"SCRIPT", kScriptFileName, "FAILED", plan.scriptReason});
     for (const CPlannedGroup& group : plan.groups) text += GroupLines(group);
     for (const CSetupFileLeft& file : plan.setupFilesLeft) {
         text += Line({"CLEANUP", file.name, "STAYS", file.reason});

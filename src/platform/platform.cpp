@@ -42,6 +42,7 @@ bool IFileSystem::ListNames(const std::string&, const std::string&,
     return true;
 }
 bool IFileSystem::FreeBytes(const std::string&, std::uint64_t&) { return NotSupported(); }
+bool IFileSystem::LongPathName(const std::string&, std::string&) { return NotSupported(); }
 std::unique_ptr<IHeldFile> IFileSystem::CreateHeldFile(const std::string&) {
     NotSupported();
     return nullptr;
@@ -57,6 +58,30 @@ long IRegistry::SetMultiStringValue(RegKey, const std::string&, const char*, std
 }
 long IRegistry::DeleteValue(RegKey, const std::string&) {
     return static_cast<long>(kFileNotSupported);
+}
+long IRegistry::QueryWideValue(RegKey, const std::string&, std::string& bytes,
+                               std::uint32_t& type) {
+    bytes.clear();
+    type = 0;
+    return static_cast<long>(kFileNotSupported);
+}
+long IRegistry::SetWideValue(RegKey, const std::string&, std::uint32_t, const std::string&) {
+    return static_cast<long>(kFileNotSupported);
+}
+
+bool ISystem::AnsiToWide(const std::string& ansi, std::u16string& wide) {
+    wide.clear();
+    for (char c : ansi) wide += static_cast<char16_t>(static_cast<unsigned char>(c));
+    return true;
+}
+
+bool ISystem::WideToAnsi(const std::u16string& wide, std::string& ansi) {
+    ansi.clear();
+    for (char16_t c : wide) {
+        if (c > 0xFF) return false;
+        ansi += static_cast<char>(c);
+    }
+    return true;
 }
 
 bool ISystem::ExpandEnvironment(const std::string& text, std::string& expanded) {
@@ -91,6 +116,11 @@ bool ISystem::ReportApplicationEvent(const std::string&, CEventType, std::uint32
 }
 
 bool IFileSystem::ReplaceAtRestart(const std::string&, const std::string&) {
+    System().SetLastErrorCode(kFileNotSupported);
+    return false;
+}
+
+bool IFileSystem::DeleteAtRestart(const std::string&) {
     System().SetLastErrorCode(kFileNotSupported);
     return false;
 }

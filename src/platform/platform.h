@@ -213,6 +213,9 @@ class IFileSystem {
     // replaces `to` when Windows next starts. A file system without restarts refuses
     // (ERROR_NOT_SUPPORTED).
     [[nodiscard]] virtual bool ReplaceAtRestart(const std::string& from, const std::string& to);
+    // MoveFileExA(path, NULL, MOVEFILE_DELAY_UNTIL_REBOOT): `path` (a file, or an empty
+    // directory) is deleted when Windows next starts. Stand-in: ERROR_NOT_SUPPORTED.
+    [[nodiscard]] virtual bool DeleteAtRestart(const std::string& path);
     // The name of a program that holds `path` open (the Restart Manager's), or empty when none
     // can be named.
     virtual std::string ProgramUsing(const std::string& path);
@@ -222,6 +225,11 @@ class IFileSystem {
     // with the last error set, when it cannot be had. (A stand-in that does not provide it
     // knows no identities: false with ERROR_NOT_SUPPORTED.)
     [[nodiscard]] virtual bool GetFileIdentity(const std::string& path, CFileIdentity& id);
+    // GetLongPathNameW(path): the path of an existing file or directory with every 8.3 short
+    // name spelled long (case and the rest as given). False, with the last error set
+    // (ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND for a path that names nothing), when it
+    // cannot be had or has no ANSI spelling. Stand-in: false with ERROR_NOT_SUPPORTED.
+    [[nodiscard]] virtual bool LongPathName(const std::string& path, std::string& longPath);
     // CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, NULL, CREATE_NEW, ...): makes a new,
     // empty file; fails with ERROR_FILE_EXISTS when the name is taken, so that two processes
     // never both get it. (A stand-in that does not provide it fails with ERROR_NOT_SUPPORTED.)
@@ -312,6 +320,17 @@ class IRegistry {
                                                    const char* data, std::uint32_t size);
     // RegDeleteValueA(key, name). Stand-in: ERROR_NOT_SUPPORTED.
     [[nodiscard]] virtual long DeleteValue(RegKey key, const std::string& name);
+
+    // The wide calls, for values that other programs share with this one: their text is kept
+    // as stored (UTF-16LE), whatever the code page. `name` is ASCII.
+    // RegQueryValueExW(key, name): the value's type and its bytes as stored, whole (the buffer
+    // grows until they fit). Stand-in: ERROR_NOT_SUPPORTED.
+    [[nodiscard]] virtual long QueryWideValue(RegKey key, const std::string& name,
+                                              std::string& bytes, std::uint32_t& type);
+    // RegSetValueExW(key, name, 0, type, bytes, size): `bytes` stored as given. Stand-in:
+    // ERROR_NOT_SUPPORTED.
+    [[nodiscard]] virtual long SetWideValue(RegKey key, const std::string& name, std::uint32_t type,
+                                            const std::string& bytes);
 };
 
 // Process and system facts.
@@ -335,6 +354,14 @@ class ISystem {
     virtual unsigned ActiveCodePage() = 0;
     // Sleep(milliseconds) on the calling thread.
     virtual void Pause(unsigned milliseconds) = 0;
+
+    // Text of the active code page to UTF-16 and back (MultiByteToWideChar and
+    // WideCharToMultiByte with CP_ACP). False when `ansi` is not valid in the code page, or when
+    // `wide` has a character that the code page cannot spell: nothing is ever replaced by a
+    // look-alike or "?". Stand-in: each byte is the character of the same number (ISO 8859-1),
+    // which is exact for ASCII.
+    [[nodiscard]] virtual bool AnsiToWide(const std::string& ansi, std::u16string& wide);
+    [[nodiscard]] virtual bool WideToAnsi(const std::u16string& wide, std::string& ansi);
 
     // The calls below have stand-ins here for the tests' partial systems; the real systems of
     // both builds implement them.

@@ -134,6 +134,7 @@ class CGroupInstaller {
         const bool committed = m_transaction.Commit(problems, error);
         if (committed) {
             NoteProblems(problems);
+            NoteProblems(m_state.pending.TakeNotes());
             return {SETUP_RESULT_SUCCESS, m_restartNeeded};
         }
         const std::string text =
@@ -141,6 +142,7 @@ class CGroupInstaller {
         ReportError(m_window.reports, text, "Error " + text);
         m_window.reports.Note(UndoneText(true));
         NoteProblems(problems);
+        NoteProblems(m_state.pending.TakeNotes());
         return {SETUP_RESULT_GROUP_FAILED, false};
     }
 
@@ -149,6 +151,7 @@ class CGroupInstaller {
         const bool complete = m_transaction.Undo(problems);
         m_window.reports.Note(UndoneText(complete));
         NoteProblems(problems);
+        NoteProblems(m_state.pending.TakeNotes());
         return result;
     }
 
@@ -180,6 +183,10 @@ class CGroupInstaller {
         const CFileStep step = StepOf(file);
         if (step == CFileStep::LeaveInPlace) return true;
         if (step == CFileStep::Fail) {
+            if (file.source == CPlannedSource::Present) {
+                m_window.reports.Note(file.targetPath +
+                                      " cannot be replaced: " + file.targetReason + ".");
+            }
             error = FailureErrorOf(file);
             return false;
         }
@@ -251,7 +258,10 @@ class CGroupInstaller {
             // The group then fails as for any file that cannot be replaced.
             if (answer == CFileInUseAnswer::Cancel) return false;
             if (answer == CFileInUseAnswer::ReplaceAtRestart) {
-                if (!m_transaction.PlaceAtRestart(item.copy, file.targetPath, error)) return false;
+                if (!m_transaction.PlaceAtRestart(item.copy, file.targetPath, error)) {
+                    NoteProblems(m_state.pending.TakeNotes());
+                    return false;
+                }
                 const std::string text =
                     "scheduling " + file.targetPath + " to be replaced when Windows restarts";
                 PostTaskBegin(m_window.reports, text);
@@ -290,6 +300,7 @@ void RecoverDestination(const CInstallWindow& window, CRunState& state,
         BestEffort(RecoverLeftover(destination, leftover, state.pending, problems));
     }
     for (const std::string& problem : problems) window.reports.Note(problem);
+    for (const std::string& note : state.pending.TakeNotes()) window.reports.Note(note);
 }
 
 }  // namespace

@@ -307,6 +307,13 @@ class CGroupPlanner {
             if (rc != kRegSuccess && rc != kRegFileNotFound) {
                 m_context.restartProblem = "its replacement at restart cannot be registered: " +
                                            SystemErrorText(static_cast<std::uint32_t>(rc));
+            } else {
+                // A list that is not well formed is never written, so nothing can wait in it.
+                const std::string problem = PendingListProblem();
+                if (!problem.empty()) {
+                    m_context.restartProblem =
+                        "its replacement at restart cannot be registered: " + problem;
+                }
             }
         }
         reason = m_context.restartProblem;

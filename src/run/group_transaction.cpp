@@ -95,7 +95,9 @@ bool CGroupTransaction::Open(const std::string& destination, const std::vector<s
     for (const CJournalRecord& record : created) {
         if (ok) ok = Record(record, error);
     }
-    if (ok) ok = Sync(error);
+    // Written, not yet flushed: a kill loses nothing that is written, and the first batch's
+    // flush puts it on the disk before any target changes.
+    if (ok) ok = Write(error);
     if (!ok) {
         if (m_journal) {
             Close();
@@ -117,10 +119,19 @@ bool CGroupTransaction::Record(const CJournalRecord& record, std::uint32_t&) {
     return true;
 }
 
-bool CGroupTransaction::Sync(std::uint32_t& error) {
+bool CGroupTransaction::Write(std::uint32_t& error) {
     if (m_unwritten.empty()) return true;
-    if (!m_journal->Append(m_unwritten) || !m_journal->Flush()) return Fail(error);
+    if (!m_journal->Append(m_unwritten)) return Fail(error);
     m_unwritten.clear();
+    m_unflushed = true;
+    return true;
+}
+
+bool CGroupTransaction::Sync(std::uint32_t& error) {
+    if (!Write(error)) return false;
+    if (!m_unflushed) return true;
+    if (!m_journal->Flush()) return Fail(error);
+    m_unflushed = false;
     return true;
 }
 

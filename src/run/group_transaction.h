@@ -92,6 +92,8 @@ class CGroupTransaction {
 
   private:
     bool Record(const CJournalRecord& record, std::uint32_t& error);
+    // Writes the records booked so far, without flushing them.
+    bool Write(std::uint32_t& error);
     bool RecordNow(const CJournalRecord& record, std::uint32_t& error);
     std::string Relative(const std::string& target) const;
     bool NextName(char kind, std::string& name, std::uint32_t& error);
@@ -106,6 +108,7 @@ class CGroupTransaction {
     std::unique_ptr<IHeldFile> m_journal;
     CJournalWriter m_writer;
     std::string m_unwritten;  // records booked, not yet written
+    bool m_unflushed = false;  // written records that are not yet flushed
     std::vector<CJournalRecord> m_records;
     std::vector<std::string> m_levelsAbove;  // created above the destination: not in the books
     unsigned m_next = 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "run/cleanup_marker.h"
 #include "run/file_group_install.h"
 #include "run/setup_messages.h"
 #include "run/status_messages.h"
@@ -34,10 +35,6 @@ std::string BannerText() {
     return banner + " - " + kRunTaskName;
 }
 
-// Written into the setup folder before the clean-up begins and removed when it has ended: a run
-// killed in between is finished by the next start, which then ends with this run's result.
-const char* const kCleanUpMarker = "~kstclean";
-
 // Deletes a setup file, read-only or not. A file that stays is named in the log file. The
 // read-only mark is cleared only when the delete is refused: setup files copied from a disc have
 // it, most have not, and it costs a call per file.
@@ -54,27 +51,6 @@ void DeleteSetupFile(const CInstallWindow& window, const std::string& name) {
                         " could not be deleted: " + SystemErrorText(error));
 }
 
-// The folders of the setup folder that the script's names pass through ("res\" of
-// "res\a.ico"), deepest first.
-std::vector<std::string> SetupSubFolders(const CKestFilesRecordList& records) {
-    std::set<std::string> folders;
-    const CMbcsSearch search = CMbcsSearch::Active();
-    for (const auto& record : records) {
-        for (const std::string& name : record->GetFiles()) {
-            std::size_t backslash = search.FindLast(name, '\\');
-            while (backslash != CMbcsSearch::npos && backslash > 0) {
-                const std::string folder = name.substr(0, backslash);
-                folders.insert(folder);
-                backslash = search.FindLast(folder, '\\');
-            }
-        }
-    }
-    std::vector<std::string> deepestFirst(folders.begin(), folders.end());
-    std::sort(deepestFirst.begin(), deepestFirst.end(),
-              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-    return deepestFirst;
-}
-
 // Deletes `names` (the script last), then the sub-folders that the script's names have emptied.
 void DeleteSetupFiles(const CInstallWindow& window, const std::vector<std::string>& names,
                       const std::vector<std::string>& subFolders) {
@@ -88,57 +64,39 @@ void DeleteSetupFiles(const CInstallWindow& window, const std::vector<std::strin
     }
 }
 
-// The marker holds the run's result and every name that its clean-up deletes, one per line.
-std::string MarkerText(int result, bool restartNeeded, const std::vector<std::string>& names,
-                       const std::vector<std::string>& subFolders) {
-    std::string text = std::to_string(result) + (restartNeeded ? " restart" : "") + "\r\n";
-    for (const std::string& name : names) text += "F\t" + name + "\r\n";
-    for (const std::string& folder : subFolders) text += "D\t" + folder + "\r\n";
-    return text;
-}
-
 // Finishes the clean-up of a run that was killed during it, with the names that run chose, and
-// gives that run's result; none when there is none to finish.
+// gives that run's result; none when there is none to finish. A marker that may not be acted on
+// is removed, and the run goes on as if there were none.
 std::optional<CRunResult> FinishEarlierCleanUp(const CInstallWindow& window) {
-    IFileSystem& files = Files();
-    std::string marker;
-    if (!files.ReadWholeFile(kCleanUpMarker, marker)) return std::nullopt;
-    const int result = std::atoi(marker.c_str());
-    const std::string firstLine = marker.substr(0, marker.find("\r\n"));
-    const bool restartNeeded = firstLine.find("restart") != std::string::npos;
-    std::vector<std::string> names;
-    std::vector<std::string> subFolders;
-    std::size_t from = marker.find("\r\n");
-    while (from != std::string::npos && from + 2 < marker.size()) {
-        const std::size_t end = marker.find("\r\n", from + 2);
-        if (end == std::string::npos) break;  // a line cut short by the kill
-        const std::string line = marker.substr(from + 2, end - from - 2);
-        if (line.compare(0, 2, "F\t") == 0) names.push_back(line.substr(2));
-        if (line.compare(0, 2, "D\t") == 0) subFolders.push_back(line.substr(2));
-        from = end;
+    const CMarkerReading reading = ReadCleanUpMarker();
+    if (reading.verdict != CMarkerVerdict::Finish) {
+        if (!reading.reason.empty()) {
+            window.reports.Note("A clean-up marker " + std::string(kCleanUpMarker) +
+                                " was found and not used: " + reading.reason + ".");
+        }
+        if (reading.verdict == CMarkerVerdict::Discard) RemoveCleanUpMarker();
+        return std::nullopt;
     }
+    const CCleanUpMarker& marker = reading.marker;
     const std::string text = "finishing the clean-up of an earlier run";
     PostTaskBegin(window.reports, text);
-    DeleteSetupFiles(window, names, subFolders);
-    BestEffort(files.RemoveFile(
-        kCleanUpMarker));  // where it stays, the next start finishes this clean-up again
+    DeleteSetupFiles(window, marker.names, marker.subFolders);
+    RemoveCleanUpMarker();  // where it stays, the next start finishes this clean-up again
     PostTaskEnd(window.reports, text);
-    const CRunResult earlier{true, result, result == SETUP_RESULT_SUCCESS && restartNeeded};
+    const CRunResult earlier{true, marker.result,
+                             marker.result == SETUP_RESULT_SUCCESS && marker.restartNeeded};
     window.reports.Finished(earlier.result, earlier.restartNeeded);
     return earlier;
 }
 
-// Marks the clean-up as begun, so that a run killed during it is finished by the next start.
-void BeginCleanUp(const std::string& text) {
-    IFileSystem& files = Files();
-    BestEffort(files.RemoveFile(kCleanUpMarker));  // an earlier one that stays: no new one
-    std::unique_ptr<IHeldFile> marker = files.CreateHeldFile(kCleanUpMarker);
-    // A marker cut short would tell the next start of a clean-up with a wrong result and no
-    // files: without a whole marker there is none. The clean-up goes on all the same.
-    if (marker && !marker->Append(text)) {
-        marker.reset();
-        BestEffort(files.RemoveFile(kCleanUpMarker));
-    }
+// Marks the clean-up as begun, so that a run killed during it is finished by the next start. The
+// marker is bound to the script that is about to be deleted; without a whole marker there is
+// none, and the clean-up goes on all the same.
+void BeginCleanUp(const CCleanUpMarker& marker) {
+    RemoveCleanUpMarker();
+    std::string script;
+    if (!Files().ReadWholeFile(kScriptFileName, script)) return;
+    BestEffort(WriteCleanUpMarker(FormatCleanUpMarker(marker, IdentityOfScript(script))));
 }
 
 }  // namespace
@@ -188,10 +146,9 @@ CRunResult RunInstall(const CInstallWindow& window, CLoadedScript& script,
     const CRunResult run{true, outcome.Result(), outcome.RestartNeeded()};
     const std::vector<std::string> names = SetupFilesToDelete(records, state.installed);
     const std::vector<std::string> subFolders = SetupSubFolders(records);
-    BeginCleanUp(MarkerText(run.result, run.restartNeeded, names, subFolders));
+    BeginCleanUp({run.result, run.restartNeeded, names, subFolders});
     DeleteSetupFiles(window, names, subFolders);
-    BestEffort(Files().RemoveFile(
-        kCleanUpMarker));  // where it stays, the next start finishes this clean-up again
+    RemoveCleanUpMarker();  // where it stays, the next start finishes this clean-up again
     window.reports.Finished(run.result, run.restartNeeded);
     return run;
 }

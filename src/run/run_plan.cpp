@@ -1,5 +1,6 @@
 #include "run/run_plan.h"
 
+#include "run/cleanup_marker.h"
 #include "run/install_run.h"
 #include "run/installed_targets.h"
 
@@ -107,6 +108,25 @@ CGroupForecast ForecastGroup(const CPlannedGroup& group) {
 
 CRunPlan PlanRun(const CLoadedScript& script, const CPlanRequest& request) {
     CRunPlan plan;
+    // The run first finishes a clean-up that an earlier run of these setup files left.
+    const CMarkerReading marker = ReadCleanUpMarker();
+    if (marker.verdict == CMarkerVerdict::Finish) {
+        plan.finishesEarlierCleanUp = true;
+        const int result = marker.marker.result;
+        plan.predicted = {true, result,
+                          result == SETUP_RESULT_SUCCESS && marker.marker.restartNeeded};
+        plan.outcome = result == SETUP_RESULT_SUCCESS
+                           ? (plan.predicted.restartNeeded ? CPlanOutcome::RestartNeeded
+                                                           : CPlanOutcome::Success)
+                       : result == SETUP_RESULT_CANCELLED ? CPlanOutcome::Cancelled
+                                                          : CPlanOutcome::Failure;
+        plan.why =
+            "an earlier run of these setup files was stopped during its clean-up: the run "
+            "would finish it and end with that run's result, installing nothing";
+        return plan;
+    }
+    plan.markerReason = marker.reason;
+    plan.markerRemoved = marker.verdict == CMarkerVerdict::Discard;
     plan.scriptLoaded = script.loaded && script.records;
     plan.creator = script.creator;
     plan.scriptReason = script.refusal;

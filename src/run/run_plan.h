@@ -21,6 +21,7 @@ enum class CPlanOutcome {
     Success,
     RestartNeeded,  // it would succeed, with files replaced when Windows restarts
     Failure,
+    Cancelled,  // it would end as cancelled (an earlier run's clean-up that it finishes)
 };
 
 struct CSetupFileLeft {
@@ -49,6 +50,13 @@ struct CRunPlan {
     // The setup files that the clean-up at the end could not delete (on a read-only medium, or
     // held by another program), with the system's reason: they would stay.
     std::vector<CSetupFileLeft> setupFilesLeft;
+    // The clean-up marker of an earlier run: the run would only finish that clean-up and end with
+    // its result, installing nothing.
+    bool finishesEarlierCleanUp = false;
+    // A marker that the run would not use, and why (empty: none was found); a discarded one
+    // would be removed.
+    std::string markerReason;
+    bool markerRemoved = false;
 };
 
 // The identity of the log file at `path`; none for no path or a device (NUL, CON).

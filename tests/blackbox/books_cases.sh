@@ -3,21 +3,6 @@
 # a group is open, an undo that cannot finish, a restart between a kill and the recovery, a full
 # disk, and kills in groups that add files and folders.
 
-# Holds FILE open as another program would, under the name TAG, for MS milliseconds at most.
-declare -A holders
-hold_as() {
-    local tag=$1 file=$2 ms=$3 waited=0
-    rm -f "$root/held-$tag" "$root/release-$tag"
-    "$wine_run" "$holder" "$(winpath "$file")" "$(winpath "$root/held-$tag")" \
-        "$(winpath "$root/release-$tag")" "$ms" </dev/null >/dev/null 2>&1 &
-    holders[$tag]=$!
-    while [ ! -f "$root/held-$tag" ] && [ $waited -lt 300 ]; do sleep 0.1; waited=$((waited + 1)); done
-    [ -f "$root/held-$tag" ] || fail "the holder $tag did not open $file"
-}
-release_as() {
-    touch "$root/release-$1"
-    wait "${holders[$1]}" || true
-}
 # Starts the program in the background on setup folder $1 with its log $2; sets `runner`.
 start_kest() {
     "$wine_run" "$probe" "$(winpath "$1")" "$(winpath "$exe")" /VERYSILENT /SUPPRESSMSGBOXES \
@@ -278,6 +263,7 @@ books-killed-new-files)
         if [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; then kills=$((kills + 1)); fi
         wait "$runner" || true
         check_targets "kill at $moment"
+        left="$fresh new, $(private_folders_in "$dest/Prog") private folder(s) left"
         if [ $((round % 2)) -eq 0 ]; then
             cp -r "$root/other" "$root/other-setup"
             rc=$("$wine_run" "$probe" "$(winpath "$root/other-setup")" "$(winpath "$exe")" \
@@ -292,7 +278,7 @@ books-killed-new-files)
         expect_eq "kill at $moment: new targets after the retry" "$fresh" "$count"
         expect_eq "kill at $moment: private folders" "$(private_folders_in "$dest/Prog")" 0
         if [ $((round % 2)) -eq 0 ]; then expect_file "$dest/Prog/other.dll" "other"; fi
-        echo "kill at $moment: $fresh of $count new after the retry"
+        echo "kill at $moment: after the kill $left; $fresh of $count new after the retry"
     done
     [ "$kills" -ge 8 ] || fail "only $kills of $round kills landed before their run ended"
     ;;

@@ -3,9 +3,9 @@
 # deployment tool does (/VERYSILENT /SUPPRESSMSGBOXES /LOG=...), and checks the exit code, the log
 # file, the files and the registry.
 #   run_case.sh <case> <KestUnpack.exe> <exit_code_probe.exe> <work folder> <wine-run>
-#               <hold_file.exe> <module_probe.exe>
+#               <hold_file.exe> <module_probe.exe> <pending_list_probe.exe>
 set -euo pipefail
-case_name=$1 exe=$2 probe=$3 work=$4 wine_run=$5 holder=$6 module_probe=$7
+case_name=$1 exe=$2 probe=$3 work=$4 wine_run=$5 holder=$6 module_probe=$7 list_probe=${8:-}
 
 root=$work/$case_name
 setup=$root/setup dest=$root/dest log=$root/log.txt
@@ -33,6 +33,16 @@ expect_stamp() {
 expect_no_stamp() { [ -z "$(reg_get "$1" "$2")" ] || fail "stamp $1\\$2 should not exist"; }
 # Log lines as the program writes them: each ended with CR LF.
 crlf() { printf '%s\r\n' "$@"; }
+# The build's version as kest_version.h gives it (KEST_VERSION_HEADER, set by the test): the
+# banner and the event show the numbers, the log head the numbers and the commit.
+version_define() { sed -n "s/^#define $1 \"\(.*\)\"\$/\1/p" "$KEST_VERSION_HEADER"; }
+version=$(version_define KEST_VERSION_TEXT)
+version_display=$(version_define KEST_VERSION_DISPLAY)
+[ -n "$version" ] && [ -n "$version_display" ] || {
+    echo "FAIL: no version in KEST_VERSION_HEADER [${KEST_VERSION_HEADER:-}]" >&2
+    exit 1
+}
+regex_quote() { sed 's#[][\\.^$*+?(){}|]#\\&#g' <<<"$1"; }
 # A log starts with five "! " lines about the run and ends with the exit code's line; log_body
 # is what lies between them, as written.
 log_head_lines=5
@@ -41,7 +51,8 @@ log_body() { sed -e "1,${log_head_lines}{/^! /d}" -e '${/^! Exit code /d}' "$log
 # gives the exit code `rc` with its meaning.
 expect_log_frame() {
     local head last nl=$'\n'
-    local pattern="^! KestUnpack 1\.0\.0\.1 log, started [0-9]{4}-[0-9]{2}-[0-9]{2} "
+    local pattern="^! KestUnpack $(regex_quote "$version_display") log, started "
+    pattern+="[0-9]{4}-[0-9]{2}-[0-9]{2} "
     pattern+="[0-9]{2}:[0-9]{2}:[0-9]{2} \(local time\)${nl}"
     pattern+="! Command line: [^${nl}]*KestUnpack\.exe\"? [^${nl}]+${nl}"
     pattern+="! Account: [^${nl}]+${nl}! Setup folder: ([^${nl}]+)${nl}! System: Windows [0-9.]+\$"
@@ -110,22 +121,48 @@ parse_error_lines=("Error parsing setup file"
 # Another program holding a file open: hold FILE MILLISECONDS starts it in the background and
 # returns once it has the file; release lets go of it at once.
 pending_key='HKLM\System\CurrentControlSet\Control\Session Manager'
-hold() {
-    rm -f "$root/held" "$root/release"
-    "$wine_run" "$holder" "$(winpath "$1")" "$(winpath "$root/held")" \
-        "$(winpath "$root/release")" "$2" </dev/null >/dev/null 2>&1 &
-    holder_pid=$!
-    local waited=0
-    while [ ! -f "$root/held" ] && [ $waited -lt 300 ]; do sleep 0.1; waited=$((waited + 1)); done
-    [ -f "$root/held" ] || fail "the holder did not open $1"
+# hold_as TAG FILE MS does the same under the name TAG, for cases that hold several files.
+declare -A holders
+hold_as() {
+    local tag=$1 file=$2 ms=$3 waited=0
+    rm -f "$root/held-$tag" "$root/release-$tag"
+    "$wine_run" "$holder" "$(winpath "$file")" "$(winpath "$root/held-$tag")" \
+        "$(winpath "$root/release-$tag")" "$ms" </dev/null >/dev/null 2>&1 &
+    holders[$tag]=$!
+    while [ ! -f "$root/held-$tag" ] && [ $waited -lt 300 ]; do sleep 0.1; waited=$((waited + 1)); done
+    [ -f "$root/held-$tag" ] || fail "the holder $tag did not open $file"
 }
-release() {
-    touch "$root/release"
-    wait "$holder_pid" || true
+release_as() {
+    touch "$root/release-$1"
+    wait "${holders[$1]}" || true
 }
+hold() { hold_as main "$1" "$2"; }
+release() { release_as main; }
 pending_renames() {
     wine_quiet reg query "$pending_key" /v PendingFileRenameOperations 2>/dev/null |
         grep -c PendingFileRenameOperations || true
+}
+
+# The machine's restart list byte for byte, as another program reads and writes it: list_get
+# prints "<type> <hex>" or "none"; list_set TYPE HEX. u16 gives the hex of a text in UTF-16LE with
+# its terminating zero.
+list_get() { "$wine_run" "$list_probe" get </dev/null 2>/dev/null | tr -d '\r'; }
+list_set() { "$wine_run" "$list_probe" set "$1" "$2" </dev/null >/dev/null 2>&1; }
+u16() { printf '%s' "$1" | iconv -f UTF-8 -t UTF-16LE | od -An -tx1 -v | tr -d ' \n'; printf '0000'; }
+# A clean-up marker made for the Setup.qsx present (its size and FNV-1a hash): marker_for RESULT
+# LINES..., each line as "F<tab>name" or "D<tab>folder".
+fnv1a() {
+    local h=-3750763034362895579 b
+    for b in $(od -An -tu1 -v "$1"); do h=$(((h ^ b) * 1099511628211)); done
+    printf '%016x' "$h"
+}
+marker_for() {
+    local result=$1 line
+    shift
+    printf 'KSTCLEAN 1\r\nSCRIPT %s %s\r\nRESULT %s\r\n' "$(stat -c %s "$setup/Setup.qsx")" \
+        "$(fnv1a "$setup/Setup.qsx")" "$result"
+    for line in "$@"; do printf '%s\r\n' "$line"; done
+    printf 'END\r\n'
 }
 
 # As run_kest, for a program that writes to the console it was started from: sets `rc` and
@@ -178,7 +215,7 @@ wine_quiet reg delete "$regkey" /f >/dev/null || true
 # Each case counts its own restart replacements. A case before it may have left one in the
 # shared prefix (a kept file that another run held past the commit's tries, on a loaded machine).
 wine_quiet reg delete "$pending_key" /v PendingFileRenameOperations /f >/dev/null || true
-banner="KestUnpack 1.0.0.1 - parsing setup file"
+banner="KestUnpack $version - parsing setup file"
 unattended=(/VERYSILENT /SUPPRESSMSGBOXES "/LOG=$(winpath "$log")")
 
 case $case_name in
@@ -867,11 +904,171 @@ killed-clean-up)
     { script_header
       group Main "$(winpath "$dest/Prog")" abs FALSE "" "$regkey\\Main" a.dll b.dll
     } >"$setup/Setup.qsx"
-    # The run's own result (success, with a restart) and the files its clean-up deletes.
-    printf '0 restart\r\nF\ta.dll\r\nF\tb.dll\r\nF\tSetup.qsx\r\n' >"$setup/~kstclean"
+    # The run's own result (success, with a restart) and the files its clean-up deletes, made for
+    # this Setup.qsx. /WHATIF predicts what the run then does.
+    marker_for '0 restart' $'F\ta.dll' $'F\tb.dll' $'F\tSetup.qsx' >"$setup/~kstclean"
+    run_kest_console /WHATIF
+    expect_eq "/WHATIF exit code" "$rc" 3010
     run_kest "${unattended[@]}"
     expect_eq "exit code" "$rc" 3010
     expect_eq "setup folder after the run" "$(ls -A "$setup")" ""
+    ;;
+stale-clean-up-marker)
+    # A marker that is empty, of an older form, made for another Setup.qsx, or naming anything
+    # outside the setup folder is not used: the new package installs, and nothing outside is
+    # touched. /WHATIF agrees with the run each time.
+    mkdir -p "$root/outside"
+    printf 'secret' >"$root/outside/secret.txt"
+    for form in empty old other outside; do
+        rm -rf "$setup" "$dest" "$log" && mkdir -p "$setup" "$dest"
+        wine_quiet reg delete "$regkey" /f >/dev/null || true
+        source_file a.dll
+        { script_header
+          group Main "$(winpath "$dest/Prog")" abs FALSE "" "$regkey\\Main" a.dll
+        } >"$setup/Setup.qsx"
+        case $form in
+        empty) : >"$setup/~kstclean" ;;
+        old) printf '0\r\nF\tSetup.qsx\r\n' >"$setup/~kstclean" ;;
+        other) printf 'KSTCLEAN 1\r\nSCRIPT 9 0123456789abcdef\r\nRESULT 2\r\nF\tSetup.qsx\r\nEND\r\n' \
+            >"$setup/~kstclean" ;;
+        outside) marker_for 2 $'F\t..\\outside\\secret.txt' $'F\ta.dll' $'F\tSetup.qsx' \
+            >"$setup/~kstclean" ;;
+        esac
+        run_kest_console /WHATIF
+        planned=$rc
+        run_kest "${unattended[@]}"
+        expect_eq "$form marker: /WHATIF and the run" "$planned $rc" "0 0"
+        expect_file "$dest/Prog/a.dll" "contents of a.dll"
+        expect_stamp "$regkey\\Main" LastUpdate
+        expect_file "$root/outside/secret.txt" secret
+        expect_eq "$form marker: setup folder after the run" "$(ls -A "$setup")" ""
+        grep -q "^! A clean-up marker ~kstclean was found and not used: " "$log" ||
+            fail "$form marker: no log line"
+    done
+    # A marker of this very package, from a run that failed: the run finishes that clean-up and
+    # ends as that run did, installing nothing; /WHATIF says so.
+    rm -rf "$setup" "$dest" && mkdir -p "$setup" "$dest"
+    source_file a.dll
+    { script_header
+      group Main "$(winpath "$dest/Prog")" abs FALSE "" "$regkey\\Main" a.dll
+    } >"$setup/Setup.qsx"
+    marker_for 2 $'F\ta.dll' $'F\tSetup.qsx' >"$setup/~kstclean"
+    run_kest_console /WHATIF
+    planned=$rc
+    run_kest "${unattended[@]}"
+    expect_eq "this package's marker: /WHATIF and the run" "$planned $rc" "1603 1603"
+    expect_no_file "$dest/Prog"
+    expect_eq "this package's marker: setup folder after the run" "$(ls -A "$setup")" ""
+    ;;
+restart-list-shared)
+    # Another program's entries, with names outside the code page and one that replaces a file
+    # this package installs, stay byte for byte and first in the list; its staged file stays,
+    # the log names its entry, and at the restart the list's order decides: its x.dll wins.
+    mkdir -p "$dest/Prog" "$root/other/staged"
+    printf 'old' >"$dest/Prog/a.dll"
+    printf 'staged' >"$root/other/staged/x.dll"
+    source_file a.dll
+    source_file x.dll
+    { script_header
+      group Main "$(winpath "$dest/Prog")" abs FALSE "" "$regkey\\Main" a.dll x.dll
+    } >"$setup/Setup.qsx"
+    others=$(u16 '\??\C:\other\новый.dll')$(u16 '!\??\C:\other\日本語.tmp')
+    others+=$(u16 "\\??\\$(winpath "$root/other/staged/x.dll")")
+    others+=$(u16 "!\\??\\$(winpath "$dest/Prog/x.dll")")
+    list_set 7 "${others}0000"
+    expect_eq "the list as set" "$(list_get)" "7 ${others}0000"
+    hold "$dest/Prog/a.dll" 60000
+    run_kest_console /WHATIF
+    planned=$rc
+    run_kest "${unattended[@]}"
+    release
+    expect_eq "/WHATIF and the run" "$planned $rc" "3010 3010"
+    list=$(list_get)
+    [[ "$list" == "7 ${others}"?* ]] || fail "the other program's entries changed: [$list]"
+    expect_file "$root/other/staged/x.dll" staged
+    expect_file "$dest/Prog/x.dll" "contents of x.dll"
+    grep -qF "! Another program has scheduled $(winpath "$dest/Prog")\\x.dll to be replaced by" \
+        "$log" || fail "the log does not name the other program's entry"
+    "$wine_run" wineboot -r </dev/null >/dev/null 2>&1 || true
+    expect_file "$dest/Prog/a.dll" "contents of a.dll"
+    expect_file "$dest/Prog/x.dll" staged
+    ;;
+restart-list-malformed)
+    # A list of the wrong type, or with an empty string where a file is named, is never written:
+    # a file in use fails its group, which is put back, with a true error and a clear line; the
+    # list stays byte for byte. /WHATIF predicts the failure.
+    for form in REG_SZ middle; do
+        rm -rf "$setup" "$dest" "$log" && mkdir -p "$setup" "$dest/Prog"
+        wine_quiet reg delete "$regkey" /f >/dev/null || true
+        printf 'old' >"$dest/Prog/a.dll"
+        source_file a.dll
+        source_file b.dll
+        { script_header
+          group Main "$(winpath "$dest/Prog")" abs FALSE "" "$regkey\\Main" b.dll a.dll
+        } >"$setup/Setup.qsx"
+        if [ $form == REG_SZ ]; then
+            list_set 1 "$(u16 '\??\C:\x')"
+        else
+            list_set 7 "$(u16 '\??\C:\a')$(u16 '!\??\C:\b')0000$(u16 '\??\C:\c')$(u16 '')0000"
+        fi
+        before=$(list_get)
+        hold "$dest/Prog/a.dll" 60000
+        run_kest_console /WHATIF
+        planned=$rc
+        [[ "$console" == *"is not well formed"* ]] || fail "$form: /WHATIF does not say why"
+        run_kest "${unattended[@]}"
+        release
+        expect_eq "$form: /WHATIF and the run" "$planned $rc" "1603 1603"
+        expect_eq "$form: the list" "$(list_get)" "$before"
+        expect_file "$dest/Prog/a.dll" old
+        expect_no_file "$dest/Prog/b.dll"
+        expect_no_stamp "$regkey\\Main" LastUpdate
+        grep -q "is not well formed" "$log" || fail "$form: no log line says why"
+        ! grep -q "Success\." "$log" || fail "$form: an error reported as success"
+    done
+    list_set 7 0000
+    ;;
+restart-list-short-names)
+    # Run 1 reaches the folder by its 8.3 short name and schedules v1 for the restart. A run
+    # through the long name that installs another file there keeps run 1's waiting copy; one that
+    # installs v2 of the same file takes run 1's entry back, so the restart leaves v2.
+    long="$dest/Program Folder Long"
+    mkdir -p "$long"
+    short=$("$wine_run" "$list_probe" short "$(winpath "$long")" </dev/null 2>/dev/null |
+        tr -d '\r')
+    [[ "$short" == *"~"* ]] || { echo "no short names here: [$short]"; exit 77; }
+    printf 'v0' >"$long/a.dll"
+    printf 'v1' >"$setup/a.dll"
+    { script_header; group Main "$short" abs FALSE "" "$regkey\\Main" a.dll; } >"$setup/Setup.qsx"
+    hold "$long/a.dll" 60000
+    run_kest "${unattended[@]}"
+    release
+    expect_eq "run 1: exit code" "$rc" 3010
+    source_file b.dll
+    { script_header
+      group Main "$(winpath "$long")" abs FALSE "" "$regkey\\Main" b.dll
+    } >"$setup/Setup.qsx"
+    run_kest "${unattended[@]}"
+    expect_eq "run 2: exit code" "$rc" 0
+    expect_file "$(echo "$long"/~kst*/0/t1)" v1
+    "$wine_run" wineboot -r </dev/null >/dev/null 2>&1 || true
+    expect_file "$long/a.dll" v1
+    # Again with v1 at the restart, and v2 installed through the long name before it.
+    printf 'v1' >"$setup/a.dll"
+    { script_header; group Main "$short" abs FALSE "" "$regkey\\Main" a.dll; } >"$setup/Setup.qsx"
+    hold "$long/a.dll" 60000
+    run_kest "${unattended[@]}"
+    release
+    expect_eq "run 3: exit code" "$rc" 3010
+    printf 'v2' >"$setup/a.dll"
+    { script_header
+      group Main "$(winpath "$long")" abs FALSE "" "$regkey\\Main" a.dll
+    } >"$setup/Setup.qsx"
+    run_kest "${unattended[@]}"
+    expect_eq "run 4: exit code" "$rc" 0
+    "$wine_run" wineboot -r </dev/null >/dev/null 2>&1 || true
+    expect_file "$long/a.dll" v2
+    expect_eq "the folder after the restart" "$(ls -A "$long" | tr '\n' ' ')" "a.dll b.dll "
     ;;
 sub-folders-and-links)
     # "res\a.ico" makes res\ below the destination; the clean-up removes the emptied res\ of the
@@ -1150,7 +1347,7 @@ event-log)
     # Wine's trace doubles each backslash and writes CR LF as \r\n.
     setup_text=$(winpath "$setup")
     setup_text=${setup_text//\\/\\\\}
-    expected='L"KestUnpack 1.0.0.1: Exit code 0: the installation succeeded.\r\nSetup folder: '
+    expected='L"KestUnpack '"$version"': Exit code 0: the installation succeeded.\r\nSetup folder: '
     expected+="$setup_text"'\\\r\nScript created by: Blackbox\r\nLog: '
     grep -aF "trace:eventlog:ReportEventW $expected" "$root/trace.txt" >/dev/null || {
         fail "event text"

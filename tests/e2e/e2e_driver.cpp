@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "gui_driver.h"
+#include "kest_version.h"
 #include "screenshot.h"
 #include "setup_folder.h"
 
@@ -240,7 +241,7 @@ CGroupSpec AbsoluteGroup(const std::string& name, const std::string& directory, 
 std::vector<std::string> SuccessLog(const std::string& group, const std::string& directory,
                                     const std::vector<std::string>& files) {
     std::vector<std::string> lines = {
-        "KestUnpack 1.0.0.1 - parsing setup file",
+        "KestUnpack " KEST_VERSION_TEXT " - parsing setup file",
         "Finished parsing setup file - Script created by E2E",
         "Processing " + group,
         "Getting destination path ",

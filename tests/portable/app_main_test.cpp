@@ -239,7 +239,7 @@ TEST_F(AppMainTest, RefusalsTouchNothing) {
         {"/LOG=\"" + tmp.Native("no\\such\\dir\\log.txt") + "\"", KEST_EXIT_FAILURE, "log file"},
         {"/VERYSILENT /SUPPRESSMSGBOXES /LOG=\"" + tmp.Native("no\\such\\log.txt") + "\"",
          KEST_EXIT_FAILURE, ""},
-        {"/?", KEST_EXIT_SUCCESS, "Usage"},
+        {"/?", KEST_EXIT_SUCCESS, "KestUnpack " KEST_VERSION_DISPLAY "\n\nUsage"},
     };
     WriteOneGroup();
     for (const Row& row : rows) {
@@ -312,7 +312,7 @@ TEST_F(AppMainTest, LogHasItsHeadAndExitLine) {
     EXPECT_EQ(Run(switches), KEST_EXIT_SUCCESS);
     const std::string log = RawLogFile();
     const std::string head = test::FirstLogLines(log, test::kLogHeaderLines);
-    const std::string started = "! KestUnpack " KEST_VERSION_TEXT " log, started ";
+    const std::string started = "! KestUnpack " KEST_VERSION_DISPLAY " log, started ";
     ASSERT_EQ(head.compare(0, started.size(), started), 0) << head;
     // "YYYY-MM-DD HH:MM:SS (local time)"
     const std::string time = head.substr(started.size(), head.find("\r\n") - started.size());

@@ -108,7 +108,10 @@ TEST_F(PlatformFilesTest, CopyNewCopiesWholeReportsProgressAndStopsWhenAsked) {
     const struct {
         std::size_t size;
         bool reportsInside;  // progress comes before the end of the file
-    } rows[] = {{1000, false}, {8 * 1024 * 1024 + 3, true}, {64 * 1024 * 1024 + 4097, true}};
+    } rows[] = {{1000, false},
+                {8 * 1024 * 1024 + 3, true},
+                {12 * 1024 * 1024, true},  // whole chunks: the end is an empty read
+                {64 * 1024 * 1024 + 4097, true}};
     for (const auto& row : rows) {
         SCOPED_TRACE("size " + std::to_string(row.size));
         const std::string copy = "copy" + std::to_string(row.size);

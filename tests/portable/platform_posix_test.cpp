@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "kest_version.h"
 #include "platform/platform.h"
 #include "platform/posix/posix_platform.h"
 #include "support/temp_dir.h"
@@ -86,15 +87,15 @@ TEST_F(PosixPlatformTest, SettingsForTests) {
     EXPECT_EQ(kest::System().ModuleFileName(), "C:\\Program Files\\Kest\\KestUnpack.exe");
 }
 
-// The native build has no version record; it must still report the project's version, field by
+// The native build has no version record; it must still report the build's version, field by
 // field, as the Windows program reads it from its record.
-TEST_F(PosixPlatformTest, ReportsTheProjectVersion) {
+TEST_F(PosixPlatformTest, ReportsTheBuildVersion) {
     std::uint16_t version[4] = {9, 9, 9, 9};
     ASSERT_TRUE(kest::System().ModuleProductVersion(version));
     char text[32];
     std::snprintf(text, sizeof text, "%u.%u.%u.%u", unsigned{version[0]}, unsigned{version[1]},
                   unsigned{version[2]}, unsigned{version[3]});
-    EXPECT_STREQ(text, KEST_PROJECT_VERSION);
+    EXPECT_STREQ(text, KEST_VERSION_TEXT);
 }
 
 TEST_F(PosixPlatformTest, NoRegistryNatively) {

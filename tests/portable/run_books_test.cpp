@@ -155,6 +155,16 @@ class BooksTest : public ::testing::Test {
         std::string contents;
         return tmp.ReadFile(relative, &contents) ? contents : "<missing>";
     }
+    // Copies `source` in, books it, flushes and places it at `target`, as a run does one file.
+    bool PlaceOne(CGroupTransaction& transaction, const std::string& source,
+                  const std::string& target, CPlaceMode mode) {
+        CStagedCopy copy;
+        CCopyToTheEnd progress;
+        std::uint32_t error = 0;
+        return transaction.CopyIn(tmp.Win(source), 0, progress, copy, error) &&
+               transaction.Announce(copy, tmp.Win(target), mode, error) && transaction.Sync(error) &&
+               transaction.Place(copy, tmp.Win(target), mode, error) == CPlaceResult::Placed;
+    }
     void ExpectOutsideUntouched() {
         EXPECT_EQ(Contents("outside\\keep.txt"), "not ours");
         EXPECT_EQ(Contents("dest\\a.dll"), "installed");
@@ -286,13 +296,7 @@ TEST_F(BooksTest, AnUndoLeavesANewerInstallStanding) {
     } steps[] = {{"src\\a.dll", "dest\\a.dll", CPlaceMode::Replace},
                  {"src\\x.dll", "dest\\x.dll", CPlaceMode::New}};
     for (const auto& step : steps) {
-        CStagedCopy copy;
-        CCopyToTheEnd progress;
-        ASSERT_TRUE(transaction.CopyIn(tmp.Win(step.source), 0, progress, copy, error));
-        ASSERT_TRUE(transaction.Announce(copy, tmp.Win(step.target), step.mode, error));
-        ASSERT_TRUE(transaction.Sync(error));
-        ASSERT_EQ(transaction.Place(copy, tmp.Win(step.target), step.mode, error),
-                  CPlaceResult::Placed);
+        ASSERT_TRUE(PlaceOne(transaction, step.source, step.target, step.mode));
     }
     // The other package's files: new files of their own at both names.
     for (const char* target : {"a.dll", "x.dll"}) {
@@ -328,13 +332,7 @@ TEST_F(BooksTest, AnUndoThatCannotFinishKeepsWhatItNeeds) {
         CGroupTransaction transaction(pending);
         std::uint32_t error = 0;
         ASSERT_TRUE(transaction.Open(tmp.Win("dest\\"), {}, error));
-        CStagedCopy copy;
-        CCopyToTheEnd progress;
-        ASSERT_TRUE(transaction.CopyIn(tmp.Win("src\\a.dll"), 0, progress, copy, error));
-        ASSERT_TRUE(transaction.Announce(copy, tmp.Win("dest\\a.dll"), CPlaceMode::Replace, error));
-        ASSERT_TRUE(transaction.Sync(error));
-        ASSERT_EQ(transaction.Place(copy, tmp.Win("dest\\a.dll"), CPlaceMode::Replace, error),
-                  CPlaceResult::Placed);
+        ASSERT_TRUE(PlaceOne(transaction, "src\\a.dll", "dest\\a.dll", CPlaceMode::Replace));
         std::vector<std::string> problems;
         EXPECT_FALSE(transaction.Undo(problems));
         ASSERT_EQ(problems.size(), 1u);
@@ -379,13 +377,7 @@ TEST_F(BooksTest, ACommitThatCannotBeRecordedUndoesTheGroup) {
     CGroupTransaction transaction(pending);
     std::uint32_t error = 0;
     ASSERT_TRUE(transaction.Open(tmp.Win("dest\\"), {}, error));
-    CStagedCopy copy;
-    CCopyToTheEnd progress;
-    ASSERT_TRUE(transaction.CopyIn(tmp.Win("src\\a.dll"), 0, progress, copy, error));
-    ASSERT_TRUE(transaction.Announce(copy, tmp.Win("dest\\a.dll"), CPlaceMode::Replace, error));
-    ASSERT_TRUE(transaction.Sync(error));
-    ASSERT_EQ(transaction.Place(copy, tmp.Win("dest\\a.dll"), CPlaceMode::Replace, error),
-              CPlaceResult::Placed);
+    ASSERT_TRUE(PlaceOne(transaction, "src\\a.dll", "dest\\a.dll", CPlaceMode::Replace));
     files.appendsLeft = 0;
     std::vector<std::string> problems;
     EXPECT_FALSE(transaction.Commit(problems, error));

@@ -41,6 +41,12 @@ class CFakeModuleSystem : public ISystem {
         return m_real.FormatLocalTime(format);
     }
     unsigned ActiveCodePage() override { return m_real.ActiveCodePage(); }
+    bool AnsiToWide(const std::string& ansi, std::u16string& wide) override {
+        return m_real.AnsiToWide(ansi, wide);
+    }
+    bool WideToAnsi(const std::u16string& wide, std::string& ansi) override {
+        return m_real.WideToAnsi(wide, ansi);
+    }
     // Pauses are recorded, not waited for.
     void Pause(unsigned milliseconds) override { pauses.push_back(milliseconds); }
     std::string AccountName() override { return account; }
@@ -142,6 +148,7 @@ class RunTest : public ::testing::Test {
 class CBusyTargetFiles : public test::CForwardingFiles {
   public:
     bool MoveReplace(const std::string& from, const std::string& to) override {
+        if (to == "~kstclean") return m_real.MoveReplace(from, to);  // the clean-up marker's
         ++moveTries;
         if (busyTries < 0 || moveTries <= busyTries) {
             System().SetLastErrorCode(busyError);
@@ -149,45 +156,99 @@ class CBusyTargetFiles : public test::CForwardingFiles {
         }
         return m_real.MoveReplace(from, to);
     }
-    // Recorded, and (with `listInRegistry`) added to the registry's list of pending renames as
-    // Windows adds it: only a test's own registry, never the real one, is written.
+    // Recorded, and added to the list of pending renames: as Windows adds it to the test's own
+    // registry (`listInRegistry`, natively), or by the system itself (under Wine, in the test
+    // prefix), in which case the list is put back as it was when the object goes.
     bool ReplaceAtRestart(const std::string& from, const std::string& to) override {
         scheduled.push_back(from + " -> " + to);
         if (refuseRestart) {
             System().SetLastErrorCode(kFileAccessDenied);
             return false;
         }
-        if (listInRegistry) AppendPendingRename("\\??\\" + from, "!\\??\\" + to);
-        return true;
+        if (listInRegistry) {
+            AppendPendingRename(u"\\??\\" + Wide(from), u"!\\??\\" + Wide(to));
+            return true;
+        }
+        SaveList();
+        return m_real.ReplaceAtRestart(from, to);
+    }
+    bool DeleteAtRestart(const std::string& path) override {
+        if (listInRegistry) {
+            AppendPendingRename(u"\\??\\" + Wide(path), u"");
+            return true;
+        }
+        SaveList();
+        return m_real.DeleteAtRestart(path);
     }
     std::string ProgramUsing(const std::string&) override { return "Viewer"; }
+
+    ~CBusyTargetFiles() override {
+        if (!m_saved) return;
+        RegKey key = kNoKey;
+        IRegistry& registry = Registry();
+        if (registry.CreateKey(kMachine, kSessionManager, &key) != kRegSuccess) return;
+        if (m_savedExists) {
+            EXPECT_EQ(registry.SetWideValue(key, kValue, m_savedType, m_savedBytes), kRegSuccess);
+        } else {
+            BestEffort(registry.DeleteValue(key, kValue) == kRegSuccess);
+        }
+        registry.CloseKey(key);
+    }
 
     int busyTries = -1;  // -1: held for the whole run
     std::uint32_t busyError = 32;
     bool refuseRestart = false;
+#ifdef _WIN32
     bool listInRegistry = false;
+#else
+    bool listInRegistry = true;
+#endif
     int moveTries = 0;
     std::vector<std::string> scheduled;
 
   private:
-    static void AppendPendingRename(const std::string& from, const std::string& to) {
+    static std::u16string Wide(const std::string& text) {
+        std::u16string wide;
+        EXPECT_TRUE(System().AnsiToWide(text, wide));
+        return wide;
+    }
+    static void AppendPendingRename(const std::u16string& from, const std::u16string& to) {
         IRegistry& registry = Registry();
         RegKey key = kNoKey;
-        const RegKey machine = 0x80000002u;  // HKEY_LOCAL_MACHINE
-        ASSERT_EQ(registry.CreateKey(machine, kSessionManager, &key), kRegSuccess);
-        char data[4096];
-        std::uint32_t size = sizeof data;
+        ASSERT_EQ(registry.CreateKey(kMachine, kSessionManager, &key), kRegSuccess);
         std::string list;
-        if (registry.QueryValue(key, "PendingFileRenameOperations", data, &size) == kRegSuccess) {
-            list.assign(data, size);
-            if (!list.empty()) list.pop_back();  // the list's closing empty string
+        std::uint32_t type = 0;
+        if (registry.QueryWideValue(key, kValue, list, type) == kRegSuccess && list.size() >= 2) {
+            list.resize(list.size() - 2);  // the list's closing empty string
         }
-        list += from + '\0' + to + '\0' + '\0';
-        EXPECT_EQ(registry.SetMultiStringValue(key, "PendingFileRenameOperations", list.data(),
-                                               static_cast<std::uint32_t>(list.size())),
-                  kRegSuccess);
+        for (const std::u16string& text : {from, to}) {
+            for (char16_t c : text) {
+                list += static_cast<char>(c & 0xFF);
+                list += static_cast<char>(c >> 8);
+            }
+            list += std::string(2, '\0');
+        }
+        list += std::string(2, '\0');
+        EXPECT_EQ(registry.SetWideValue(key, kValue, 7, list), kRegSuccess);
         registry.CloseKey(key);
     }
+    // The list before the first entry that the system adds.
+    void SaveList() {
+        if (m_saved) return;
+        m_saved = true;
+        RegKey key = kNoKey;
+        IRegistry& registry = Registry();
+        if (registry.OpenKeyForRead(kMachine, kSessionManager, &key) != kRegSuccess) return;
+        m_savedExists =
+            registry.QueryWideValue(key, kValue, m_savedBytes, m_savedType) == kRegSuccess;
+        registry.CloseKey(key);
+    }
+    bool m_saved = false;
+    bool m_savedExists = false;
+    std::string m_savedBytes;
+    std::uint32_t m_savedType = 0;
+    static constexpr RegKey kMachine = 0x80000002u;  // HKEY_LOCAL_MACHINE
+    static constexpr const char* kValue = "PendingFileRenameOperations";
     static constexpr const char* kSessionManager =
         "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
 };

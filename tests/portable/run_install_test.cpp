@@ -517,7 +517,8 @@ class CCopyRecorder : public test::CForwardingFiles {
         return m_real.CopyOver(s, t, f);
     }
     bool MoveReplace(const std::string& from, const std::string& to) override {
-        calls.push_back("move " + Name(from) + " " + Name(to));
+        // The clean-up marker's own rename is no copy's.
+        if (to != "~kstclean") calls.push_back("move " + Name(from) + " " + Name(to));
         return m_real.MoveReplace(from, to);
     }
     bool MoveNoReplace(const std::string& from, const std::string& to) override {
@@ -909,7 +910,7 @@ class CCutShortMarkerFiles : public test::CForwardingFiles {
     };
     std::unique_ptr<IHeldFile> CreateHeldFile(const std::string& p) override {
         std::unique_ptr<IHeldFile> file = m_real.CreateHeldFile(p);
-        if (p != "~kstclean" || !file) return file;
+        if (p != "~kstclean.new" || !file) return file;
         return std::make_unique<CFailingWrite>(std::move(file));
     }
     bool RemoveFile(const std::string& p) override {

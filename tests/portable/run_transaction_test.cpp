@@ -344,61 +344,6 @@ TEST_F(TransactionTest, APutBackTargetKeepsItsAttributes) {
     }
 }
 
-// The list of pending renames as Windows writes it: "\??\" paths, "!" before a target that is
-// replaced, an empty target for a deletion, and an empty string at the end.
-TEST_F(TransactionTest, PendingRenamesReadBackAsWritten) {
-    const char raw[] = "\\??\\C:\\a\\~kst01\\t1\0!\\??\\C:\\a\\x.dll\0\\??\\C:\\a\\~kst01\0\0\0";
-    const std::string windowsText(raw, sizeof raw - 1);
-    const std::vector<CPendingRename> parsed = ParsePendingRenames(windowsText);
-    ASSERT_EQ(parsed.size(), 2u);
-    EXPECT_EQ(parsed[0].from, "\\??\\C:\\a\\~kst01\\t1");
-    EXPECT_EQ(parsed[0].to, "\\??\\C:\\a\\x.dll");
-    EXPECT_TRUE(parsed[0].replace);
-    EXPECT_EQ(PendingPath(parsed[0].from), "C:\\a\\~kst01\\t1");
-    EXPECT_TRUE(SamePendingPath(parsed[0].to, "c:\\A\\X.DLL"));
-    EXPECT_EQ(parsed[1].from, "\\??\\C:\\a\\~kst01");
-    EXPECT_TRUE(parsed[1].to.empty());
-    EXPECT_FALSE(parsed[1].replace);
-    EXPECT_EQ(FormatPendingRenames(parsed), windowsText);
-    EXPECT_TRUE(ParsePendingRenames(FormatPendingRenames({})).empty());
-}
-
-// Through the registry: an entry of the group is withdrawn on undo and another run's stays; a
-// newer install of the targets overtakes other runs' entries for any of them and deletes their
-// waiting files, and leaves an entry for another target alone.
-TEST_F(TransactionTest, PendingRenamesAreWithdrawnOrOvertakenInTheRegistry) {
-    if (!reg.Memory()) GTEST_SKIP() << "writes the list of pending renames";
-    ASSERT_TRUE(tmp.WriteFile("other\\t1", "older run's copy"));
-    ASSERT_TRUE(tmp.WriteFile("other\\t2", "older run's copy"));
-    ASSERT_TRUE(tmp.WriteFile("other\\t3", "older run's copy"));
-    const std::string target = tmp.Win("dest\\x.dll");
-    const std::string second = tmp.Win("dest\\y.dll");
-    const std::string untouched = tmp.Win("dest\\z.dll");
-    const std::vector<CPendingRename> list = {
-        {"\\??\\" + tmp.Win("ours\\t1"), "\\??\\" + target, true},
-        {"\\??\\" + tmp.Win("other\\t1"), "\\??\\" + target, true},
-        {"\\??\\" + tmp.Win("other\\t2"), "\\??\\" + second, true},
-        {"\\??\\" + tmp.Win("other\\t3"), "\\??\\" + untouched, true},
-    };
-    const std::string text = FormatPendingRenames(list);
-    reg.Memory()->SetValue(test::kHkeyLocalMachine,
-                           "SYSTEM\\CurrentControlSet\\Control\\Session Manager",
-                           "PendingFileRenameOperations", test::kRegMultiSz, text);
-    std::uint32_t error = 0;
-    ASSERT_TRUE(pending.Withdraw({tmp.Win("ours\\t1")}, error)) << error;
-    ASSERT_EQ(pending.Read().size(), 3u);
-    EXPECT_TRUE(SamePendingPath(pending.Read()[0].from, tmp.Win("other\\t1")));
-    EXPECT_TRUE(tmp.IsFile("other\\t1"));
-
-    ASSERT_TRUE(pending.Overtake({target, second}, {}, error)) << error;
-    ASSERT_EQ(pending.Read().size(), 1u);
-    EXPECT_TRUE(SamePendingPath(pending.Read()[0].to, untouched));
-    EXPECT_FALSE(tmp.IsFile("other\\t1"));
-    EXPECT_FALSE(tmp.IsFile("other\\t2"));
-    EXPECT_TRUE(tmp.IsFile("other\\t3"));
-    EXPECT_EQ(reg.OpenKeyCount(), 0);
-}
-
 }  // namespace
 
 }  // namespace kest

@@ -32,9 +32,13 @@ class CForwardingFiles : public kest::IFileSystem {
     bool ReplaceAtRestart(const std::string& from, const std::string& to) override {
         return m_real.ReplaceAtRestart(from, to);
     }
+    bool DeleteAtRestart(const std::string& p) override { return m_real.DeleteAtRestart(p); }
     std::string ProgramUsing(const std::string& p) override { return m_real.ProgramUsing(p); }
     bool GetFileIdentity(const std::string& p, kest::CFileIdentity& id) override {
         return m_real.GetFileIdentity(p, id);
+    }
+    bool LongPathName(const std::string& p, std::string& longPath) override {
+        return m_real.LongPathName(p, longPath);
     }
     bool CreateNewFile(const std::string& p) override { return m_real.CreateNewFile(p); }
     bool MoveNoReplace(const std::string& from, const std::string& to) override {

@@ -153,6 +153,26 @@ long CMemoryRegistry::DeleteValue(kest::RegKey key, const std::string& name) {
     return kest::kRegSuccess;
 }
 
+long CMemoryRegistry::QueryWideValue(kest::RegKey key, const std::string& name, std::string& bytes,
+                                     std::uint32_t& type) {
+    bytes.clear();
+    type = kRegNone;
+    KeyId id;
+    if (!Resolve(key, "", &id)) return kRegInvalidHandle;
+    auto values = m_values.find(id);
+    if (values == m_values.end()) return kest::kRegFileNotFound;
+    auto value = values->second.find(Normalise(name));
+    if (value == values->second.end()) return kest::kRegFileNotFound;
+    bytes = value->second.bytes;
+    type = value->second.type;
+    return kest::kRegSuccess;
+}
+
+long CMemoryRegistry::SetWideValue(kest::RegKey key, const std::string& name, std::uint32_t type,
+                                   const std::string& bytes) {
+    return SetTypedValue(key, name, type, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+}
+
 long CMemoryRegistry::OpenKeyWithAccess(kest::RegKey root, const std::string& subKey,
                                         kest::CKeyAccess, kest::RegKey* key) {
     return OpenExisting(root, subKey, true, key);

@@ -54,6 +54,12 @@ class CMemoryRegistry : public kest::IRegistry {
     long SetMultiStringValue(kest::RegKey key, const std::string& name, const char* data,
                              std::uint32_t size) override;
     long DeleteValue(kest::RegKey key, const std::string& name) override;
+    // The wide calls keep the bytes as given, as the narrow ones do: a test that writes a value
+    // wide reads it back wide.
+    long QueryWideValue(kest::RegKey key, const std::string& name, std::string& bytes,
+                        std::uint32_t& type) override;
+    long SetWideValue(kest::RegKey key, const std::string& name, std::uint32_t type,
+                      const std::string& bytes) override;
     // Refused with ERROR_ACCESS_DENIED where CreateKey would be.
     long OpenKeyWithAccess(kest::RegKey root, const std::string& subKey, kest::CKeyAccess access,
                            kest::RegKey* key) override;

@@ -46,6 +46,17 @@ long CCountingRegistry::DeleteValue(kest::RegKey key, const std::string& name) {
     return m_inner.DeleteValue(key, name);
 }
 
+long CCountingRegistry::QueryWideValue(kest::RegKey key, const std::string& name,
+                                       std::string& bytes, std::uint32_t& type) {
+    return m_inner.QueryWideValue(key, name, bytes, type);
+}
+
+long CCountingRegistry::SetWideValue(kest::RegKey key, const std::string& name, std::uint32_t type,
+                                     const std::string& bytes) {
+    ++m_writeCalls;
+    return m_inner.SetWideValue(key, name, type, bytes);
+}
+
 long CCountingRegistry::OpenKeyWithAccess(kest::RegKey root, const std::string& subKey,
                                           kest::CKeyAccess access, kest::RegKey* key) {
     return Track(m_inner.OpenKeyWithAccess(root, subKey, access, key), key);

@@ -40,6 +40,10 @@ class CCountingRegistry : public kest::IRegistry {
     long SetMultiStringValue(kest::RegKey key, const std::string& name, const char* data,
                              std::uint32_t size) override;
     long DeleteValue(kest::RegKey key, const std::string& name) override;
+    long QueryWideValue(kest::RegKey key, const std::string& name, std::string& bytes,
+                        std::uint32_t& type) override;
+    long SetWideValue(kest::RegKey key, const std::string& name, std::uint32_t type,
+                      const std::string& bytes) override;
 
     int OpenKeyCount() const { return static_cast<int>(m_open.size()); }
     int KeysOpenedTotal() const { return m_openedTotal; }

@@ -1,11 +1,14 @@
 // KestUnpack.exe's version record, read back with the system's own reader: the numbers that
-// Explorer, deployment tools and the program's first log line show must be the project's version.
+// Explorer, deployment tools and the program's first log line show must be the build's version,
+// and the comments must name the commit it was built from.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "kest_version.h"
 
 namespace kest {
 
@@ -38,7 +41,7 @@ std::string StringValue(const std::vector<char>& record, const char* name) {
 
 }  // namespace
 
-TEST(VersionRecord, CarriesTheProjectVersion) {
+TEST(VersionRecord, CarriesTheBuildVersionAndCommit) {
     const std::string program = ProgramPath();
     DWORD ignored = 0;
     const DWORD size = GetFileVersionInfoSizeA(program.c_str(), &ignored);
@@ -53,8 +56,8 @@ TEST(VersionRecord, CarriesTheProjectVersion) {
     const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(fixedData);
     EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
     EXPECT_EQ(DottedVersion(fixed->dwProductVersionMS, fixed->dwProductVersionLS),
-              KEST_PROJECT_VERSION);
-    EXPECT_EQ(DottedVersion(fixed->dwFileVersionMS, fixed->dwFileVersionLS), KEST_PROJECT_VERSION);
+              KEST_VERSION_TEXT);
+    EXPECT_EQ(DottedVersion(fixed->dwFileVersionMS, fixed->dwFileVersionLS), KEST_VERSION_TEXT);
 
     // The strings that application-control rules (WDAC, AppLocker) and the file's properties show.
     struct Expected {
@@ -68,8 +71,9 @@ TEST(VersionRecord, CarriesTheProjectVersion) {
         {"LegalCopyright", "Copyright (C) 2026 Harnor LTD"},
         {"OriginalFilename", "KestUnpack.EXE"},
         {"InternalName", "KestUnpack"},
-        {"ProductVersion", KEST_PROJECT_VERSION},
-        {"FileVersion", KEST_PROJECT_VERSION},
+        {"ProductVersion", KEST_VERSION_TEXT},
+        {"FileVersion", KEST_VERSION_TEXT},
+        {"Comments", KEST_VERSION_SOURCE},
     };
     for (const Expected& expected : strings) {
         EXPECT_EQ(StringValue(record, expected.name), expected.value) << expected.name;

@@ -65,7 +65,7 @@ const char* const KESTSCRIPT_HELP = KESTSCRIPT_SYNOPSIS
     "                 names back. It must be the code page of the machines that run\n"
     "                 KestUnpack. Default: the system's code page (1252 outside Windows).\n"
     "  --help         Show this text.\n"
-    "  --version      Show the version.\n"
+    "  --version      Show the version and the commit it was built from.\n"
     "\n"
     "Diagnostics read FILE:LINE:COLUMN: error: TEXT (or warning:). Exit codes: 0 accepted,\n"
     "1 rejected (or not canonical, or a package problem), 2 a file cannot be read or\n"

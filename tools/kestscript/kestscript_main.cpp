@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
                 std::cout << KESTSCRIPT_HELP;
                 return kExitAccepted;
             case EKestScriptCommand::Version:
-                std::cout << "kestscript " KEST_VERSION_TEXT "\n";
+                std::cout << "kestscript " KEST_VERSION_DISPLAY "\n";
                 return kExitAccepted;
             default:
                 break;

@@ -142,12 +142,14 @@ bool CDlgKestUnpack::Feed(const CStatusMessage& status) {
 void CDlgKestUnpack::OnStatusQueued() {
     // Painting (an edit append, the bars) costs far more under load than taking in a message,
     // and competes with the worker for the processor: take in and paint at most every
-    // kPaintIntervalMs. Until then the worker queues without posting, and the user's input
+    // PaintIntervalMs. Until then the worker queues without posting, and the user's input
     // (a close, a click) is not kept waiting behind its messages.
-    if (GetTickCount() - m_lastPaint >= kPaintIntervalMs) {
+    const DWORD interval = PaintIntervalMs();
+    const DWORD since = GetTickCount() - m_lastPaint;
+    if (since >= interval) {
         TakeInQueued();
     } else if (!m_paintTimerSet) {
-        m_paintTimerSet = SetTimer(Handle(), kPaintTimer, kPaintIntervalMs, nullptr) != 0;
+        m_paintTimerSet = SetTimer(Handle(), kPaintTimer, interval - since, nullptr) != 0;
         // Without a timer nothing would wake the window again: take in now.
         if (!m_paintTimerSet) TakeInQueued();
     }
@@ -172,16 +174,24 @@ void CDlgKestUnpack::TakeInQueued() {
     if (unpainted) PaintNow();
 }
 
+DWORD CDlgKestUnpack::PaintIntervalMs() const {
+    const DWORD paced = m_lastPaintCost * kPaintCostShare;
+    if (paced < kPaintIntervalMs) return kPaintIntervalMs;
+    return paced < kPaintIntervalMaxMs ? paced : kPaintIntervalMaxMs;
+}
+
 void CDlgKestUnpack::PaintNow() {
     if (m_paintTimerSet) {
         KillTimer(Handle(), kPaintTimer);
         m_paintTimerSet = false;
     }
+    const DWORD start = GetTickCount();
     PaintLog();
     PaintBars();
     PaintTaskbar();
     PaintThreadWindowsNow();
     m_lastPaint = GetTickCount();
+    m_lastPaintCost = m_lastPaint - start;
 }
 
 void CDlgKestUnpack::ShowWaitingOutcome() {

@@ -80,7 +80,16 @@ class CDlgKestUnpack : public CDialog {
     // Painting.
     static constexpr UINT_PTR kPaintTimer = 1;
     static constexpr DWORD kPaintIntervalMs = 100;
+    // A paint may take at most this share of the time between paints (1 in kPaintCostShare):
+    // an edit control whose appends cost more as its text grows (Wine's, measured) then paints
+    // less often instead of competing ever more with the worker.
+    static constexpr DWORD kPaintCostShare = 10;
+    // ... but never less often than this, so that one paint slowed down by the machine does not
+    // keep the log still for long.
+    static constexpr DWORD kPaintIntervalMaxMs = 1000;
+    DWORD PaintIntervalMs() const;
     bool m_paintTimerSet = false;
+    DWORD m_lastPaintCost = 0;
     // The step bar follows a large file's copy a few times a second, from its own timer.
     static constexpr UINT_PTR kFileProgressTimer = 2;
     static constexpr DWORD kFileProgressIntervalMs = 250;

@@ -297,6 +297,16 @@ class CPosixFiles : public IFileSystem {
         return true;
     }
 
+    // No short names here: an existing path is its own long spelling.
+    bool LongPathName(const std::string& path, std::string& longPath) override {
+        std::string native;
+        if (!PosixPathFromWindows(path, &native)) return false;
+        struct stat st;
+        if (::stat(native.c_str(), &st) != 0) return Fail(errno, native);
+        longPath = path;
+        return true;
+    }
+
     bool CreateNewFile(const std::string& path) override {
         std::string native;
         if (!PosixPathFromWindows(path, &native)) return false;

@@ -70,7 +70,7 @@ class CPosixSystem : public ISystem {
         version[0] = KEST_VERSION_MAJOR;
         version[1] = KEST_VERSION_MINOR;
         version[2] = KEST_VERSION_PATCH;
-        version[3] = KEST_VERSION_TWEAK;
+        version[3] = KEST_VERSION_BUILD;
         return true;
     }
 

@@ -88,6 +88,7 @@ class CWin32Files : public IFileSystem {
         return Win32ReplaceAtRestart(from, to);
     }
 
+    bool DeleteAtRestart(const std::string& path) override { return Win32DeleteAtRestart(path); }
     std::string ProgramUsing(const std::string& path) override { return Win32ProgramUsing(path); }
 
     bool ReadWholeFile(const std::string& path, std::string& contents) override {
@@ -128,6 +129,10 @@ class CWin32Files : public IFileSystem {
 
     bool GetFileIdentity(const std::string& path, CFileIdentity& id) override {
         return Win32FileIdentity(path, id);
+    }
+
+    bool LongPathName(const std::string& path, std::string& longPath) override {
+        return Win32LongPathName(path, longPath);
     }
 
     bool CreateNewFile(const std::string& path) override { return Win32CreateNewFile(path); }

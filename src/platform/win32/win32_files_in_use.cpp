@@ -31,6 +31,12 @@ bool Win32ReplaceAtRestart(const std::string& from, const std::string& to) {
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
 }
 
+bool Win32DeleteAtRestart(const std::string& path) {
+    std::wstring wide;
+    if (!ToWidePath(path, &wide)) return false;
+    return MoveFileExW(wide.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
+}
+
 std::string Win32ProgramUsing(const std::string& path) {
     // Whatever happens here, the caller's last error (the failed replacement's) stays.
     const DWORD savedError = GetLastError();

@@ -21,6 +21,32 @@ bool Win32FileIdentity(const std::string& path, CFileIdentity& id) {
     return true;
 }
 
+bool Win32LongPathName(const std::string& path, std::string& longPath) {
+    std::wstring wide;
+    if (!ToWidePath(path, &wide)) return false;
+    std::wstring result(wide.size() + 1, L'\0');
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const DWORD length =
+            GetLongPathNameW(wide.c_str(), &result[0], static_cast<DWORD>(result.size()));
+        if (length == 0) return false;
+        if (length < result.size()) {
+            result.resize(length);
+            break;
+        }
+        result.assign(length, L'\0');  // the size needed, its terminating zero included
+    }
+    // The prefix that a long path took on its way in goes again: the caller spelled it without.
+    if (path.compare(0, 4, "\\\\?\\") != 0) {
+        if (result.compare(0, 8, L"\\\\?\\UNC\\") == 0) {
+            result = L"\\\\" + result.substr(8);
+        } else if (result.compare(0, 4, L"\\\\?\\") == 0) {
+            result.erase(0, 4);
+        }
+    }
+    // Back to the code page, refusing any name that it cannot spell exactly.
+    return AnsiFromWideExact(result, longPath);
+}
+
 bool Win32CreateNewFile(const std::string& path) {
     std::wstring wide;
     if (!ToWidePath(path, &wide)) return false;

@@ -12,5 +12,8 @@ namespace kest {
 bool Win32FileIdentity(const std::string& path, CFileIdentity& id);
 // CreateFileA with CREATE_NEW; closed at once.
 bool Win32CreateNewFile(const std::string& path);
+// GetLongPathNameW of `path`, back in the active code page; false when a name has no spelling
+// there (ERROR_NO_UNICODE_TRANSLATION).
+bool Win32LongPathName(const std::string& path, std::string& longPath);
 
 }  // namespace kest

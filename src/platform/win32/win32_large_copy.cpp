@@ -2,7 +2,10 @@
 
 #include <windows.h>
 
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "platform/win32/win32_handles.h"
 #include "platform/win32/win32_long_path.h"
@@ -11,10 +14,11 @@ namespace kest {
 
 namespace {
 
-// From this size on the copy bypasses the file cache (FILE_FLAG_NO_BUFFERING on both files).
+// From this size on the copy bypasses the file cache (FILE_FLAG_NO_BUFFERING on both files): a
+// file read once and written once only fills the cache and then has to flush it.
 constexpr std::uint64_t kUnbufferedFrom = 64u << 20;
 // Bytes per read and write: large enough that the calls cost nothing beside the disk, small
-// enough that a stop is seen within a fraction of a second.
+// enough that a stop is seen within a fraction of a second (two chunks are in flight at most).
 constexpr DWORD kChunkBytes = 4u << 20;
 // Unbuffered transfers go in whole sectors: a multiple of every sector size in use.
 constexpr DWORD kSectorMultiple = 64u << 10;
@@ -32,8 +36,99 @@ constexpr DWORD kCopiedAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HID
                                     FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                     FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
-// A copy that cannot go on: what it wrote goes (`out` may be closed already), and the error
-// stays the one that stopped it.
+std::uint64_t RoundUp(std::uint64_t bytes, std::uint64_t multiple) {
+    return (bytes + multiple - 1) / multiple * multiple;
+}
+
+// Reads a file ahead of its writer, on a thread of its own, into two buffers in turn: while the
+// caller writes one chunk, the next is being read, so that the disk reads and writes at once
+// instead of by turns. Without a thread (it could not be started) the reads are made in Next.
+class CReadAhead {
+  public:
+    // One chunk read: `bytes` from `data`; `bytes` 0 at the end of the file. `error` is set when
+    // the read failed.
+    struct CChunk {
+        char* data = nullptr;
+        DWORD bytes = 0;
+        DWORD error = ERROR_SUCCESS;
+    };
+
+    CReadAhead(HANDLE file, char* buffers)
+        : m_file(file), m_buffers{buffers, buffers + kChunkBytes} {
+        try {
+            m_thread = std::thread([this] { ReadAll(); });
+        } catch (...) {
+            // Reads are then made by the writer, one chunk at a time.
+        }
+    }
+    ~CReadAhead() {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        if (m_thread.joinable()) m_thread.join();
+    }
+    CReadAhead(const CReadAhead&) = delete;
+    CReadAhead& operator=(const CReadAhead&) = delete;
+
+    // The next chunk, in order. The one handed out before is given back: its buffer may be read
+    // into again.
+    CChunk Next() {
+        const int slot = m_taken++ % 2;
+        if (!m_thread.joinable()) {
+            if (m_taken > 1) m_full[1 - slot] = false;
+            return Read(slot);
+        }
+        std::unique_lock<std::mutex> guard(m_lock);
+        if (m_taken > 1) m_full[1 - slot] = false;
+        m_changed.notify_all();
+        m_changed.wait(guard, [&] { return m_full[slot]; });
+        return m_chunks[slot];
+    }
+
+  private:
+    CChunk Read(int slot) {
+        CChunk chunk;
+        chunk.data = m_buffers[slot];
+        if (!ReadFile(m_file, chunk.data, kChunkBytes, &chunk.bytes, nullptr)) {
+            chunk.error = GetLastError();
+            chunk.bytes = 0;
+        }
+        return chunk;
+    }
+
+    // The reading thread: fills the buffers in turn until the end, a failure or a stop.
+    void ReadAll() {
+        for (int slot = 0;; slot = 1 - slot) {
+            {
+                std::unique_lock<std::mutex> guard(m_lock);
+                m_changed.wait(guard, [&] { return m_stop || !m_full[slot]; });
+                if (m_stop) return;
+            }
+            const CChunk chunk = Read(slot);
+            {
+                std::lock_guard<std::mutex> guard(m_lock);
+                m_chunks[slot] = chunk;
+                m_full[slot] = true;
+            }
+            m_changed.notify_all();
+            if (chunk.bytes == 0) return;  // the end, or a failure: nothing more to read
+        }
+    }
+
+    const HANDLE m_file;
+    char* const m_buffers[2];
+    unsigned m_taken = 0;  // chunks handed out so far (the writer's own count)
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_full[2] = {false, false};
+    CChunk m_chunks[2];
+    bool m_stop = false;
+    std::thread m_thread;  // last: it starts once everything it uses is there
+};
+
+// A copy that cannot go on: what it wrote goes, and the error stays the one that stopped it.
 bool Abandon(CFileHandle& out, const std::wstring& to, DWORD error) {
     out.Reset();
     DeleteFileW(to.c_str());
@@ -41,8 +136,28 @@ bool Abandon(CFileHandle& out, const std::wstring& to, DWORD error) {
     return false;
 }
 
-std::uint64_t RoundUp(std::uint64_t bytes, std::uint64_t multiple) {
-    return (bytes + multiple - 1) / multiple * multiple;
+// Writes every chunk that `reader` hands out to `out`, telling `progress`; the error that
+// stopped it, or ERROR_SUCCESS. `copied` is what was read and written.
+DWORD CopyChunks(CReadAhead& reader, HANDLE out, bool unbuffered, std::uint64_t size,
+                 ICopyProgress& progress, std::uint64_t& copied) {
+    for (;;) {
+        const CReadAhead::CChunk chunk = reader.Next();
+        if (chunk.error != ERROR_SUCCESS) return chunk.error;
+        if (chunk.bytes == 0) return ERROR_SUCCESS;
+        DWORD length = chunk.bytes;
+        if (unbuffered && chunk.bytes % kSectorMultiple != 0) {
+            // The last piece: written in whole sectors, and the file cut back afterwards.
+            length = static_cast<DWORD>(RoundUp(chunk.bytes, kSectorMultiple));
+            std::memset(chunk.data + chunk.bytes, 0, length - chunk.bytes);
+        }
+        DWORD put = 0;
+        if (!WriteFile(out, chunk.data, length, &put, nullptr)) return GetLastError();
+        if (put != length) return ERROR_WRITE_FAULT;
+        copied += chunk.bytes;
+        if (!progress.Continue(copied, size)) return ERROR_REQUEST_ABORTED;
+        // A short read is the end of the file; after a padded write there is no going on.
+        if (length != chunk.bytes) return ERROR_SUCCESS;
+    }
 }
 
 }  // namespace
@@ -63,34 +178,20 @@ bool Win32CopyLargeFile(const std::string& source, const std::string& target,
     const std::uint64_t size =
         (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     CVirtualMemory memory(
-        VirtualAlloc(nullptr, kChunkBytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+        VirtualAlloc(nullptr, 2 * kChunkBytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
     if (!memory.IsValid()) return false;
-    char* const buffer = static_cast<char*>(memory.Get());
 
     CFileHandle out(CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL | cacheFlag, nullptr));
     if (!out.IsValid()) return false;  // a name that is taken fails here, as CopyFile fails
     std::uint64_t copied = 0;
-    for (;;) {
-        DWORD got = 0;
-        if (!ReadFile(in.Get(), buffer, kChunkBytes, &got, nullptr))
-            return Abandon(out, to, GetLastError());
-        if (got == 0) break;
-        DWORD length = got;
-        if (unbuffered && got % kSectorMultiple != 0) {
-            // The last piece: written in whole sectors, and the file cut back below.
-            length = static_cast<DWORD>(RoundUp(got, kSectorMultiple));
-            std::memset(buffer + got, 0, length - got);
-        }
-        DWORD put = 0;
-        if (!WriteFile(out.Get(), buffer, length, &put, nullptr))
-            return Abandon(out, to, GetLastError());
-        if (put != length) return Abandon(out, to, ERROR_WRITE_FAULT);
-        copied += got;
-        if (!progress.Continue(copied, size)) return Abandon(out, to, ERROR_REQUEST_ABORTED);
-        // A short read is the end of the file; after a padded write there is no going on.
-        if (unbuffered && length != got) break;
+    DWORD error = ERROR_SUCCESS;
+    {
+        // The reader is gone (its thread joined) before the handles and buffers it uses.
+        CReadAhead reader(in.Get(), static_cast<char*>(memory.Get()));
+        error = CopyChunks(reader, out.Get(), unbuffered, size, progress, copied);
     }
+    if (error != ERROR_SUCCESS) return Abandon(out, to, error);
     if (unbuffered && copied % kSectorMultiple != 0) {
         LARGE_INTEGER end;
         end.QuadPart = static_cast<LONGLONG>(copied);

@@ -1,6 +1,8 @@
 // Copying a large file ourselves rather than through CopyFile: in chunks, so that the caller
 // learns how far it has got and may stop it, and, for the largest files, past the system's file
-// cache, which a file read once and written once only fills and then has to flush.
+// cache, which a file read once and written once only fills and then has to flush. The next chunk
+// is read while the last is written, as CopyFile overlaps them. (Wine's CopyFileEx calls no
+// progress routine and takes no stop, so that it could give neither.)
 #pragma once
 
 #include <cstdint>

@@ -78,6 +78,54 @@ std::string AnsiFromWide(const wchar_t* text) {
     return ansi;
 }
 
+bool AnsiFromWideExact(const std::wstring& text, std::string& ansi) {
+    ansi.clear();
+    if (text.empty()) return true;
+    if (text.size() > INT_MAX / 4) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    // UTF-8 spells everything and takes no default character (the call refuses one).
+    const bool utf8 = GetACP() == CP_UTF8;
+    const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
+    BOOL lossy = FALSE;
+    const int length = static_cast<int>(text.size());
+    const int size = WideCharToMultiByte(CP_ACP, flags, text.data(), length, nullptr, 0, nullptr,
+                                         utf8 ? nullptr : &lossy);
+    if (size <= 0) return false;
+    std::string converted(static_cast<std::size_t>(size), '\0');
+    if (WideCharToMultiByte(CP_ACP, flags, text.data(), length, &converted[0], size, nullptr,
+                            utf8 ? nullptr : &lossy) != size) {
+        return false;
+    }
+    if (lossy) {
+        SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+        return false;
+    }
+    ansi = std::move(converted);
+    return true;
+}
+
+bool WideFromAnsiExact(const std::string& ansi, std::wstring& wide) {
+    wide.clear();
+    if (ansi.empty()) return true;
+    if (ansi.size() > INT_MAX) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    const int bytes = static_cast<int>(ansi.size());
+    const int length =
+        MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi.data(), bytes, nullptr, 0);
+    if (length <= 0) return false;
+    std::wstring converted(static_cast<std::size_t>(length), L'\0');
+    if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi.data(), bytes, &converted[0],
+                            length) != length) {
+        return false;
+    }
+    wide = std::move(converted);
+    return true;
+}
+
 bool ToWidePath(const std::string& path, std::wstring* wide) {
     try {
         return ToWidePathOrThrow(path, wide);

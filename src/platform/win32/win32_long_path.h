@@ -19,4 +19,11 @@ bool ToWidePath(const std::string& path, std::wstring* wide);
 // `text` (null-terminated UTF-16) in the active code page, as the A calls give names back.
 std::string AnsiFromWide(const wchar_t* text);
 
+// `text` in the active code page, exactly: false, with ERROR_NO_UNICODE_TRANSLATION, when a
+// character has no spelling there (no look-alike, no "?").
+bool AnsiFromWideExact(const std::wstring& text, std::string& ansi);
+// `ansi` (in the active code page) in UTF-16: false, with the last error set, when it is not
+// valid there.
+bool WideFromAnsiExact(const std::string& ansi, std::wstring& wide);
+
 }  // namespace kest

@@ -53,6 +53,17 @@ bool Win32QueryPath(const std::string& path, CPathInfo& info) {
 bool Win32ProbeAccess(const std::string& path, CAccessProbe probe) {
     std::wstring wide;
     if (!ToWidePath(path, &wide)) return false;
+    if (probe != CAccessProbe::CreateInFolder) {
+        // A file's probe opens it straight away, as a file that is not read-only: that is what
+        // nearly every probe meets, and it saves asking for the attributes first. Only a refusal
+        // may have another reason (a folder, which opens as no file; a read-only file, which
+        // opens for DELETE alone), and is looked at below.
+        const CProbeOpen open = OpenFor(probe, false);
+        CFileHandle file(CreateFileW(wide.c_str(), open.access, open.share, nullptr, OPEN_EXISTING,
+                                     open.flags, nullptr));
+        if (file.IsValid()) return true;
+        if (GetLastError() != ERROR_ACCESS_DENIED) return false;
+    }
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return false;
     const bool isDirectory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -61,7 +72,13 @@ bool Win32ProbeAccess(const std::string& path, CAccessProbe probe) {
         SetLastError(ERROR_ACCESS_DENIED);
         return false;
     }
-    const CProbeOpen open = OpenFor(probe, (attributes & FILE_ATTRIBUTE_READONLY) != 0);
+    const bool readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    if (probe == CAccessProbe::ReadSource || (probe == CAccessProbe::ReplaceTarget && !readOnly)) {
+        // The open above was this very open, and it was refused.
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    const CProbeOpen open = OpenFor(probe, readOnly);
     CFileHandle file(CreateFileW(wide.c_str(), open.access, open.share, nullptr, OPEN_EXISTING,
                                  open.flags, nullptr));
     return file.IsValid();

@@ -70,6 +70,42 @@ class CWin32Registry : public IRegistry {
         return RegDeleteValueA(ToHkey(key), name.c_str());
     }
 
+    long QueryWideValue(RegKey key, const std::string& name, std::string& bytes,
+                        std::uint32_t& type) override {
+        const std::wstring wideName(name.begin(), name.end());  // ASCII
+        bytes.clear();
+        type = REG_NONE;
+        // A value that grows between the two calls is asked for again.
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            DWORD size = static_cast<DWORD>(bytes.size());
+            DWORD valueType = REG_NONE;
+            const LONG rc = RegQueryValueExW(
+                ToHkey(key), wideName.c_str(), nullptr, &valueType,
+                bytes.empty() ? nullptr : reinterpret_cast<BYTE*>(&bytes[0]), &size);
+            if (rc == ERROR_MORE_DATA || (rc == ERROR_SUCCESS && bytes.size() < size)) {
+                bytes.assign(size, '\0');
+                continue;
+            }
+            if (rc != ERROR_SUCCESS) {
+                bytes.clear();
+                return rc;
+            }
+            bytes.resize(size);
+            type = valueType;
+            return ERROR_SUCCESS;
+        }
+        bytes.clear();
+        return ERROR_MORE_DATA;
+    }
+
+    long SetWideValue(RegKey key, const std::string& name, std::uint32_t type,
+                      const std::string& bytes) override {
+        const std::wstring wideName(name.begin(), name.end());  // ASCII
+        return RegSetValueExW(ToHkey(key), wideName.c_str(), 0, type,
+                              reinterpret_cast<const BYTE*>(bytes.data()),
+                              static_cast<DWORD>(bytes.size()));
+    }
+
     long OpenKeyWithAccess(RegKey root, const std::string& subKey, CKeyAccess access,
                            RegKey* key) override {
         return OpenKey(root, subKey,

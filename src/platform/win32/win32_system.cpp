@@ -9,6 +9,7 @@
 #include "platform/time_format.h"
 #include "platform/win32/win32_event_log.h"
 #include "platform/win32/win32_handles.h"
+#include "platform/win32/win32_long_path.h"
 #include "platform/win32/win32_session.h"
 #include "platform/win32/win32_session_facts.h"
 
@@ -42,6 +43,18 @@ bool ReadFixedFileInfo(const BYTE* block, size_t blockSize, VS_FIXEDFILEINFO* in
 class CWin32System : public ISystem {
   public:
     void Pause(unsigned milliseconds) override { Sleep(milliseconds); }
+
+    bool AnsiToWide(const std::string& ansi, std::u16string& wide) override {
+        std::wstring converted;
+        wide.clear();
+        if (!WideFromAnsiExact(ansi, converted)) return false;
+        wide.assign(converted.begin(), converted.end());
+        return true;
+    }
+
+    bool WideToAnsi(const std::u16string& wide, std::string& ansi) override {
+        return AnsiFromWideExact(std::wstring(wide.begin(), wide.end()), ansi);
+    }
 
     std::string ModuleFileName() override {
         // Grow the buffer until the whole name fits: a truncated name would give a wrong base

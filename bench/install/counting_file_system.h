@@ -1,0 +1,62 @@
+// A file system that counts the calls made through it and passes each on to another: the counts
+// of a run do not depend on the machine or its load, so they tell two programs' work apart where
+// their times cannot.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace kest {
+
+class CCountingFileSystem : public IFileSystem {
+  public:
+    explicit CCountingFileSystem(IFileSystem& inner) : m_inner(inner) {}
+
+    // Calls by name ("CopyNew", "HeldFile.Append", ...), and all of them.
+    const std::map<std::string, std::uint64_t>& Calls() const { return m_calls; }
+    std::uint64_t Total() const;
+    // Writes that wait for the disk: every flush of a held file (its appends are buffered).
+    std::uint64_t SynchronousWrites() const;
+    void Reset() { m_calls.clear(); }
+
+    bool SetNormalAttributes(const std::string& path) override;
+    bool CopyOver(const std::string& source, const std::string& target, bool failIfExists) override;
+    bool CopyNew(const std::string& source, const std::string& target, std::uint64_t expectedSize,
+                 ICopyProgress& progress) override;
+    bool MoveReplace(const std::string& from, const std::string& to) override;
+    bool RemoveFile(const std::string& path) override;
+    bool IsDirectory(const std::string& path) override;
+    bool MakeDirectory(const std::string& path) override;
+    bool ReadWholeFile(const std::string& path, std::string& contents) override;
+    bool ReplaceAtRestart(const std::string& from, const std::string& to) override;
+    std::string ProgramUsing(const std::string& path) override;
+    bool GetFileIdentity(const std::string& path, CFileIdentity& id) override;
+    bool CreateNewFile(const std::string& path) override;
+    bool MoveNoReplace(const std::string& from, const std::string& to) override;
+    bool SetAttributes(const std::string& path, std::uint32_t attributes) override;
+    bool MakeHardLink(const std::string& link, const std::string& existing) override;
+    bool RemoveEmptyDirectory(const std::string& path) override;
+    bool ListNames(const std::string& folder, const std::string& prefix,
+                   std::vector<std::string>& names) override;
+    bool FreeBytes(const std::string& folder, std::uint64_t& bytes) override;
+    std::unique_ptr<IHeldFile> CreateHeldFile(const std::string& path) override;
+    bool MakePrivateDirectory(const std::string& path) override;
+    bool GetFileStamp(const std::string& path, CFileStamp& stamp) override;
+    bool QueryAccess(const std::string& path, CAccessFacts& facts) override;
+    bool InheritAccess(const std::string& path) override;
+    bool QueryPath(const std::string& path, CPathInfo& info) override;
+    bool ProbeAccess(const std::string& path, CAccessProbe probe) override;
+
+    void Count(const char* call) { ++m_calls[call]; }
+
+  private:
+    IFileSystem& m_inner;
+    std::map<std::string, std::uint64_t> m_calls;
+};
+
+}  // namespace kest
