@@ -6,8 +6,8 @@
 
 #include "app/switch_decorators.h"
 #include "run/cleanup_marker.h"
-#include "run/run_plan.h"
 #include "run/install_run.h"
+#include "run/run_plan.h"
 #include "run/setup_messages.h"
 #include "run_fixture.h"
 #include "script/client_kest_script.h"
