@@ -129,10 +129,6 @@ bool CCountingFileSystem::QueryAccess(const std::string& path, CAccessFacts& fac
     Count("QueryAccess");
     return m_inner.QueryAccess(path, facts);
 }
-bool CCountingFileSystem::InheritAccess(const std::string& path) {
-    Count("InheritAccess");
-    return m_inner.InheritAccess(path);
-}
 bool CCountingFileSystem::QueryPath(const std::string& path, CPathInfo& info) {
     Count("QueryPath");
     return m_inner.QueryPath(path, info);

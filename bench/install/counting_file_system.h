@@ -48,7 +48,6 @@ class CCountingFileSystem : public IFileSystem {
     bool MakePrivateDirectory(const std::string& path) override;
     bool GetFileStamp(const std::string& path, CFileStamp& stamp) override;
     bool QueryAccess(const std::string& path, CAccessFacts& facts) override;
-    bool InheritAccess(const std::string& path) override;
     bool QueryPath(const std::string& path, CPathInfo& info) override;
     bool ProbeAccess(const std::string& path, CAccessProbe probe) override;
 

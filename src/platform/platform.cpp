@@ -51,7 +51,6 @@ std::unique_ptr<IHeldFile> IFileSystem::CreateHeldFile(const std::string&) {
 bool IFileSystem::MakePrivateDirectory(const std::string& path) { return MakeDirectory(path); }
 bool IFileSystem::GetFileStamp(const std::string&, CFileStamp&) { return NotSupported(); }
 bool IFileSystem::QueryAccess(const std::string&, CAccessFacts&) { return NotSupported(); }
-bool IFileSystem::InheritAccess(const std::string&) { return true; }
 
 long IRegistry::SetMultiStringValue(RegKey, const std::string&, const char*, std::uint32_t) {
     return static_cast<long>(kFileNotSupported);

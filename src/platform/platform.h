@@ -75,7 +75,8 @@ inline bool operator==(const CFileIdentity& a, const CFileIdentity& b) {
 inline bool operator!=(const CFileIdentity& a, const CFileIdentity& b) { return !(a == b); }
 
 // What the install's books keep of a file they placed, to know later whether a target is still
-// that file: which file it is, its size and its last-write time (FILETIME ticks).
+// that file: which file it is, its size and its last-write time (FILETIME ticks). The volume is
+// left 0: a target is always on its own folder's volume (no link is allowed on the way).
 struct CFileStamp {
     CFileIdentity id;
     std::uint64_t size = 0;
@@ -256,14 +257,17 @@ class IFileSystem {
     // Stand-in: false, so that nothing is refused for want of space.
     [[nodiscard]] virtual bool FreeBytes(const std::string& folder, std::uint64_t& bytes);
     // CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, NULL, CREATE_NEW, ...): a new file held
-    // without sharing (see IHeldFile); null, with the last error set, when it cannot. Writes are
+    // without sharing (see IHeldFile), with a protected access list of its own (System, the
+    // Administrators and us); null, with the last error set, when it cannot. Writes are
     // buffered by the system until Flush.
     [[nodiscard]] virtual std::unique_ptr<IHeldFile> CreateHeldFile(const std::string& path);
 
     // Calls that keep the install's books to what this program wrote.
 
     // CreateDirectory with an explicit, protected access list: full control for us, System and
-    // the Administrators, inherited by what is made inside, and nothing for anyone else.
+    // the Administrators (passed on to the folders made inside), nothing for anyone else; and
+    // passed on to files only, what the parent folder passes on to its files, so that a file
+    // copied in and renamed into the parent has the list it would have had there.
     // Stand-in: MakeDirectory.
     [[nodiscard]] virtual bool MakePrivateDirectory(const std::string& path);
     // The stamp of the file or directory `path` names itself: a link at that name is not
@@ -272,10 +276,6 @@ class IFileSystem {
     // The owner and access list of `path` itself (a link is not followed), as CAccessFacts.
     // Stand-in: false with ERROR_NOT_SUPPORTED.
     [[nodiscard]] virtual bool QueryAccess(const std::string& path, CAccessFacts& facts);
-    // Gives the file `path` the access list it inherits from its folder and nothing of its own,
-    // as a file copied there would have: a file renamed out of a private folder would otherwise
-    // keep that folder's list. Stand-in: true (no access lists).
-    [[nodiscard]] virtual bool InheritAccess(const std::string& path);
 
     // Queries that change nothing, for a check before a run.
     // GetFileAttributesExA(path): false, with the reason in the last error, when it names nothing.

@@ -254,9 +254,6 @@ CPlaceResult CGroupTransaction::Keep(CStagedCopy& copy, const std::string& targe
 
 CPlaceResult CGroupTransaction::Placed(const CStagedCopy& copy, const std::string& target,
                                        std::uint32_t& error) {
-    // The copy carries the private folder's access list: the target gets its folder's instead.
-    // Where that fails the file is installed all the same, readable by the installing accounts.
-    BestEffort(Files().InheritAccess(target));
     return Record({CJournalKind::Placed, copy.name, Relative(target), 0, copy.stamp}, error)
                ? CPlaceResult::Placed
                : CPlaceResult::Failed;

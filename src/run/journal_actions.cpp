@@ -211,10 +211,6 @@ void FinishGroup(const CBooksPlace& place, const std::vector<CJournalRecord>& re
     if (!ours.empty()) waiting = pending.Read();
     for (const CJournalRecord& record : records) {
         const std::string target = place.Below(record.target);
-        if (record.kind == CJournalKind::Placed &&
-            TargetNow(target, record.placed) == CTargetNow::Ours) {
-            BestEffort(Files().InheritAccess(target));  // done once already, unless killed before
-        }
         if (record.kind != CJournalKind::Restart) continue;
         const std::string copy = place.InFolder(record.path);
         bool listed = false;

@@ -40,9 +40,9 @@ void RemoveCreatedLevels(const CBooksPlace& place, const std::vector<CJournalRec
 // targets now hold a newer install.
 void OvertakeOlderRestarts(const CBooksPlace& place, const std::vector<CJournalRecord>& records,
                            CPendingRenames& pending, std::vector<std::string>& problems);
-// Finishes a committed group that its run left: older restart replacements of its targets withdrawn, the files
-// still the group's given their folder's access list, and its restart replacements that are not
-// yet in the list scheduled. The kept files go with the private folder (RemovePrivateFolder).
+// Finishes a committed group that its run left: older restart replacements of its targets
+// withdrawn, and its own restart replacements that are not yet in the list scheduled. The kept
+// files go with the private folder (RemovePrivateFolder).
 void FinishGroup(const CBooksPlace& place, const std::vector<CJournalRecord>& records,
                  CPendingRenames& pending, std::vector<std::string>& problems);
 // Removes the private folder: the copies and kept files (what `records` name, and any other

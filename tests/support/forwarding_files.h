@@ -72,7 +72,6 @@ class CForwardingFiles : public kest::IFileSystem {
     bool QueryAccess(const std::string& p, kest::CAccessFacts& facts) override {
         return m_real.QueryAccess(p, facts);
     }
-    bool InheritAccess(const std::string& p) override { return m_real.InheritAccess(p); }
     bool QueryPath(const std::string& p, kest::CPathInfo& i) override {
         return m_real.QueryPath(p, i);
     }

@@ -84,8 +84,8 @@ TEST(PrivateAccess, NoAccessListAtAllLetsEveryoneChangeIt) {
     EXPECT_TRUE(facts.othersMayChange);
 }
 
-// The real calls: a private folder is made, read back as ours, and a file renamed out of it is
-// given its new folder's list; a file's stamp names it and follows its bytes.
+// The real calls: a private folder is made and read back as ours; a file's stamp names it, stays
+// with it when it is renamed, and follows its bytes.
 TEST(PrivateAccess, TheRealCallsRun) {
     test::CTempDir dir;
     IFileSystem& files = Files();
@@ -94,7 +94,6 @@ TEST(PrivateAccess, TheRealCallsRun) {
     ASSERT_TRUE(files.QueryAccess(dir.Win("~kst00000001"), facts));
     EXPECT_NE(facts.owner, CPrincipal::Other);
     ASSERT_TRUE(dir.WriteFile("~kst00000001\\t1", "copy"));
-    EXPECT_TRUE(files.InheritAccess(dir.Win("~kst00000001\\t1")));
     CFileStamp before;
     CFileStamp after;
     ASSERT_TRUE(files.GetFileStamp(dir.Win("~kst00000001\\t1"), before));

@@ -369,7 +369,7 @@ class CPosixFiles : public IFileSystem {
         if (!PosixPathFromWindows(path, &native)) return false;
         struct stat st;
         if (::lstat(native.c_str(), &st) != 0) return Fail(errno, native);
-        stamp.id.volume = static_cast<std::uint64_t>(st.st_dev);
+        stamp.id.volume = 0;  // a target is on its folder's volume
         stamp.id.file = static_cast<std::uint64_t>(st.st_ino);
         stamp.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
         stamp.lastWrite = static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 10000000u +

@@ -169,7 +169,6 @@ class CWin32Files : public IFileSystem {
     bool QueryAccess(const std::string& path, CAccessFacts& facts) override {
         return Win32QueryAccess(path, facts);
     }
-    bool InheritAccess(const std::string& path) override { return Win32InheritAccess(path); }
 
     bool QueryPath(const std::string& path, CPathInfo& info) override {
         return Win32QueryPath(path, info);

@@ -7,6 +7,7 @@
 
 #include "platform/win32/win32_handles.h"
 #include "platform/win32/win32_long_path.h"
+#include "platform/win32/win32_transaction_files.h"
 
 namespace kest {
 
@@ -48,17 +49,76 @@ CPrincipal PrincipalOf(PSID sid, PSID us) {
     return CPrincipal::Other;
 }
 
-// "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;<us>)": protected, so nothing of the
-// destination's own list comes in.
-std::wstring PrivateDescriptorText() {
-    std::wstring text = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
-    const std::vector<BYTE> us = ProcessUserSid();
-    LPWSTR usText = nullptr;
-    if (!us.empty() && ConvertSidToStringSidW(const_cast<BYTE*>(us.data()), &usText)) {
-        text += L"(A;OICI;FA;;;" + std::wstring(usText) + L")";
-        LocalFree(usText);
+// The well-known accounts that may always change what the run writes: System and the
+// Administrators, and the account the run runs as.
+struct CPrivateAccounts {
+    BYTE system[SECURITY_MAX_SID_SIZE];
+    BYTE admins[SECURITY_MAX_SID_SIZE];
+    std::vector<BYTE> us = ProcessUserSid();
+    bool valid = false;
+    CPrivateAccounts() {
+        DWORD systemSize = sizeof system;
+        DWORD adminsSize = sizeof admins;
+        valid = CreateWellKnownSid(WinLocalSystemSid, nullptr, system, &systemSize) &&
+                CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, admins, &adminsSize);
     }
-    return text;
+    std::vector<PSID> Sids() {
+        std::vector<PSID> sids = {system, admins};
+        if (!us.empty()) sids.push_back(us.data());
+        return sids;
+    }
+};
+
+// A protected access list: full control for System, the Administrators and us, passed on as
+// `flags` says; then, for a folder, what its parent passes on to files (`parentList`'s
+// object-inherited entries), passed on to files only. A file copied into the private folder so
+// gets the list it would get in the destination, and keeps it when it is renamed there, while
+// the folder and its sub-folders stay ours alone.
+std::vector<BYTE> PrivateList(BYTE flags, PACL parentList) {
+    CPrivateAccounts accounts;
+    if (!accounts.valid) return {};
+    std::vector<PSID> sids = accounts.Sids();
+    DWORD size = sizeof(ACL);
+    for (PSID sid : sids) size += sizeof(ACCESS_ALLOWED_ACE) + GetLengthSid(sid);
+    std::vector<void*> inherited;
+    if (parentList) {
+        for (DWORD i = 0; i < parentList->AceCount; ++i) {
+            void* entry = nullptr;
+            if (!GetAce(parentList, i, &entry)) continue;
+            const ACE_HEADER* header = static_cast<const ACE_HEADER*>(entry);
+            if (!(header->AceFlags & OBJECT_INHERIT_ACE)) continue;
+            inherited.push_back(entry);
+            size += header->AceSize;
+        }
+    }
+    std::vector<BYTE> list(size);
+    PACL acl = reinterpret_cast<PACL>(list.data());
+    if (!InitializeAcl(acl, size, ACL_REVISION)) return {};
+    for (PSID sid : sids) {
+        if (!AddAccessAllowedAceEx(acl, ACL_REVISION, flags, FILE_ALL_ACCESS, sid)) return {};
+    }
+    for (void* entry : inherited) {
+        ACE_HEADER* header = static_cast<ACE_HEADER*>(entry);
+        std::vector<BYTE> copy(reinterpret_cast<BYTE*>(header),
+                               reinterpret_cast<BYTE*>(header) + header->AceSize);
+        ACE_HEADER* copied = reinterpret_cast<ACE_HEADER*>(copy.data());
+        copied->AceFlags = OBJECT_INHERIT_ACE | INHERIT_ONLY_ACE;
+        if (!AddAce(acl, ACL_REVISION, MAXDWORD, copy.data(), header->AceSize)) return {};
+    }
+    return list;
+}
+
+// Calls `make` with security attributes that carry `list`, protected.
+template <typename Make>
+BOOL WithProtectedList(std::vector<BYTE>& list, Make make) {
+    SECURITY_DESCRIPTOR descriptor;
+    if (list.empty() || !InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) ||
+        !SetSecurityDescriptorDacl(&descriptor, TRUE, reinterpret_cast<PACL>(list.data()), FALSE) ||
+        !SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED)) {
+        return FALSE;
+    }
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
+    return make(&attributes);
 }
 
 // Opens `path` itself, a link included, to read its facts.
@@ -114,12 +174,59 @@ CAccessFacts AccessFactsOf(PSECURITY_DESCRIPTOR descriptor, PSID us) {
     return facts;
 }
 
+namespace {
+
+// NtQueryInformationFile and the two answers it gives here, declared as documented: the file's
+// index and its times and size, without its volume, which Wine fetches from its mount manager
+// at ten times the cost of an open.
+struct CNtIoStatus {
+    union {
+        LONG status;
+        PVOID pointer;
+    };
+    ULONG_PTR information;
+};
+struct CNtNetworkOpenInformation {
+    LARGE_INTEGER creationTime;
+    LARGE_INTEGER lastAccessTime;
+    LARGE_INTEGER lastWriteTime;
+    LARGE_INTEGER changeTime;
+    LARGE_INTEGER allocationSize;
+    LARGE_INTEGER endOfFile;
+    ULONG fileAttributes;
+};
+struct CNtInternalInformation {
+    LARGE_INTEGER indexNumber;
+};
+using NtQueryInformationFileFn = LONG(NTAPI*)(HANDLE, CNtIoStatus*, PVOID, ULONG, int);
+constexpr int kFileInternalInformation = 6;
+constexpr int kFileNetworkOpenInformation = 34;
+
+bool QueryFile(HANDLE file, void* answer, ULONG size, int what) {
+    static const NtQueryInformationFileFn query =
+        Function<NtQueryInformationFileFn>(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile");
+    CNtIoStatus status{};
+    return query && query(file, &status, answer, size, what) >= 0;
+}
+
+}  // namespace
+
 bool Win32GetFileStamp(const std::string& path, CFileStamp& stamp) {
     CFileHandle file = OpenNoFollow(path, FILE_READ_ATTRIBUTES);
     if (!file.IsValid()) return false;
+    CNtNetworkOpenInformation open{};
+    CNtInternalInformation internal{};
+    if (QueryFile(file.Get(), &open, sizeof open, kFileNetworkOpenInformation) &&
+        QueryFile(file.Get(), &internal, sizeof internal, kFileInternalInformation)) {
+        stamp.id.volume = 0;  // a target is on its folder's volume
+        stamp.id.file = static_cast<std::uint64_t>(internal.indexNumber.QuadPart);
+        stamp.size = static_cast<std::uint64_t>(open.endOfFile.QuadPart);
+        stamp.lastWrite = static_cast<std::uint64_t>(open.lastWriteTime.QuadPart);
+        return true;
+    }
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(file.Get(), &info)) return false;
-    stamp.id.volume = info.dwVolumeSerialNumber;
+    stamp.id.volume = 0;
     stamp.id.file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     stamp.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     stamp.lastWrite = (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
@@ -130,17 +237,31 @@ bool Win32GetFileStamp(const std::string& path, CFileStamp& stamp) {
 bool Win32MakePrivateDirectory(const std::string& path) {
     std::wstring wide;
     if (!ToWidePath(path, &wide)) return false;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
-            PrivateDescriptorText().c_str(), SDDL_REVISION_1, &descriptor, nullptr)) {
-        return false;
+    while (!wide.empty() && wide.back() == L'\\') wide.pop_back();
+    std::wstring parent = wide.substr(0, wide.find_last_of(L'\\') + 1);
+    PACL parentList = nullptr;
+    PSECURITY_DESCRIPTOR parentDescriptor = nullptr;
+    if (GetNamedSecurityInfoW(&parent[0], SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, &parentList, nullptr, &parentDescriptor) != ERROR_SUCCESS) {
+        parentList = nullptr;  // nothing passed on: files get what the process gives them
     }
-    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
-    const BOOL made = CreateDirectoryW(wide.c_str(), &attributes);
-    const DWORD error = GetLastError();
-    LocalFree(descriptor);
-    SetLastError(error);
-    return made != FALSE;
+    std::vector<BYTE> list = PrivateList(CONTAINER_INHERIT_ACE, parentList);
+    if (parentDescriptor) LocalFree(parentDescriptor);
+    if (list.empty()) return false;
+    return WithProtectedList(list, [&](SECURITY_ATTRIBUTES* attributes) {
+        return CreateDirectoryW(wide.c_str(), attributes);
+    }) != FALSE;
+}
+
+std::unique_ptr<IHeldFile> Win32CreateProtectedHeldFile(const std::wstring& path) {
+    std::vector<BYTE> list = PrivateList(0, nullptr);
+    HANDLE file = INVALID_HANDLE_VALUE;
+    WithProtectedList(list, [&](SECURITY_ATTRIBUTES* attributes) {
+        file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, attributes, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        return file != INVALID_HANDLE_VALUE;
+    });
+    return Win32HeldFile(file);
 }
 
 bool Win32QueryAccess(const std::string& path, CAccessFacts& facts) {
@@ -158,20 +279,6 @@ bool Win32QueryAccess(const std::string& path, CAccessFacts& facts) {
     facts = AccessFactsOf(descriptor, us.empty() ? nullptr : us.data());
     LocalFree(descriptor);
     return true;
-}
-
-bool Win32InheritAccess(const std::string& path) {
-    std::wstring wide;
-    if (!ToWidePath(path, &wide)) return false;
-    // An empty list that is not protected: the file keeps only what its folder passes on.
-    ACL empty;
-    if (!InitializeAcl(&empty, sizeof empty, ACL_REVISION)) return false;
-    const DWORD status = SetNamedSecurityInfoW(
-        &wide[0], SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION,
-        nullptr, nullptr, &empty, nullptr);
-    if (status == ERROR_SUCCESS) return true;
-    SetLastError(status);
-    return false;
 }
 
 }  // namespace kest

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
 #include "platform/platform.h"
@@ -14,7 +15,9 @@ namespace kest {
 bool Win32GetFileStamp(const std::string& path, CFileStamp& stamp);
 bool Win32MakePrivateDirectory(const std::string& path);
 bool Win32QueryAccess(const std::string& path, CAccessFacts& facts);
-bool Win32InheritAccess(const std::string& path);
+// A new file held without sharing, with a protected access list of its own: only System, the
+// Administrators and us may open it, whatever its folder passes on.
+std::unique_ptr<IHeldFile> Win32CreateProtectedHeldFile(const std::wstring& path);
 
 // The decision itself, apart from where the descriptor came from: `descriptor`'s owner and the
 // rights its access list grants, seen from the account `us`. Tests give it descriptors of their

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "platform/win32/win32_long_path.h"
+#include "platform/win32/win32_private_access.h"
 
 namespace kest {
 
@@ -95,14 +96,15 @@ bool Win32FreeBytes(const std::string& folder, std::uint64_t& bytes) {
     return true;
 }
 
+std::unique_ptr<IHeldFile> Win32HeldFile(HANDLE file) {
+    if (file == INVALID_HANDLE_VALUE) return nullptr;
+    return std::unique_ptr<IHeldFile>(new CWin32HeldFile(file));
+}
+
 std::unique_ptr<IHeldFile> Win32CreateHeldFile(const std::string& path) {
     std::wstring wide;
     if (!ToWidePath(path, &wide)) return nullptr;
-    const HANDLE file =
-        CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return nullptr;
-    return std::unique_ptr<IHeldFile>(new CWin32HeldFile(file));
+    return Win32CreateProtectedHeldFile(wide);
 }
 
 }  // namespace kest

@@ -17,5 +17,7 @@ bool Win32ListNames(const std::string& folder, const std::string& prefix,
                     std::vector<std::string>& names);
 bool Win32FreeBytes(const std::string& folder, std::uint64_t& bytes);
 std::unique_ptr<IHeldFile> Win32CreateHeldFile(const std::string& path);
+// The held file for an open handle; null for INVALID_HANDLE_VALUE.
+std::unique_ptr<IHeldFile> Win32HeldFile(void* file);
 
 }  // namespace kest
