@@ -5,13 +5,14 @@
 
 cmake_minimum_required(VERSION 3.25)
 
-set(layers platform text paths script run app)
+set(layers platform text paths script transaction run app)
 set(allowed_platform platform)
 set(allowed_text platform text)
 set(allowed_paths platform text paths)
 set(allowed_script platform text paths script)
-set(allowed_run platform text paths script run)
-set(allowed_app platform text paths script run app)
+set(allowed_transaction platform text paths transaction)
+set(allowed_run platform text paths script transaction run)
+set(allowed_app platform text paths script transaction run app)
 
 set(violations "")
 foreach(layer IN LISTS layers)
@@ -30,5 +31,5 @@ endforeach()
 
 if(violations)
     message(FATAL_ERROR "includes that reach up a layer "
-        "(platform <- text <- paths <- script <- run <- app):\n${violations}")
+        "(platform <- text <- paths <- script/transaction <- run <- app):\n${violations}")
 endif()

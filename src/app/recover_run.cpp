@@ -4,8 +4,8 @@
 
 #include "app/exit_codes.h"
 #include "platform/platform.h"
-#include "run/leftovers.h"
-#include "run/pending_renames.h"
+#include "transaction/leftovers.h"
+#include "transaction/pending_renames.h"
 #include "text/directory_path.h"
 
 namespace kest {

@@ -9,8 +9,8 @@
 #include "paths/registry_location.h"
 #include "run/destination_resolution.h"
 #include "run/group_plan.h"
-#include "run/group_transaction.h"
-#include "run/leftovers.h"
+#include "transaction/group_transaction.h"
+#include "transaction/leftovers.h"
 #include "run/setup_messages.h"
 #include "run/status_messages.h"
 

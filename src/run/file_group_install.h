@@ -9,7 +9,7 @@
 #include "run/group_plan.h"
 #include "run/install_window.h"
 #include "run/installed_targets.h"
-#include "run/pending_renames.h"
+#include "transaction/pending_renames.h"
 #include "run/run_outcome.h"
 #include "script/kest_files_record.h"
 

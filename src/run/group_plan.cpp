@@ -4,7 +4,7 @@
 #include "paths/path_rules.h"
 #include "paths/registry_key.h"
 #include "paths/registry_location.h"
-#include "run/pending_renames.h"
+#include "transaction/pending_renames.h"
 #include "text/mbcs_search.h"
 #include "text/path_text.h"
 
@@ -386,11 +386,6 @@ class CGroupPlanner {
 };
 
 }  // namespace
-
-bool IsTargetInUse(std::uint32_t error) {
-    return error == kFileSharingViolation || error == kFileLockViolation ||
-           error == kFileUserMapped;
-}
 
 CPlannedGroup PlanGroup(const CKestFilesRecord& record, const CDestinationLookup& lookup,
                         const std::string& destination, CPlanContext& context) {

@@ -14,7 +14,8 @@
 
 #include "platform/platform.h"
 #include "run/destination_resolution.h"
-#include "run/leftovers.h"
+#include "transaction/group_transaction.h"
+#include "transaction/leftovers.h"
 #include "script/kest_files_record.h"
 
 namespace kest {
@@ -92,10 +93,6 @@ class CPlanContext {
     // The identity of the file that the run writes its log to, when there is one: never a target.
     std::optional<CFileIdentity> logFile;
 };
-
-// True when a replacement failed because another program holds the target: a sharing or lock
-// violation, or a file mapped into a process.
-bool IsTargetInUse(std::uint32_t error);
 
 // The plan of `record`'s group, looked up as `lookup` says and answered with `destination` (the
 // proposed path, or the answer to its confirmation). Nothing is written.

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "run/group_transaction.h"
-#include "run/install_journal.h"
+#include "transaction/group_transaction.h"
+#include "transaction/install_journal.h"
 #include "run/install_run.h"
-#include "run/leftovers.h"
+#include "transaction/leftovers.h"
 #include "run/run_plan.h"
 #include "run/setup_messages.h"
 #include "run_fixture.h"

@@ -14,7 +14,7 @@
 #include "run/destination_resolution.h"
 #include "run/file_group_install.h"
 #include "run/install_run.h"
-#include "run/private_folder.h"
+#include "transaction/private_folder.h"
 #include "run/setup_messages.h"
 #include "run_fixture.h"
 #include "support/forwarding_files.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "run/pending_list.h"
-#include "run/pending_path_key.h"
-#include "run/pending_renames.h"
+#include "transaction/pending_list.h"
+#include "transaction/pending_path_key.h"
+#include "transaction/pending_renames.h"
 #include "support/forwarding_files.h"
 #include "support/temp_dir.h"
 #include "support/test_registry.h"

@@ -1,7 +1,7 @@
 // Which names and paths count as a run's private folder: only what the run itself makes.
 #include <gtest/gtest.h>
 
-#include "run/private_folder.h"
+#include "transaction/private_folder.h"
 
 namespace kest {
 namespace {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "run/group_transaction.h"
-#include "run/install_journal.h"
-#include "run/leftovers.h"
-#include "run/pending_renames.h"
+#include "transaction/group_transaction.h"
+#include "transaction/install_journal.h"
+#include "transaction/leftovers.h"
+#include "transaction/pending_renames.h"
 #include "support/forwarding_files.h"
 #include "support/temp_dir.h"
 #include "support/test_registry.h"

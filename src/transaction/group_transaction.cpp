@@ -1,10 +1,9 @@
-#include "run/group_transaction.h"
+#include "transaction/group_transaction.h"
 
 #include <cstdio>
 #include <random>
 
-#include "run/group_plan.h"
-#include "run/private_folder.h"
+#include "transaction/private_folder.h"
 
 namespace kest {
 
@@ -35,6 +34,11 @@ std::string PrivateFolderName() {
 }
 
 }  // namespace
+
+bool IsTargetInUse(std::uint32_t error) {
+    return error == kFileSharingViolation || error == kFileLockViolation ||
+           error == kFileUserMapped;
+}
 
 CGroupTransaction::~CGroupTransaction() {
     if (!IsOpen()) return;

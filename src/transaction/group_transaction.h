@@ -19,11 +19,15 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "run/install_journal.h"
-#include "run/journal_actions.h"
-#include "run/pending_renames.h"
+#include "transaction/install_journal.h"
+#include "transaction/journal_actions.h"
+#include "transaction/pending_renames.h"
 
 namespace kest {
+
+// True when a replacement failed because another program holds the target: a sharing or lock
+// violation, or a file mapped into a process.
+bool IsTargetInUse(std::uint32_t error);
 
 // What the plan found at a target.
 enum class CPlaceMode {

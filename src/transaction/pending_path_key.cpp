@@ -1,8 +1,8 @@
-#include "run/pending_path_key.h"
+#include "transaction/pending_path_key.h"
 
 #include <vector>
 
-#include "run/pending_list.h"
+#include "transaction/pending_list.h"
 #include "text/mbcs_search.h"
 
 namespace kest {

@@ -1,10 +1,10 @@
-#include "run/journal_actions.h"
+#include "transaction/journal_actions.h"
 
 #include <algorithm>
 #include <set>
 
 #include "platform/platform.h"
-#include "run/private_folder.h"
+#include "transaction/private_folder.h"
 
 namespace kest {
 

@@ -1,4 +1,4 @@
-#include "run/private_folder.h"
+#include "transaction/private_folder.h"
 
 #include <vector>
 

@@ -1,10 +1,10 @@
-#include "run/install_journal.h"
+#include "transaction/install_journal.h"
 
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 
-#include "run/private_folder.h"
+#include "transaction/private_folder.h"
 #include "text/mbcs_search.h"
 
 namespace kest {

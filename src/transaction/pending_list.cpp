@@ -1,4 +1,4 @@
-#include "run/pending_list.h"
+#include "transaction/pending_list.h"
 
 #include "platform/platform.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "run/install_journal.h"
-#include "run/pending_renames.h"
+#include "transaction/install_journal.h"
+#include "transaction/pending_renames.h"
 
 namespace kest {
 

@@ -1,4 +1,4 @@
-#include "run/pending_renames.h"
+#include "transaction/pending_renames.h"
 
 #include <algorithm>
 #include <functional>
@@ -8,9 +8,9 @@
 #include "paths/registry_key.h"
 #include "paths/registry_location.h"
 #include "platform/platform.h"
-#include "run/pending_list.h"
-#include "run/pending_path_key.h"
-#include "run/private_folder.h"
+#include "transaction/pending_list.h"
+#include "transaction/pending_path_key.h"
+#include "transaction/private_folder.h"
 
 namespace kest {
 

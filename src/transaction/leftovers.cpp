@@ -1,10 +1,10 @@
-#include "run/leftovers.h"
+#include "transaction/leftovers.h"
 
 #include <set>
 
 #include "platform/platform.h"
-#include "run/journal_actions.h"
-#include "run/private_folder.h"
+#include "transaction/journal_actions.h"
+#include "transaction/private_folder.h"
 #include "text/mbcs_search.h"
 
 namespace kest {
