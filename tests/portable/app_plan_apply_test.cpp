@@ -13,6 +13,7 @@
 
 #include "app/app_main.h"
 #include "run_fixture.h"
+#include "support/console_only_shell.h"
 #include "support/forwarding_files.h"
 
 namespace kest {
@@ -20,20 +21,6 @@ namespace kest {
 using run_test::GroupSpec;
 
 namespace {
-
-// Nothing is shown: a box or a window fails the test; the console is kept.
-class CUnattendedShell : public IAppShell {
-  public:
-    void ShowMessage(const std::string& text, bool) override {
-        ADD_FAILURE() << "a box was shown: " << text;
-    }
-    bool RunProgressWindow(const CWindowRun&, bool, std::string&) override {
-        ADD_FAILURE() << "a window was opened";
-        return false;
-    }
-    void PrintToConsole(const std::string& text) override { console += text; }
-    std::string console;
-};
 
 // Another program holds these targets: the access probe and every replacement meet its sharing
 // violation, as on Windows.
@@ -127,7 +114,7 @@ class AppPlanApplyTest : public run_test::RunTest {
     }
 
     CHeldTargets files;
-    CUnattendedShell shell;
+    test::CConsoleOnlyShell shell;
 
   private:
     CScopedPlatform m_scope;

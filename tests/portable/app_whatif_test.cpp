@@ -8,6 +8,7 @@
 #include "app/app_main.h"
 #include "app/whatif_report.h"
 #include "run_fixture.h"
+#include "support/console_only_shell.h"
 #include "support/log_text.h"
 
 namespace kest {
@@ -15,21 +16,6 @@ namespace kest {
 using run_test::GroupSpec;
 
 namespace {
-
-// A shell that must show nothing: a box or a window fails the test; console text is kept.
-class CConsoleOnlyShell : public IAppShell {
-  public:
-    void ShowMessage(const std::string& text, bool) override {
-        ADD_FAILURE() << "a box was shown: " << text;
-    }
-    bool RunProgressWindow(const CWindowRun&, bool, std::string&) override {
-        ADD_FAILURE() << "a window was opened";
-        return false;
-    }
-    void PrintToConsole(const std::string& text) override { console += text; }
-
-    std::string console;
-};
 
 class AppWhatIfTest : public run_test::RunTest {
   protected:
@@ -51,7 +37,7 @@ class AppWhatIfTest : public run_test::RunTest {
         return g;
     }
 
-    CConsoleOnlyShell shell;
+    test::CConsoleOnlyShell shell;
 };
 
 }  // namespace
