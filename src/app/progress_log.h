@@ -1,5 +1,5 @@
 // The progress window's state, without a window: the log text, the step bar, the overall bar and
-// the outcome of the run. The Win32 window forwards its five status messages here and paints what
+// the outcome of the run. The Win32 window forwards the run's reports here and paints what
 // the model says; the headless runner feeds the same model, so both show the same log.
 #pragma once
 
@@ -8,7 +8,7 @@
 
 namespace kest {
 
-// What WM_SETUP_FINISHED leads to: first a box with `boxText` (when not empty), and only after it
+// What the run's result leads to: first a box with `boxText` (when not empty), and only after it
 // has been closed the log line `logLine` (when not empty; without its CR LF).
 struct CFinishedOutcome {
     std::string boxText;
@@ -28,7 +28,7 @@ class CProgressLog {
   public:
     static constexpr int kStepMax = 100;
 
-    // The five status messages, in the order they arrive. A task line is appended as it is.
+    // The run's reports, in the order they arrive. A task line is appended as it is.
     void OnTaskCount(std::uint32_t count);
     void OnTaskBegin(const std::string& line);
     void OnTaskEnd(const std::string& line);

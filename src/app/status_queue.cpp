@@ -4,22 +4,22 @@
 
 namespace kest {
 
-bool CStatusQueue::Push(CStatusMessage message) {
+bool CStatusQueue::Push(CStatusReport report) {
     const std::lock_guard<std::mutex> hold(m_lock);
-    m_messages.push_back(std::move(message));
-    return m_messages.size() == 1;
+    m_reports.push_back(std::move(report));
+    return m_reports.size() == 1;
 }
 
-std::vector<CStatusMessage> CStatusQueue::TakeAll() {
-    std::vector<CStatusMessage> taken;
+std::vector<CStatusReport> CStatusQueue::TakeAll() {
+    std::vector<CStatusReport> taken;
     const std::lock_guard<std::mutex> hold(m_lock);
-    taken.swap(m_messages);
+    taken.swap(m_reports);
     return taken;
 }
 
 bool CStatusQueue::Empty() const {
     const std::lock_guard<std::mutex> hold(m_lock);
-    return m_messages.empty();
+    return m_reports.empty();
 }
 
 }  // namespace kest

@@ -4,33 +4,46 @@
 // one post for each time the window takes what has come.
 #pragma once
 
-#include <cstdint>
 #include <mutex>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace kest {
 
-// One of the five status messages, as the window's handlers take it.
-struct CStatusMessage {
-    unsigned message = 0;       // WM_SETUP_TASK_COUNT .. WM_SETUP_TASK_ERROR
-    std::uintptr_t wParam = 0;  // the task count, or the result code
-    std::intptr_t lParam = 0;   // with WM_SETUP_FINISHED: 1 when a file waits for the restart
-    std::string line;           // the line of a task message
+// A task's log line: a task has begun, ended or failed.
+struct CTaskLineReport {
+    enum class CKind { Begun, Ended, Failed };
+    CKind kind = CKind::Begun;
+    std::string line;
 };
+
+// The number of top-level tasks.
+struct CTaskCountReport {
+    unsigned count = 0;
+};
+
+// The run's result (SETUP_RESULT_*), and whether a file waits for the next restart.
+struct CRunFinishedReport {
+    int resultCode = 0;
+    bool restartNeeded = false;
+};
+
+// One report, with exactly what its kind carries.
+using CStatusReport = std::variant<CTaskLineReport, CTaskCountReport, CRunFinishedReport>;
 
 class CStatusQueue {
   public:
-    // Adds a message after those waiting. True when the queue was empty: the caller must then
+    // Adds a report after those waiting. True when the queue was empty: the caller must then
     // wake the window, which has nothing else left to take.
-    bool Push(CStatusMessage message);
+    bool Push(CStatusReport report);
     // Everything waiting, oldest first; the queue is empty afterwards.
-    std::vector<CStatusMessage> TakeAll();
+    std::vector<CStatusReport> TakeAll();
     bool Empty() const;
 
   private:
     mutable std::mutex m_lock;
-    std::vector<CStatusMessage> m_messages;
+    std::vector<CStatusReport> m_reports;
 };
 
 }  // namespace kest

@@ -8,8 +8,7 @@
 
 namespace kest {
 
-// Report a task begun (WM_SETUP_TASK_BEGIN), ended (WM_SETUP_TASK_END) or failed
-// (WM_SETUP_TASK_ERROR) with the task's log line: the text with its first ASCII letter
+// Report a task begun, ended or failed with the task's log line: the text with its first ASCII letter
 // upper-cased for a begin, "Finished " + text for an end, "Error " + text for an error; each
 // line ends in CR LF.
 void PostTaskBegin(IInstallReports& reports, std::string text);

@@ -9,30 +9,32 @@ namespace kest {
 
 namespace {
 
-// Feeds one step to the model as the window does for the message it stands for.
-CFinishedOutcome Feed(CProgressLog& log, unsigned message, const std::string& line,
+enum class Report { Count, Begin, End, Error, Finished };
+
+// Feeds one step to the model as the window does for the report it stands for.
+CFinishedOutcome Feed(CProgressLog& log, Report report, const std::string& line,
                       std::uintptr_t code) {
-    switch (message) {
-        case WM_SETUP_TASK_COUNT:
+    switch (report) {
+        case Report::Count:
             log.OnTaskCount(static_cast<std::uint32_t>(code));
             break;
-        case WM_SETUP_TASK_BEGIN:
+        case Report::Begin:
             log.OnTaskBegin(line);
             break;
-        case WM_SETUP_TASK_END:
+        case Report::End:
             log.OnTaskEnd(line);
             break;
-        case WM_SETUP_TASK_ERROR:
+        case Report::Error:
             log.OnTaskError(line);
             break;
-        default:
+        case Report::Finished:
             return log.OnFinished(static_cast<int>(code));
     }
     return CFinishedOutcome();
 }
 
 struct Step {
-    unsigned message;
+    Report report;
     std::string line;  // the buffer's text, or empty for COUNT/FINISHED
     std::uintptr_t code;
     std::uint32_t overallAfter;
@@ -44,27 +46,27 @@ struct Step {
 // when the loading and the group end, the success outcome as box first and line after.
 TEST(ProgressLog, SuccessfulRunOfOneGroup) {
     const Step steps[] = {
-        {WM_SETUP_TASK_BEGIN, "Finisher 1.0.0.1 - parsing setup file\r\n", 0, 0},
-        {WM_SETUP_TASK_END, "Finished parsing setup file - Script created by Builder\r\n", 0, 0},
-        {WM_SETUP_TASK_COUNT, "", 2, 1},
-        {WM_SETUP_TASK_BEGIN, "Processing Main\r\n", 0, 1},
-        {WM_SETUP_TASK_BEGIN, "Getting destination path \r\n", 0, 1},
-        {WM_SETUP_TASK_END, "Finished getting destination path \r\n", 0, 1},
-        {WM_SETUP_TASK_BEGIN, "Validating destination path\r\n", 0, 1},
-        {WM_SETUP_TASK_END, "Finished validating destination path\r\n", 0, 1},
-        {WM_SETUP_TASK_BEGIN, "Moving files into D:\\Prog\\\r\n", 0, 1},
-        {WM_SETUP_TASK_BEGIN, "Moving file a.dll\r\n", 0, 1},
-        {WM_SETUP_TASK_END, "Finished moving file a.dll\r\n", 0, 1},
-        {WM_SETUP_TASK_BEGIN, "Moving file b.dll\r\n", 0, 1},
-        {WM_SETUP_TASK_END, "Finished moving file b.dll\r\n", 0, 1},
-        {WM_SETUP_TASK_END, "Finished moving files into D:\\Prog\\\r\n", 0, 1},
-        {WM_SETUP_TASK_END, "Finished processing Main\r\n", 0, 2},
+        {Report::Begin, "Finisher 1.0.0.1 - parsing setup file\r\n", 0, 0},
+        {Report::End, "Finished parsing setup file - Script created by Builder\r\n", 0, 0},
+        {Report::Count, "", 2, 1},
+        {Report::Begin, "Processing Main\r\n", 0, 1},
+        {Report::Begin, "Getting destination path \r\n", 0, 1},
+        {Report::End, "Finished getting destination path \r\n", 0, 1},
+        {Report::Begin, "Validating destination path\r\n", 0, 1},
+        {Report::End, "Finished validating destination path\r\n", 0, 1},
+        {Report::Begin, "Moving files into D:\\Prog\\\r\n", 0, 1},
+        {Report::Begin, "Moving file a.dll\r\n", 0, 1},
+        {Report::End, "Finished moving file a.dll\r\n", 0, 1},
+        {Report::Begin, "Moving file b.dll\r\n", 0, 1},
+        {Report::End, "Finished moving file b.dll\r\n", 0, 1},
+        {Report::End, "Finished moving files into D:\\Prog\\\r\n", 0, 1},
+        {Report::End, "Finished processing Main\r\n", 0, 2},
     };
     CProgressLog log;
     std::string expected;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.line);
-        Feed(log, step.message, step.line, step.code);
+        Feed(log, step.report, step.line, step.code);
         expected += step.line;
         EXPECT_EQ(log.TakeAppended(), step.line);
         EXPECT_EQ(log.StepPosition(), 0);

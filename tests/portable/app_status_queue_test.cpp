@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "app/status_queue.h"
@@ -13,32 +14,36 @@ namespace kest {
 
 namespace {
 
-CStatusMessage Line(const std::string& text) { return CStatusMessage{52, 0, 0, text}; }
+CStatusReport Line(const std::string& text) {
+    return CTaskLineReport{CTaskLineReport::CKind::Begun, text};
+}
+
+std::string LineOf(const CStatusReport& report) { return std::get<CTaskLineReport>(report).line; }
 
 }  // namespace
 
-// Only the message that finds the queue empty wakes the window; taking everything empties it, so
-// that the next message wakes it again. Messages come out in the order they went in.
+// Only the report that finds the queue empty wakes the window; taking everything empties it, so
+// that the next report wakes it again. Reports come out in the order they went in.
 TEST(StatusQueue, WakesOnlyWhenTurningNonEmptyAndKeepsOrder) {
     CStatusQueue queue;
     EXPECT_TRUE(queue.Empty());
     EXPECT_TRUE(queue.Push(Line("a")));
-    EXPECT_FALSE(queue.Push(CStatusMessage{50, 7, 0, ""}));
-    EXPECT_FALSE(queue.Push(CStatusMessage{51, 0, 1, ""}));
+    EXPECT_FALSE(queue.Push(CTaskCountReport{7}));
+    EXPECT_FALSE(queue.Push(CRunFinishedReport{0, true}));
     EXPECT_FALSE(queue.Empty());
 
-    const std::vector<CStatusMessage> taken = queue.TakeAll();
+    const std::vector<CStatusReport> taken = queue.TakeAll();
     ASSERT_EQ(taken.size(), 3u);
-    EXPECT_EQ(taken[0].line, "a");
-    EXPECT_EQ(taken[1].wParam, 7u);
-    EXPECT_EQ(taken[2].lParam, 1);
+    EXPECT_EQ(LineOf(taken[0]), "a");
+    EXPECT_EQ(std::get<CTaskCountReport>(taken[1]).count, 7u);
+    EXPECT_TRUE(std::get<CRunFinishedReport>(taken[2]).restartNeeded);
     EXPECT_TRUE(queue.Empty());
     EXPECT_TRUE(queue.TakeAll().empty());
     EXPECT_TRUE(queue.Push(Line("b")));
 }
 
-// A worker pushing while the window takes: every message arrives once and in order, and whenever
-// messages wait, a wake-up is due (a lost wake-up would leave the last ones waiting for ever).
+// A worker pushing while the window takes: every report arrives once and in order, and whenever
+// reports wait, a wake-up is due (a lost wake-up would leave the last ones waiting for ever).
 TEST(StatusQueue, NoMessageIsLostOrLeftWithoutAWakeUp) {
     constexpr int kMessages = 20000;
     CStatusQueue queue;
@@ -65,7 +70,7 @@ TEST(StatusQueue, NoMessageIsLostOrLeftWithoutAWakeUp) {
         if (stuck) break;
         --wakeUps;
         hold.unlock();
-        for (CStatusMessage& message : queue.TakeAll()) received.push_back(message.line);
+        for (const CStatusReport& report : queue.TakeAll()) received.push_back(LineOf(report));
     }
     worker.join();
     ASSERT_FALSE(stuck) << "messages wait without a wake-up after " << received.size();

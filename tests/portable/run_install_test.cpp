@@ -79,7 +79,7 @@ TEST_F(RunTest, SuccessfulRunLogsEveryTaskAndCleansUp) {
                   "All tasks completed successfully\r\n");
     // The count follows the loading's end; one finished message closes the run.
     ASSERT_GE(window.Posts().size(), 3u);
-    EXPECT_EQ(window.Posts()[2].message, WM_SETUP_TASK_COUNT);
+    EXPECT_EQ(window.Posts()[2].report, test::CReport::TaskCount);
     EXPECT_EQ(window.Posts()[2].code, 2u);
     EXPECT_EQ(window.FinishedCodes(), std::vector<int>{SETUP_RESULT_SUCCESS});
     EXPECT_TRUE(window.Boxes().empty());
@@ -99,7 +99,7 @@ TEST_F(RunTest, ScriptWithoutGroupsSucceeds) {
     EXPECT_EQ(window.TaskLines(), (Lines{"Finisher 1.0.0.1 - parsing setup file\r\n",
                                          "Finished parsing setup file - Script created by "
                                          "Builder\r\n"}));
-    EXPECT_EQ(window.Posts()[2].message, WM_SETUP_TASK_COUNT);
+    EXPECT_EQ(window.Posts()[2].report, test::CReport::TaskCount);
     EXPECT_EQ(window.Posts()[2].code, 1u);
     EXPECT_EQ(window.FinishedCodes(), std::vector<int>{SETUP_RESULT_SUCCESS});
     EXPECT_TRUE(FilesIn("setup").empty());

@@ -11,23 +11,24 @@
 namespace kest {
 
 using test::CRecorderWindow;
+using test::CReport;
 
 TEST(PostTask, FormatsEachKindOfLine) {
     using Post = void (*)(IInstallReports&, std::string);
     struct Row {
         Post post;
-        unsigned message;
+        CReport report;
         std::string text;
         std::string line;
     };
     const Row rows[] = {
-        {PostTaskBegin, WM_SETUP_TASK_BEGIN, "processing Main", "Processing Main\r\n"},
-        {PostTaskBegin, WM_SETUP_TASK_BEGIN, "Zeta", "Zeta\r\n"},
-        {PostTaskBegin, WM_SETUP_TASK_BEGIN, "", "\r\n"},
-        {PostTaskBegin, WM_SETUP_TASK_BEGIN, "\xE0x", "\xE0x\r\n"},  // no byte above 127 changes
-        {PostTaskBegin, WM_SETUP_TASK_BEGIN, "1abc", "1abc\r\n"},
-        {PostTaskEnd, WM_SETUP_TASK_END, "moving file a", "Finished moving file a\r\n"},
-        {PostTaskError, WM_SETUP_TASK_ERROR, "moving file a : gone\r\n",
+        {PostTaskBegin, CReport::TaskBegun, "processing Main", "Processing Main\r\n"},
+        {PostTaskBegin, CReport::TaskBegun, "Zeta", "Zeta\r\n"},
+        {PostTaskBegin, CReport::TaskBegun, "", "\r\n"},
+        {PostTaskBegin, CReport::TaskBegun, "\xE0x", "\xE0x\r\n"},  // no byte above 127 changes
+        {PostTaskBegin, CReport::TaskBegun, "1abc", "1abc\r\n"},
+        {PostTaskEnd, CReport::TaskEnded, "moving file a", "Finished moving file a\r\n"},
+        {PostTaskError, CReport::TaskFailed, "moving file a : gone\r\n",
          "Error moving file a : gone\r\n\r\n"},
     };
     for (const Row& row : rows) {
@@ -35,7 +36,7 @@ TEST(PostTask, FormatsEachKindOfLine) {
         CRecorderWindow window;
         row.post(window, row.text);
         ASSERT_EQ(window.Posts().size(), 1u);
-        EXPECT_EQ(window.Posts()[0].message, row.message);
+        EXPECT_EQ(window.Posts()[0].report, row.report);
         EXPECT_EQ(window.Posts()[0].line, row.line);
     }
 }
@@ -47,7 +48,7 @@ TEST(ReportError, PostsLineAndResultThenShowsTheBox) {
     ReportError(window, "validating destination path", "Box text");
     ASSERT_EQ(window.Posts().size(), 2u);
     EXPECT_EQ(window.Posts()[0].line, "Error validating destination path\r\n");
-    EXPECT_EQ(window.Posts()[1].message, WM_SETUP_FINISHED);
+    EXPECT_EQ(window.Posts()[1].report, CReport::Finished);
     EXPECT_EQ(window.Posts()[1].code, static_cast<std::uintptr_t>(SETUP_RESULT_ERROR_REPORTED));
     EXPECT_EQ(window.Boxes(), std::vector<std::string>{"Box text"});
 

@@ -1,44 +1,42 @@
 #include "support/recorder_window.h"
 
-#include "run/setup_messages.h"
-
 namespace kest::test {
 
 namespace {
-bool IsTaskMessage(unsigned message) {
-    return message == WM_SETUP_TASK_BEGIN || message == WM_SETUP_TASK_END ||
-           message == WM_SETUP_TASK_ERROR;
+bool IsTaskLine(CReport report) {
+    return report == CReport::TaskBegun || report == CReport::TaskEnded ||
+           report == CReport::TaskFailed;
 }
 }  // namespace
 
-void CRecorderWindow::Record(unsigned message, std::uintptr_t code, const std::string& line,
+void CRecorderWindow::Record(CReport report, std::uintptr_t code, const std::string& line,
                              bool restartNeeded) {
-    m_posts.push_back(CRecordedPost{message, code, line, restartNeeded});
+    m_posts.push_back(CRecordedPost{report, code, line, restartNeeded});
 }
 
 void CRecorderWindow::TaskBegun(const std::string& line) {
-    Record(WM_SETUP_TASK_BEGIN, 0, line);
+    Record(CReport::TaskBegun, 0, line);
     m_log.OnTaskBegin(line);
 }
 
 void CRecorderWindow::TaskEnded(const std::string& line) {
-    Record(WM_SETUP_TASK_END, 0, line);
+    Record(CReport::TaskEnded, 0, line);
     if (line.rfind("Finished moving file ", 0) == 0) ++m_filesEnded;
     m_log.OnTaskEnd(line);
 }
 
 void CRecorderWindow::TaskFailed(const std::string& line) {
-    Record(WM_SETUP_TASK_ERROR, 0, line);
+    Record(CReport::TaskFailed, 0, line);
     m_log.OnTaskError(line);
 }
 
 void CRecorderWindow::TaskCount(unsigned count) {
-    Record(WM_SETUP_TASK_COUNT, count, std::string());
+    Record(CReport::TaskCount, count, std::string());
     m_log.OnTaskCount(count);
 }
 
 void CRecorderWindow::Finished(int resultCode, bool restartNeeded) {
-    Record(WM_SETUP_FINISHED, static_cast<std::uintptr_t>(resultCode), std::string(),
+    Record(CReport::Finished, static_cast<std::uintptr_t>(resultCode), std::string(),
            restartNeeded);
     m_log.AppendOutcomeLine(m_log.OnFinished(resultCode, restartNeeded));
 }
@@ -77,7 +75,7 @@ void CRecorderWindow::FileProgress(std::uint64_t copied, std::uint64_t total) {
 std::vector<int> CRecorderWindow::FinishedCodes() const {
     std::vector<int> codes;
     for (const CRecordedPost& post : m_posts) {
-        if (post.message == WM_SETUP_FINISHED) codes.push_back(static_cast<int>(post.code));
+        if (post.report == CReport::Finished) codes.push_back(static_cast<int>(post.code));
     }
     return codes;
 }
@@ -85,7 +83,7 @@ std::vector<int> CRecorderWindow::FinishedCodes() const {
 std::vector<std::string> CRecorderWindow::TaskLines() const {
     std::vector<std::string> lines;
     for (const CRecordedPost& post : m_posts) {
-        if (IsTaskMessage(post.message)) lines.push_back(post.line);
+        if (IsTaskLine(post.report)) lines.push_back(post.line);
     }
     return lines;
 }

@@ -1,5 +1,4 @@
-// Both halves of a window for tests: records every report in order (as the status message it stands
-// for), every error box, note and destination question, answers the questions from a script of
+// Both halves of a window for tests: records every report in order, every error box, note and destination question, answers the questions from a script of
 // answers, and raises its stop flag after a given number of copied files or bytes.
 #pragma once
 
@@ -13,11 +12,14 @@
 
 namespace kest::test {
 
+// The kinds of report a run makes to its window.
+enum class CReport { TaskBegun, TaskEnded, TaskFailed, TaskCount, Finished };
+
 struct CRecordedPost {
-    unsigned message = 0;
-    std::uintptr_t code = 0;     // the count of WM_SETUP_TASK_COUNT, the code of WM_SETUP_FINISHED
-    std::string line;            // the line of a task message
-    bool restartNeeded = false;  // with WM_SETUP_FINISHED
+    CReport report = CReport::TaskBegun;
+    std::uintptr_t code = 0;     // the count of TaskCount, the result code of Finished
+    std::string line;            // the line of a task report
+    bool restartNeeded = false;  // with Finished
 };
 
 struct CRecordedQuestion {
@@ -67,7 +69,7 @@ class CRecorderWindow : public IInstallReports, public IInstallQuestions {
     // The log as the progress window shows it (its model fed with every report; boxes count as
     // closed at once).
     const std::string& LogText() const { return m_log.Text(); }
-    // The wParam of each WM_SETUP_FINISHED, in order.
+    // The result code of each Finished, in order.
     std::vector<int> FinishedCodes() const;
     // The lines of the task messages, in order.
     std::vector<std::string> TaskLines() const;
@@ -78,7 +80,7 @@ class CRecorderWindow : public IInstallReports, public IInstallQuestions {
         std::string chosen;
     };
     std::vector<CRecordedPost> m_posts;
-    void Record(unsigned message, std::uintptr_t code, const std::string& line,
+    void Record(CReport report, std::uintptr_t code, const std::string& line,
                 bool restartNeeded = false);
 
     std::vector<std::string> m_boxes;

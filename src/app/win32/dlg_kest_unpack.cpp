@@ -4,10 +4,10 @@
 
 #include <memory>
 #include <utility>
+#include <variant>
 
 #include "resource.h"
 #include "run/install_run.h"
-#include "run/setup_messages.h"
 
 namespace kest {
 
@@ -115,27 +115,30 @@ bool CDlgKestUnpack::OnMessage(UINT message, WPARAM wParam, LPARAM, INT_PTR&) {
     }
 }
 
-bool CDlgKestUnpack::Feed(const CStatusMessage& status) {
-    switch (status.message) {
-        case WM_SETUP_TASK_COUNT:
-            m_log.OnTaskCount(static_cast<std::uint32_t>(status.wParam));
-            return false;
-        case WM_SETUP_FINISHED: {
-            const int code = static_cast<int>(status.wParam);
-            m_state.OnRunResult(code, m_log.OnFinished(code, status.lParam != 0));
-            return true;
-        }
-        default:
+bool CDlgKestUnpack::Feed(const CStatusReport& report) {
+    if (const auto* count = std::get_if<CTaskCountReport>(&report)) {
+        m_log.OnTaskCount(count->count);
+        return false;
+    }
+    if (const auto* finished = std::get_if<CRunFinishedReport>(&report)) {
+        m_state.OnRunResult(finished->resultCode,
+                            m_log.OnFinished(finished->resultCode, finished->restartNeeded));
+        return true;
+    }
+    // A task line sets the step bar itself: an older progress inside a file is dropped.
+    m_fileProgress.Discard();
+    const CTaskLineReport& task = std::get<CTaskLineReport>(report);
+    switch (task.kind) {
+        case CTaskLineReport::CKind::Begun:
+            m_log.OnTaskBegin(task.line);
+            break;
+        case CTaskLineReport::CKind::Ended:
+            m_log.OnTaskEnd(task.line);
+            break;
+        case CTaskLineReport::CKind::Failed:
+            m_log.OnTaskError(task.line);
             break;
     }
-    // A task message sets the step bar itself: an older progress inside a file is dropped.
-    m_fileProgress.Discard();
-    if (status.message == WM_SETUP_TASK_BEGIN)
-        m_log.OnTaskBegin(status.line);
-    else if (status.message == WM_SETUP_TASK_END)
-        m_log.OnTaskEnd(status.line);
-    else
-        m_log.OnTaskError(status.line);
     return false;
 }
 
@@ -156,16 +159,16 @@ void CDlgKestUnpack::OnStatusQueued() {
 }
 
 void CDlgKestUnpack::TakeInQueued() {
-    for (CStatusMessage& status : m_queue.TakeAll()) m_received.push_back(std::move(status));
+    for (CStatusReport& report : m_queue.TakeAll()) m_received.push_back(std::move(report));
     // A finished message may show a box: the lines before it are painted first, and the box
     // comes before the lines after it. Boxes are modal, so this may run again while one is open;
     // it then goes on with what is left.
     bool unpainted = true;
     while (!m_received.empty()) {
-        const CStatusMessage status = std::move(m_received.front());
+        const CStatusReport report = std::move(m_received.front());
         m_received.pop_front();
         unpainted = true;
-        if (Feed(status)) {
+        if (Feed(report)) {
             PaintNow();
             unpainted = false;
             ShowWaitingOutcome();

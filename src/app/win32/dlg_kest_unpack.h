@@ -45,8 +45,8 @@ class CDlgKestUnpack : public CDialog {
     void OnStatusQueued();
     // Takes in every status message that the worker has queued, in order, and paints.
     void TakeInQueued();
-    // Feeds one status message to the log model; true when it was WM_SETUP_FINISHED.
-    bool Feed(const CStatusMessage& message);
+    // Feeds one report to the log model; true when it was the run's result.
+    bool Feed(const CStatusReport& report);
     bool StatusWaiting() const { return !m_received.empty() || !m_queue.Empty(); }
     // Brings the log, the bars and the taskbar up to date with the model.
     void PaintNow();
@@ -75,7 +75,7 @@ class CDlgKestUnpack : public CDialog {
     std::thread m_worker;
     bool m_workerStarted = false;
     // Taken from the queue and not yet fed: what follows a result waits for its box.
-    std::deque<CStatusMessage> m_received;
+    std::deque<CStatusReport> m_received;
 
     // Painting.
     static constexpr UINT_PTR kPaintTimer = 1;

@@ -6,7 +6,6 @@
 #include "com_apartment.h"
 #include "dlg_dest_path.h"
 #include "dlg_file_in_use.h"
-#include "run/setup_messages.h"
 
 namespace kest {
 
@@ -29,29 +28,27 @@ void CProgressPoster::RunWorker(const CWindowRun& run) {
     PostMessageA(m_window, WM_KEST_WORKER_DONE, 0, 0);
 }
 
-void CProgressPoster::Queue(CStatusMessage message) {
+void CProgressPoster::Queue(CStatusReport report) {
     // A window that has not yet taken what is waiting will take this too: no post needed.
-    if (m_queue.Push(std::move(message))) PostMessageA(m_window, WM_KEST_STATUS_QUEUED, 0, 0);
+    if (m_queue.Push(std::move(report))) PostMessageA(m_window, WM_KEST_STATUS_QUEUED, 0, 0);
 }
 
 void CProgressPoster::TaskBegun(const std::string& line) {
-    Queue({WM_SETUP_TASK_BEGIN, 0, 0, line});
+    Queue(CTaskLineReport{CTaskLineReport::CKind::Begun, line});
 }
 
-void CProgressPoster::TaskEnded(const std::string& line) { Queue({WM_SETUP_TASK_END, 0, 0, line}); }
+void CProgressPoster::TaskEnded(const std::string& line) {
+    Queue(CTaskLineReport{CTaskLineReport::CKind::Ended, line});
+}
 
 void CProgressPoster::TaskFailed(const std::string& line) {
-    Queue({WM_SETUP_TASK_ERROR, 0, 0, line});
+    Queue(CTaskLineReport{CTaskLineReport::CKind::Failed, line});
 }
 
-void CProgressPoster::TaskCount(unsigned count) {
-    Queue({WM_SETUP_TASK_COUNT, count, 0, std::string()});
-}
+void CProgressPoster::TaskCount(unsigned count) { Queue(CTaskCountReport{count}); }
 
 void CProgressPoster::Finished(int resultCode, bool restartNeeded) {
-    // lParam, unused by the result itself, carries the pending restart.
-    Queue({WM_SETUP_FINISHED, static_cast<std::uintptr_t>(resultCode), restartNeeded ? 1 : 0,
-           std::string()});
+    Queue(CRunFinishedReport{resultCode, restartNeeded});
 }
 
 void CProgressPoster::SetBoxOpen(bool open) {

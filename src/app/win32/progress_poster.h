@@ -51,7 +51,7 @@ class CProgressPoster : public IInstallReports, public IInstallQuestions {
     void Note(const std::string&) override {}  // only a log file records notes
 
   private:
-    void Queue(CStatusMessage message);
+    void Queue(CStatusReport report);
     void SetBoxOpen(bool open);
 
     HWND m_window;
