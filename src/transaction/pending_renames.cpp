@@ -8,6 +8,7 @@
 #include "paths/registry_key.h"
 #include "paths/registry_location.h"
 #include "platform/platform.h"
+#include "text/path_text.h"
 #include "transaction/pending_list.h"
 #include "transaction/pending_path_key.h"
 #include "transaction/private_folder.h"
@@ -138,9 +139,7 @@ std::string PrivateFolderOf(const std::string& path) {
 // A folder's long spelling in one case, to tell one private folder from another.
 std::string FolderKey(const std::string& folder) {
     if (folder.empty()) return folder;
-    std::string key = LongSpelling(folder);
-    for (char& c : key) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    return key;
+    return UpperAscii(LongSpelling(folder));
 }
 
 bool AnyIs(const std::vector<CPendingKey>& keys, const CPendingKey& key) {
