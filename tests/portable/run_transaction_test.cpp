@@ -208,6 +208,64 @@ TEST_F(TransactionTest, ARenameRefusedWhileTheTargetIsOpenIsToldApart) {
     }
 }
 
+// A target that another program keeps mapped into its memory: nobody has it open, but renames
+// over it are refused as access denied, and so are deletes of any name of it (some systems
+// instead take the delete and drop the name only once the file is unmapped). It is renamed aside
+// and replaced, an undo puts it back, and its names in the private folder go at the restart.
+class CMappedTarget : public test::CForwardingFiles {
+  public:
+    bool deferDeletes = false;
+    Lines deletedAtRestart;  // the names in the private folder, as "0\\k2"
+    bool MoveReplace(const std::string& from, const std::string& to) override {
+        if (IsMapped(to)) return Refuse();
+        return m_real.MoveReplace(from, to);
+    }
+    bool RemoveFile(const std::string& path) override {
+        if (IsMapped(path)) return deferDeletes || Refuse();
+        return m_real.RemoveFile(path);
+    }
+    bool DeleteAtRestart(const std::string& path) override {
+        deletedAtRestart.push_back(path.substr(path.find("~kst") + 13));
+        System().SetLastErrorCode(kFileNotSupported);
+        return false;
+    }
+
+  private:
+    bool IsMapped(const std::string& path) {
+        std::string contents;
+        return m_real.ReadWholeFile(path, contents) && contents == "old";
+    }
+    static bool Refuse() {
+        System().SetLastErrorCode(kFileAccessDenied);
+        return false;
+    }
+};
+
+TEST_F(TransactionTest, AMappedTargetIsRenamedAsideAndItsOldNamesGoAtTheRestart) {
+    for (const bool deferDeletes : {false, true}) {
+        for (const bool commit : {true, false}) {
+            SCOPED_TRACE(std::string(deferDeletes ? "deletes wait, " : "deletes refused, ") +
+                         (commit ? "commit" : "undo"));
+            CMappedTarget files;
+            files.deferDeletes = deferDeletes;
+            CScopedPlatform scope(&files, nullptr, nullptr);
+            CGroupTransaction transaction(pending);
+            EXPECT_EQ(ReplaceOldWithNew(transaction), CPlaceResult::Placed);
+            EXPECT_EQ(Contents("dest\\a.dll"), "new");
+            std::vector<std::string> problems;
+            if (commit) {
+                problems = Commit(transaction);
+            } else {
+                EXPECT_TRUE(transaction.Undo(problems));
+            }
+            EXPECT_EQ(Contents("dest\\a.dll"), commit ? "new" : "old");
+            // The copy was t1; the old file's kept name k2 goes back to the target in an undo,
+            // the name k3 that it was renamed aside to stays either way.
+            EXPECT_EQ(files.deletedAtRestart, commit ? (Lines{"0\\k2", "0\\k3"}) : Lines{"0\\k3"});
+        }
+    }
+}
+
 // Deletes of the kept files refused a few times, as while another run has the old file open for
 // a moment: the commit waits that out and leaves neither its folder nor a delete at the restart.
 class CRefusedDeletes : public test::CForwardingFiles {
