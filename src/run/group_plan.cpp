@@ -213,6 +213,14 @@ class CGroupPlanner {
             }
         }
         if (file.source != CPlannedSource::Present) return;
+        // Copies are renamed into place from the private folder in the destination, and the
+        // books that put a group back keep to that folder's volume.
+        if (!OnDestinationVolume(folder)) {
+            return Block(file, kFileNotSameDevice,
+                         "the folder " + folder + " is on another volume than the destination " +
+                             m_group.destination + " (a link leads there): a group is installed "
+                             "whole or not at all on one volume only");
+        }
 
         if (!m_context.plannedTargets.insert(PathKey(target)).second) {
             file.target = CPlannedTarget::Replace;
@@ -293,6 +301,13 @@ class CGroupPlanner {
             volume.volume = id->volume;
         volume.existing = existing;
         return m_context.folderVolumes.emplace(PathKey(folder), volume).first->second;
+    }
+
+    // False only when both volumes are known and differ.
+    bool OnDestinationVolume(const std::string& folder) {
+        const std::optional<std::uint64_t> here = VolumeOf(folder).volume;
+        const std::optional<std::uint64_t> destination = VolumeOf(m_group.destination).volume;
+        return !here || !destination || *here == *destination;
     }
 
     bool CanReplaceAtRestart(std::string& reason) {

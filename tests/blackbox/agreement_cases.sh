@@ -46,6 +46,64 @@ whatif-agrees-mapped)
     "$wine_run" wineboot -r </dev/null >/dev/null 2>&1 || true
     expect_eq "destination after the group put back" "$(ls -A "$dest/Prog")" "a.dll"
     ;;
+whatif-agrees-large-file-full-disk)
+    # A file of 64 MiB and one byte, copied past the file cache in whole sectors, onto a volume
+    # with room for the file but not for its last sector rounded up to a large one: it fits, so
+    # the check and the run install it. On a volume without room for it, both refuse it, and
+    # nothing of the group stays.
+    if [ "$(id -u)" -ne 0 ]; then echo "needs root to mount a small volume"; exit 77; fi
+    mkdir -p "$root/small"
+    trap 'umount "$root/small" 2>/dev/null || true; rm -f "$prefix/dosdevices/t:"' EXIT
+    ln -sfn "$root/small" "$prefix/dosdevices/t:"
+    { head -c $((64 << 20)) /dev/zero; printf x; } >"$root/big.bin"
+    for room in fits short; do
+        cp "$root/big.bin" "$setup/big.bin"
+        { script_header
+          group Main 'T:\Prog' abs FALSE "" "$regkey\\Main" big.bin
+        } >"$setup/Setup.qsx"
+        umount "$root/small" 2>/dev/null || true
+        size=$([ $room == fits ] && echo $(((64 << 10) + 32))k || echo 64m)
+        mount -t tmpfs -o size=$size tmpfs "$root/small" || { echo "no tmpfs"; exit 77; }
+        mkdir -p "$root/small/Prog"
+        check_then_run big.bin
+        if [ $room == fits ]; then
+            expect_eq "$room: check and run" "$planned $verdict $rc" "0 NEW 0"
+            cmp -s "$root/big.bin" "$root/small/Prog/big.bin" || fail "$room: big.bin differs"
+        else
+            expect_eq "$room: check and run" "$planned ${verdict%%	*} $rc" "1603 BLOCKED 1603"
+            grep -qs "^Error moving file big.bin : " "$log" || fail "$room: no error for big.bin"
+        fi
+        expect_eq "$room: destination" "$(ls -A "$root/small/Prog" | tr '\n' ' ')" \
+            "$([ $room == fits ] && echo 'big.bin ')"
+    done
+    ;;
+whatif-agrees-linked-volume)
+    # A sub-folder of the destination links to another volume: a copy renamed into place from
+    # the private folder cannot get there, and the group could not be put back whole. The check
+    # and the run refuse that file alike, saying why, and the run leaves the destination as it
+    # was, with no private folder.
+    if [ "$(id -u)" -ne 0 ]; then echo "needs root to mount a second volume"; exit 77; fi
+    mkdir -p "$root/other" "$dest/Prog"
+    mount -t tmpfs -o size=4m tmpfs "$root/other" || { echo "no tmpfs"; exit 77; }
+    trap 'umount "$root/other" 2>/dev/null || true' EXIT
+    ln -s "$root/other" "$dest/Prog/Data"
+    printf 'old' >"$dest/Prog/a.dll"
+    source_file a.dll
+    mkdir -p "$setup/Data" && printf 'contents of b.dll' >"$setup/Data/b.dll"
+    { script_header
+      group Main "$(winpath "$dest/Prog")" abs FALSE "" "$regkey\\Main" a.dll 'Data\b.dll'
+    } >"$setup/Setup.qsx"
+    check_then_run 'Data\\b.dll'
+    expect_eq "check and run" "$planned ${verdict%%	*} $rc" "1603 BLOCKED 1603"
+    [[ "$verdict" == *"is on another volume than the destination"* ]] ||
+        fail "check: no reason in [$verdict]"
+    expect_log_has "Error moving file Data\\b.dll : Not same device."
+    grep -qs "^! .*Data.* is on another volume than the destination" "$log" ||
+        fail "the log does not say why"
+    expect_file "$dest/Prog/a.dll" "old"
+    expect_eq "destination" "$(ls -A "$dest/Prog" | tr '\n' ' ')" "Data a.dll "
+    expect_eq "the other volume" "$(ls -A "$root/other")" ""
+    ;;
 *)
     echo "unknown case $case_name" >&2
     exit 2

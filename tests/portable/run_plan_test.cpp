@@ -35,9 +35,13 @@ class CProbeFaults : public test::CForwardingFiles {
 
     bool GetFileIdentity(const std::string& path, CFileIdentity& id) override {
         identitiesAsked.push_back(path);
-        return m_real.GetFileIdentity(path, id);
+        if (!m_real.GetFileIdentity(path, id)) return false;
+        if (!otherVolume.empty() && path.compare(0, otherVolume.size(), otherVolume) == 0)
+            id.volume += 1;
+        return true;
     }
     std::vector<std::string> identitiesAsked;
+    std::string otherVolume;  // what lies below this path is on a volume of its own
 
     bool ProbeAccess(const std::string& path, CAccessProbe probe) override {
         auto fault = m_faults.find({path, probe});
@@ -585,6 +589,29 @@ TEST_F(RunPlanTest, PlansEachSetupAsData) {
 
 // A destination must name one place: the current drive's root or a folder of the setup folder is
 // never one. The plan refuses it, and the run fails the group without creating anything.
+// A sub-folder of the destination that leads to another volume: its files, and those of the
+// folders to create in it, cannot be renamed into place from the private folder, and the check
+// says so before anything is touched.
+TEST_F(RunPlanTest, AFolderOnAnotherVolumeBlocksItsFiles) {
+    for (const char* name : {"a.dll", "linked\\b.dll", "linked\\new\\c.dll"}) WriteSource(name);
+    ASSERT_TRUE(tmp.MakeDirectory("dest\\Prog\\linked"));
+    files.otherVolume = Dest("Prog\\linked");
+    WriteScript({Group("Main", "Prog", {"a.dll", "linked\\b.dll", "linked\\new\\c.dll"})});
+    const CRunPlan plan = Plan();
+    ASSERT_EQ(plan.groups.size(), 1u);
+    const CPlannedGroup& group = plan.groups[0];
+    EXPECT_EQ(group.files[0].target, CPlannedTarget::New);
+    for (const CPlannedFile& file : {group.files[1], group.files[2]}) {
+        SCOPED_TRACE(file.name);
+        EXPECT_EQ(file.target, CPlannedTarget::Blocked);
+        EXPECT_EQ(file.error, kFileNotSameDevice);
+        EXPECT_NE(file.targetReason.find("is on another volume than the destination"),
+                  std::string::npos)
+            << file.targetReason;
+    }
+    EXPECT_EQ(plan.outcome, CPlanOutcome::Failure);
+}
+
 TEST_F(RunPlanTest, ADestinationThatIsNotFullyQualifiedIsBlocked) {
     WriteSource("a.dll");
     for (const char* path :
