@@ -56,13 +56,18 @@ whatif-agrees-large-file-full-disk)
     trap 'umount "$root/small" 2>/dev/null || true; rm -f "$prefix/dosdevices/t:"' EXIT
     ln -sfn "$root/small" "$prefix/dosdevices/t:"
     { head -c $((64 << 20)) /dev/zero; printf x; } >"$root/big.bin"
-    for room in fits short; do
+    for room in fits tight short; do
         cp "$root/big.bin" "$setup/big.bin"
         { script_header
           group Main 'T:\Prog' abs FALSE "" "$regkey\\Main" big.bin
         } >"$setup/Setup.qsx"
         umount "$root/small" 2>/dev/null || true
-        size=$([ $room == fits ] && echo $(((64 << 10) + 32))k || echo 64m)
+        case $room in
+            fits) size=$(((64 << 10) + 32))k ;;
+            # Room for the file's pages, none for the group's journal beside it.
+            tight) size=$(((64 << 10) + 4))k ;;
+            short) size=64m ;;
+        esac
         mount -t tmpfs -o size=$size tmpfs "$root/small" || { echo "no tmpfs"; exit 77; }
         mkdir -p "$root/small/Prog"
         check_then_run big.bin

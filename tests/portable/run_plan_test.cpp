@@ -43,6 +43,13 @@ class CProbeFaults : public test::CForwardingFiles {
     std::vector<std::string> identitiesAsked;
     std::string otherVolume;  // what lies below this path is on a volume of its own
 
+    bool FreeBytes(const std::string& folder, std::uint64_t& bytes) override {
+        if (!freeBytes) return m_real.FreeBytes(folder, bytes);
+        bytes = *freeBytes;
+        return true;
+    }
+    std::optional<std::uint64_t> freeBytes;  // the room on every volume (none: the real one)
+
     bool ProbeAccess(const std::string& path, CAccessProbe probe) override {
         auto fault = m_faults.find({path, probe});
         if (fault == m_faults.end()) return m_real.ProbeAccess(path, probe);
@@ -610,6 +617,35 @@ TEST_F(RunPlanTest, AFolderOnAnotherVolumeBlocksItsFiles) {
             << file.targetReason;
     }
     EXPECT_EQ(plan.outcome, CPlanOutcome::Failure);
+}
+
+// A group needs room for each file's clusters and for its journal beside them; the journal goes
+// when the group ends, the files stay.
+TEST_F(RunPlanTest, CountsTheRoomOfTheFilesAndOfEachGroupsJournal) {
+    const struct {
+        std::uint64_t free;
+        std::vector<CPlannedTarget> targets;  // a.dll of group One, then b.dll of group Two
+    } rows[] = {
+        {3 * 4096, {CPlannedTarget::New, CPlannedTarget::New}},
+        {3 * 4096 - 1, {CPlannedTarget::New, CPlannedTarget::Blocked}},
+        {2 * 4096 - 1, {CPlannedTarget::Blocked, CPlannedTarget::Blocked}},
+    };
+    WriteSource("a.dll", std::string(4096, 'a'));
+    WriteSource("b.dll", std::string(10, 'b'));
+    WriteScript({Group("One", "Prog", {"a.dll"}), Group("Two", "Prog", {"b.dll"})});
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.free);
+        files.freeBytes = row.free;
+        const CRunPlan plan = Plan();
+        ASSERT_EQ(plan.groups.size(), 2u);
+        for (std::size_t i = 0; i < 2; ++i) {
+            const CPlannedFile& file = plan.groups[i].files[0];
+            EXPECT_EQ(file.target, row.targets[i]) << file.name;
+            if (file.target == CPlannedTarget::Blocked) {
+                EXPECT_EQ(file.error, kFileDiskFull);
+            }
+        }
+    }
 }
 
 TEST_F(RunPlanTest, ADestinationThatIsNotFullyQualifiedIsBlocked) {
