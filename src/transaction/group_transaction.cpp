@@ -239,8 +239,16 @@ CPlaceResult CGroupTransaction::Keep(CStagedCopy& copy, const std::string& targe
         RestoreAttributes(target, copy.attributes);
         return result;
     };
+    // A second name that an earlier try made (the target was in use then) keeps it as well.
+    const auto linked = [&]() {
+        if (files.MakeHardLink(kept, target)) return true;
+        CFileIdentity keptId;
+        CFileIdentity targetId;
+        return IsNameTaken(System().LastError()) && files.GetFileIdentity(kept, keptId) &&
+               files.GetFileIdentity(target, targetId) && keptId == targetId;
+    };
     std::string aside = kept;  // where the target makes room for the copy
-    if (files.MakeHardLink(kept, target)) {
+    if (linked()) {
         if (replace()) return Placed(copy, target, error);
         const CPlaceResult result = inUseOr(refusal, CPlaceResult::Failed);
         // A running program's file cannot be replaced but may be renamed: try that way.
