@@ -108,6 +108,17 @@ whatif-agrees-linked-volume)
     expect_file "$dest/Prog/a.dll" "old"
     expect_eq "destination" "$(ls -A "$dest/Prog" | tr '\n' ' ')" "Data a.dll "
     expect_eq "the other volume" "$(ls -A "$root/other")" ""
+    # The same file in a group of its own whose destination is the linked folder is installed.
+    source_file a.dll
+    source_file b.dll
+    { script_header
+      group Main "$(winpath "$dest/Prog")" abs FALSE "" "$regkey\\Main" a.dll
+      group Data "$(winpath "$dest/Prog/Data")" abs FALSE "" "$regkey\\Data" b.dll
+    } >"$setup/Setup.qsx"
+    check_then_run b.dll
+    expect_eq "a group of its own: check and run" "$planned $verdict $rc" "0 NEW 0"
+    expect_file "$root/other/b.dll" "contents of b.dll"
+    expect_eq "the other volume after a group of its own" "$(ls -A "$root/other")" "b.dll"
     ;;
 *)
     echo "unknown case $case_name" >&2
