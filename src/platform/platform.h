@@ -37,6 +37,7 @@ constexpr long kRegMoreData = 234;    // ERROR_MORE_DATA
 constexpr std::uint32_t kFileNotFound = 2;           // ERROR_FILE_NOT_FOUND
 constexpr std::uint32_t kFilePathNotFound = 3;       // ERROR_PATH_NOT_FOUND
 constexpr std::uint32_t kFileAccessDenied = 5;       // ERROR_ACCESS_DENIED
+constexpr std::uint32_t kFileNotSameDevice = 17;     // ERROR_NOT_SAME_DEVICE
 constexpr std::uint32_t kFileSharingViolation = 32;  // ERROR_SHARING_VIOLATION
 constexpr std::uint32_t kFileLockViolation = 33;     // ERROR_LOCK_VIOLATION
 constexpr std::uint32_t kFileNotSupported = 50;      // ERROR_NOT_SUPPORTED

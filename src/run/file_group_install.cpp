@@ -185,7 +185,7 @@ class CGroupInstaller {
         if (step == CFileStep::Fail) {
             if (file.source == CPlannedSource::Present) {
                 m_window.reports.Note(file.targetPath +
-                                      " cannot be replaced: " + file.targetReason + ".");
+                                      " cannot be installed: " + file.targetReason + ".");
             }
             error = FailureErrorOf(file);
             return false;

@@ -4,6 +4,7 @@
 #include "paths/path_rules.h"
 #include "paths/registry_key.h"
 #include "paths/registry_location.h"
+#include "transaction/install_journal.h"
 #include "transaction/pending_renames.h"
 #include "text/mbcs_search.h"
 #include "text/path_text.h"
@@ -15,6 +16,30 @@ namespace {
 // A file takes whole clusters; this much is counted for each at least, so that a plan does not
 // promise space that the copies then miss.
 constexpr std::uint64_t kClusterBytes = 4096;
+
+std::uint64_t Clusters(std::uint64_t bytes) {
+    return (bytes + kClusterBytes - 1) / kClusterBytes * kClusterBytes;
+}
+
+// The group's journal lies beside its copies until the group ends and takes room of its own:
+// its header, and for each file the records that announce it and confirm it, counted as wide as
+// they can be.
+std::uint64_t JournalHeaderBytes(const std::string& destination) {
+    CJournalHeader header;
+    header.runId = ~std::uint64_t{0};
+    header.folderName = "~kst00000000";
+    header.destination = {~std::uint64_t{0}, ~std::uint64_t{0}};
+    header.destinationPath = destination;
+    return CJournalWriter().Header(header).size();
+}
+std::uint64_t JournalBytesOf(const std::string& name) {
+    CFileStamp widest;
+    widest.id = {~std::uint64_t{0}, ~std::uint64_t{0}};
+    widest.size = ~std::uint64_t{0};
+    widest.lastWrite = ~std::uint64_t{0};
+    const CJournalRecord record{CJournalKind::Keep, "99999\\k4294967295", name, ~0u, widest};
+    return 2 * CJournalWriter().Record(record).size();
+}
 
 std::string LastErrorText() { return SystemErrorText(System().LastError()); }
 
@@ -108,6 +133,12 @@ class CGroupPlanner {
             file.error = m_sourceError;
         }
         return file;
+    }
+
+    // The journal goes when the group ends: later groups have its room again.
+    void ReleaseJournal() {
+        if (m_journalCounted != 0) m_context.freeBytes[m_journalVolume] += m_journalCounted;
+        m_journalCounted = 0;
     }
 
   private:
@@ -213,6 +244,14 @@ class CGroupPlanner {
             }
         }
         if (file.source != CPlannedSource::Present) return;
+        // Copies are renamed into place from the private folder in the destination, and the
+        // books that put a group back keep to that folder's volume.
+        if (!OnDestinationVolume(folder)) {
+            return Block(file, kFileNotSameDevice,
+                         "the folder " + folder + " is on another volume than the destination " +
+                             m_group.destination + " (a link leads there): a group is installed "
+                             "whole or not at all on one volume only");
+        }
 
         if (!m_context.plannedTargets.insert(PathKey(target)).second) {
             file.target = CPlannedTarget::Replace;
@@ -265,14 +304,19 @@ class CGroupPlanner {
             if (!m_files.FreeBytes(volume.existing, bytes)) return;  // unknown: nothing is refused
             known = m_context.freeBytes.emplace(*volume.volume, bytes).first;
         }
-        const std::uint64_t needed =
-            (file.size + kClusterBytes - 1) / kClusterBytes * kClusterBytes;
+        if (m_journalBytes == 0) m_journalBytes = JournalHeaderBytes(m_group.destination);
+        const std::uint64_t journalBytes = m_journalBytes + JournalBytesOf(file.name);
+        const std::uint64_t journal = Clusters(journalBytes) - m_journalCounted;
+        const std::uint64_t needed = Clusters(file.size) + journal;
         if (needed > known->second) {
             return Block(file, kFileDiskFull,
                          "the volume of " + folder + " has " + std::to_string(known->second) +
-                             " bytes left for the group's files");
+                             " bytes left for the group's files and its journal");
         }
         known->second -= needed;
+        m_journalBytes = journalBytes;
+        m_journalCounted += journal;
+        m_journalVolume = *volume.volume;
     }
 
     // The volume of a target folder, through its nearest existing level (a folder that the run
@@ -293,6 +337,13 @@ class CGroupPlanner {
             volume.volume = id->volume;
         volume.existing = existing;
         return m_context.folderVolumes.emplace(PathKey(folder), volume).first->second;
+    }
+
+    // False only when both volumes are known and differ.
+    bool OnDestinationVolume(const std::string& folder) {
+        const std::optional<std::uint64_t> here = VolumeOf(folder).volume;
+        const std::optional<std::uint64_t> destination = VolumeOf(m_group.destination).volume;
+        return !here || !destination || *here == *destination;
     }
 
     bool CanReplaceAtRestart(std::string& reason) {
@@ -383,6 +434,9 @@ class CGroupPlanner {
     CPlannedGroup& m_group;
     IFileSystem& m_files;
     std::uint32_t m_sourceError = 0;
+    std::uint64_t m_journalBytes = 0;    // the group's journal so far (0: not begun)
+    std::uint64_t m_journalCounted = 0;  // the room counted for it
+    std::uint64_t m_journalVolume = 0;
 };
 
 }  // namespace
@@ -396,6 +450,7 @@ CPlannedGroup PlanGroup(const CKestFilesRecord& record, const CDestinationLookup
     planner.PlanDestination(lookup, destination);
     if (group.destinationUsable) planner.PlanSubFolders(record.GetFiles());
     for (const std::string& name : record.GetFiles()) group.files.push_back(planner.PlanFile(name));
+    planner.ReleaseJournal();
     group.stamp = PlanStamp(record.GetRegKey(), record.GetRegEntry());
     return group;
 }

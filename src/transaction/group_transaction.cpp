@@ -239,20 +239,37 @@ CPlaceResult CGroupTransaction::Keep(CStagedCopy& copy, const std::string& targe
         RestoreAttributes(target, copy.attributes);
         return result;
     };
-    if (files.MakeHardLink(kept, target)) {
+    // A second name that an earlier try made (the target was in use then) keeps it as well.
+    const auto linked = [&]() {
+        if (files.MakeHardLink(kept, target)) return true;
+        CFileIdentity keptId;
+        CFileIdentity targetId;
+        return IsNameTaken(System().LastError()) && files.GetFileIdentity(kept, keptId) &&
+               files.GetFileIdentity(target, targetId) && keptId == targetId;
+    };
+    std::string aside = kept;  // where the target makes room for the copy
+    if (linked()) {
         if (replace()) return Placed(copy, target, error);
         const CPlaceResult result = inUseOr(refusal, CPlaceResult::Failed);
-        BestEffort(files.RemoveFile(kept));  // the target's second name, left to the undo
         // A running program's file cannot be replaced but may be renamed: try that way.
-        if (result == CPlaceResult::InUse || error != kFileAccessDenied) return failed(result);
+        if (result == CPlaceResult::InUse || error != kFileAccessDenied) {
+            BestEffort(files.RemoveFile(kept));  // the target's second name, left to the undo
+            return failed(result);
+        }
+        // Its second name stays and keeps it for an undo: no name of a file that a program has
+        // mapped into its memory can be deleted (some systems refuse, others delete it only once
+        // the file is unmapped). The target is renamed aside under another name of the run's.
+        std::string name;
+        if (!NextName('k', name, error)) return failed(CPlaceResult::Failed);
+        aside = m_place.InFolder(name);
     }
-    if (!files.MoveNoReplace(target, kept)) {
+    if (!files.MoveNoReplace(target, aside)) {
         return failed(inUseOr(System().LastError(), CPlaceResult::Failed));
     }
     if (files.MoveNoReplace(temp, target)) return Placed(copy, target, error);
     error = System().LastError();
     // Where this fails, the group's undo puts the kept file back from the journal.
-    BestEffort(files.MoveNoReplace(kept, target));
+    BestEffort(files.MoveNoReplace(aside, target));
     return failed(CPlaceResult::Failed);
 }
 

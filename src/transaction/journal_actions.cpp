@@ -238,14 +238,18 @@ bool RemovePrivateFolder(const CBooksPlace& place, const std::vector<CJournalRec
         return false;
     };
     bool anyWaiting = false;
+    std::set<std::string> deletedAtRestart;
+    const auto deleteAtRestart = [&](const std::string& path) {
+        std::uint32_t error = 0;
+        if (deletedAtRestart.insert(path).second)
+            anyWaiting = pending.ScheduleDelete(path, error) || anyWaiting;
+    };
     const auto removeName = [&](const std::string& name) {
         const std::string path = place.InFolder(name);
         if (waits(path)) {
             anyWaiting = true;
         } else if (!Remove(path)) {
-            // A replaced program that is still running: it goes at the restart.
-            std::uint32_t error = 0;
-            anyWaiting = pending.ScheduleDelete(path, error) || anyWaiting;
+            deleteAtRestart(path);  // a replaced program that is still running
         }
     };
     // Every name a run gives its copies and kept files goes, whether the journal came to name it
@@ -265,7 +269,15 @@ bool RemovePrivateFolder(const CBooksPlace& place, const std::vector<CJournalRec
         for (const std::string& name : inSub) {
             if (IsPrivateFileName(sub + "\\" + name)) removeName(sub + "\\" + name);
         }
-        if (!files.RemoveEmptyDirectory(place.InFolder(sub))) subFoldersLeft.push_back(sub);
+        if (files.RemoveEmptyDirectory(place.InFolder(sub))) continue;
+        subFoldersLeft.push_back(sub);
+        // Some systems delete a file that a program has mapped into its memory only once it is
+        // unmapped: its name is still there after the delete, and goes at the restart.
+        if (!files.ListNames(place.InFolder(sub), "", inSub)) continue;
+        for (const std::string& name : inSub) {
+            const std::string path = place.InFolder(sub + "\\" + name);
+            if (IsPrivateFileName(sub + "\\" + name) && !waits(path)) deleteAtRestart(path);
+        }
     }
     const std::string folder = place.folder.substr(0, place.folder.size() - 1);
     // The journal goes last: a run killed before this point leaves books that say what is left.

@@ -121,12 +121,13 @@ parse_error_lines=("Error parsing setup file"
 # Another program holding a file open: hold FILE MILLISECONDS starts it in the background and
 # returns once it has the file; release lets go of it at once.
 pending_key='HKLM\System\CurrentControlSet\Control\Session Manager'
-# hold_as TAG FILE MS does the same under the name TAG, for cases that hold several files.
+# hold_as TAG FILE MS [--map] does the same under the name TAG, for cases that hold several
+# files; with --map the holder keeps a mapped view of the file, not an open handle.
 declare -A holders
 hold_as() {
     local tag=$1 file=$2 ms=$3 waited=0
     rm -f "$root/held-$tag" "$root/release-$tag"
-    "$wine_run" "$holder" "$(winpath "$file")" "$(winpath "$root/held-$tag")" \
+    "$wine_run" "$holder" ${4:+"$4"} "$(winpath "$file")" "$(winpath "$root/held-$tag")" \
         "$(winpath "$root/release-$tag")" "$ms" </dev/null >/dev/null 2>&1 &
     holders[$tag]=$!
     while [ ! -f "$root/held-$tag" ] && [ $waited -lt 300 ]; do sleep 0.1; waited=$((waited + 1)); done
@@ -1385,6 +1386,10 @@ exe-folder)
 books-*)
     # The install's books against planted folders, newer installs and undos that cannot finish.
     source "$(dirname "${BASH_SOURCE[0]}")/books_cases.sh"
+    ;;
+whatif-agrees-*)
+    # Setups where the check and the run once disagreed.
+    source "$(dirname "${BASH_SOURCE[0]}")/agreement_cases.sh"
     ;;
 *)
     echo "unknown case $case_name" >&2

@@ -101,9 +101,9 @@ struct CRecordedProgress : ICopyProgress {
 }  // namespace
 
 // A copy to a new name, for every way the platform may copy it: small (the system's copy), large
-// (chunks that report their progress) and larger still (past the file cache, an odd tail cut back).
-// Whole, with the source's last-write time and read-only mark; a stop leaves nothing; a name that
-// is taken is left alone.
+// (chunks that report their progress) and larger still (past the file cache in whole sectors, an
+// odd tail through it). Whole, with the source's last-write time and read-only mark; a stop
+// leaves nothing; a name that is taken is left alone.
 TEST_F(PlatformFilesTest, CopyNewCopiesWholeReportsProgressAndStopsWhenAsked) {
     const struct {
         std::size_t size;

@@ -35,9 +35,20 @@ class CProbeFaults : public test::CForwardingFiles {
 
     bool GetFileIdentity(const std::string& path, CFileIdentity& id) override {
         identitiesAsked.push_back(path);
-        return m_real.GetFileIdentity(path, id);
+        if (!m_real.GetFileIdentity(path, id)) return false;
+        if (!otherVolume.empty() && path.compare(0, otherVolume.size(), otherVolume) == 0)
+            id.volume += 1;
+        return true;
     }
     std::vector<std::string> identitiesAsked;
+    std::string otherVolume;  // what lies below this path is on a volume of its own
+
+    bool FreeBytes(const std::string& folder, std::uint64_t& bytes) override {
+        if (!freeBytes) return m_real.FreeBytes(folder, bytes);
+        bytes = *freeBytes;
+        return true;
+    }
+    std::optional<std::uint64_t> freeBytes;  // the room on every volume (none: the real one)
 
     bool ProbeAccess(const std::string& path, CAccessProbe probe) override {
         auto fault = m_faults.find({path, probe});
@@ -585,6 +596,58 @@ TEST_F(RunPlanTest, PlansEachSetupAsData) {
 
 // A destination must name one place: the current drive's root or a folder of the setup folder is
 // never one. The plan refuses it, and the run fails the group without creating anything.
+// A sub-folder of the destination that leads to another volume: its files, and those of the
+// folders to create in it, cannot be renamed into place from the private folder, and the check
+// says so before anything is touched.
+TEST_F(RunPlanTest, AFolderOnAnotherVolumeBlocksItsFiles) {
+    for (const char* name : {"a.dll", "linked\\b.dll", "linked\\new\\c.dll"}) WriteSource(name);
+    ASSERT_TRUE(tmp.MakeDirectory("dest\\Prog\\linked"));
+    files.otherVolume = Dest("Prog\\linked");
+    WriteScript({Group("Main", "Prog", {"a.dll", "linked\\b.dll", "linked\\new\\c.dll"})});
+    const CRunPlan plan = Plan();
+    ASSERT_EQ(plan.groups.size(), 1u);
+    const CPlannedGroup& group = plan.groups[0];
+    EXPECT_EQ(group.files[0].target, CPlannedTarget::New);
+    for (const CPlannedFile& file : {group.files[1], group.files[2]}) {
+        SCOPED_TRACE(file.name);
+        EXPECT_EQ(file.target, CPlannedTarget::Blocked);
+        EXPECT_EQ(file.error, kFileNotSameDevice);
+        EXPECT_NE(file.targetReason.find("is on another volume than the destination"),
+                  std::string::npos)
+            << file.targetReason;
+    }
+    EXPECT_EQ(plan.outcome, CPlanOutcome::Failure);
+}
+
+// A group needs room for each file's clusters and for its journal beside them; the journal goes
+// when the group ends, the files stay.
+TEST_F(RunPlanTest, CountsTheRoomOfTheFilesAndOfEachGroupsJournal) {
+    const struct {
+        std::uint64_t free;
+        std::vector<CPlannedTarget> targets;  // a.dll of group One, then b.dll of group Two
+    } rows[] = {
+        {3 * 4096, {CPlannedTarget::New, CPlannedTarget::New}},
+        {3 * 4096 - 1, {CPlannedTarget::New, CPlannedTarget::Blocked}},
+        {2 * 4096 - 1, {CPlannedTarget::Blocked, CPlannedTarget::Blocked}},
+    };
+    WriteSource("a.dll", std::string(4096, 'a'));
+    WriteSource("b.dll", std::string(10, 'b'));
+    WriteScript({Group("One", "Prog", {"a.dll"}), Group("Two", "Prog", {"b.dll"})});
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.free);
+        files.freeBytes = row.free;
+        const CRunPlan plan = Plan();
+        ASSERT_EQ(plan.groups.size(), 2u);
+        for (std::size_t i = 0; i < 2; ++i) {
+            const CPlannedFile& file = plan.groups[i].files[0];
+            EXPECT_EQ(file.target, row.targets[i]) << file.name;
+            if (file.target == CPlannedTarget::Blocked) {
+                EXPECT_EQ(file.error, kFileDiskFull);
+            }
+        }
+    }
+}
+
 TEST_F(RunPlanTest, ADestinationThatIsNotFullyQualifiedIsBlocked) {
     WriteSource("a.dll");
     for (const char* path :

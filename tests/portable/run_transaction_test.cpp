@@ -47,7 +47,7 @@ class TransactionTest : public ::testing::Test {
 
     // dest\a.dll holds "old" and src\a.dll "new": opens `transaction` on dest\ and replaces the
     // one with the other, through whatever file system is in place. What the placing gave.
-    CPlaceResult ReplaceOldWithNew(CGroupTransaction& transaction) {
+    CPlaceResult ReplaceOldWithNew(CGroupTransaction& transaction, int triesWhileInUse = 0) {
         std::filesystem::remove_all(tmp.Native("dest"));
         EXPECT_TRUE(tmp.WriteFile("dest\\a.dll", "old"));
         EXPECT_TRUE(tmp.WriteFile("src\\a.dll", "new"));
@@ -62,7 +62,10 @@ class TransactionTest : public ::testing::Test {
             ADD_FAILURE() << "the group could not be opened or the copy made: " << error;
             return CPlaceResult::Failed;
         }
-        return transaction.Place(copy, target, CPlaceMode::Replace, error);
+        CPlaceResult placed = transaction.Place(copy, target, CPlaceMode::Replace, error);
+        while (placed == CPlaceResult::InUse && triesWhileInUse-- > 0)
+            placed = transaction.Place(copy, target, CPlaceMode::InUse, error);
+        return placed;
     }
 
     CFileStamp StampOf(const std::string& relative) const {
@@ -205,6 +208,85 @@ TEST_F(TransactionTest, ARenameRefusedWhileTheTargetIsOpenIsToldApart) {
         transaction.Undo(problems);
         EXPECT_EQ(Contents("dest\\a.dll"), "old");
         EXPECT_EQ(Entries("dest"), Lines{"a.dll"});
+    }
+}
+
+// A target that another program keeps mapped into its memory: nobody has it open, but renames
+// over it are refused as access denied, and so are deletes of any name of it (some systems
+// instead take the delete and drop the name only once the file is unmapped). It is renamed aside
+// and replaced, an undo puts it back, and its names in the private folder go at the restart.
+class CMappedTarget : public test::CForwardingFiles {
+  public:
+    bool deferDeletes = false;
+    int asideRefusals = 0;   // renames of the target aside refused as in use before one goes
+    Lines deletedAtRestart;  // the names in the private folder, as "0\\k2"
+    bool MoveNoReplace(const std::string& from, const std::string& to) override {
+        if (asideRefusals > 0 && IsMapped(from)) {
+            --asideRefusals;
+            System().SetLastErrorCode(kFileSharingViolation);
+            return false;
+        }
+        return m_real.MoveNoReplace(from, to);
+    }
+    bool MoveReplace(const std::string& from, const std::string& to) override {
+        if (IsMapped(to)) return Refuse();
+        return m_real.MoveReplace(from, to);
+    }
+    bool RemoveFile(const std::string& path) override {
+        if (IsMapped(path)) return deferDeletes || Refuse();
+        return m_real.RemoveFile(path);
+    }
+    bool DeleteAtRestart(const std::string& path) override {
+        deletedAtRestart.push_back(path.substr(path.find("~kst") + 13));
+        System().SetLastErrorCode(kFileNotSupported);
+        return false;
+    }
+
+  private:
+    bool IsMapped(const std::string& path) {
+        std::string contents;
+        return m_real.ReadWholeFile(path, contents) && contents == "old";
+    }
+    static bool Refuse() {
+        System().SetLastErrorCode(kFileAccessDenied);
+        return false;
+    }
+};
+
+TEST_F(TransactionTest, AMappedTargetIsRenamedAsideAndItsOldNamesGoAtTheRestart) {
+    const struct {
+        const char* what;
+        bool deferDeletes;
+        int asideRefusals;
+        bool commit;
+        Lines deletedAtRestart;  // the copy was t1, the kept name k2; renamed aside to k3
+    } rows[] = {
+        {"deletes refused, commit", false, 0, true, {"0\\k2", "0\\k3"}},
+        // The kept name goes back to the target.
+        {"deletes refused, undo", false, 0, false, {"0\\k3"}},
+        {"deletes wait, commit", true, 0, true, {"0\\k2", "0\\k3"}},
+        {"deletes wait, undo", true, 0, false, {"0\\k3"}},
+        // In use for a moment: the next try keeps the kept name and renames aside to k4.
+        {"in use once, commit", false, 1, true, {"0\\k2", "0\\k4"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        CMappedTarget files;
+        files.deferDeletes = row.deferDeletes;
+        files.asideRefusals = row.asideRefusals;
+        CScopedPlatform scope(&files, nullptr, nullptr);
+        CGroupTransaction transaction(pending);
+        EXPECT_EQ(ReplaceOldWithNew(transaction, row.asideRefusals), CPlaceResult::Placed);
+        EXPECT_EQ(Contents("dest\\a.dll"), "new");
+        std::vector<std::string> problems;
+        if (row.commit) {
+            problems = Commit(transaction);
+        } else {
+            EXPECT_TRUE(transaction.Undo(problems));
+        }
+        EXPECT_EQ(Contents("dest\\a.dll"), row.commit ? "new" : "old");
+        std::sort(files.deletedAtRestart.begin(), files.deletedAtRestart.end());
+        EXPECT_EQ(files.deletedAtRestart, row.deletedAtRestart);
     }
 }
 

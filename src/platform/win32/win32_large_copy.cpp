@@ -3,8 +3,8 @@
 #include <windows.h>
 
 #include <condition_variable>
-#include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "platform/win32/win32_handles.h"
@@ -35,10 +35,6 @@ using CVirtualMemory = CUniqueResource<CVirtualMemoryTraits>;
 constexpr DWORD kCopiedAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
                                     FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                     FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-
-std::uint64_t RoundUp(std::uint64_t bytes, std::uint64_t multiple) {
-    return (bytes + multiple - 1) / multiple * multiple;
-}
 
 // Reads a file ahead of its writer, on a thread of its own, into two buffers in turn: while the
 // caller writes one chunk, the next is being read, so that the disk reads and writes at once
@@ -137,27 +133,44 @@ bool Abandon(CFileHandle& out, const std::wstring& to, DWORD error) {
 }
 
 // Writes every chunk that `reader` hands out to `out`, telling `progress`; the error that
-// stopped it, or ERROR_SUCCESS. `copied` is what was read and written.
+// stopped it, or ERROR_SUCCESS. `copied` is what was read and written. Unbuffered, the whole
+// sectors of the last piece are written and the rest is left in `tail` for WriteTail: written
+// in whole sectors, it could need more room than the file takes.
 DWORD CopyChunks(CReadAhead& reader, HANDLE out, bool unbuffered, std::uint64_t size,
-                 ICopyProgress& progress, std::uint64_t& copied) {
+                 ICopyProgress& progress, std::uint64_t& copied, std::string& tail) {
     for (;;) {
         const CReadAhead::CChunk chunk = reader.Next();
         if (chunk.error != ERROR_SUCCESS) return chunk.error;
         if (chunk.bytes == 0) return ERROR_SUCCESS;
         DWORD length = chunk.bytes;
         if (unbuffered && chunk.bytes % kSectorMultiple != 0) {
-            // The last piece: written in whole sectors, and the file cut back afterwards.
-            length = static_cast<DWORD>(RoundUp(chunk.bytes, kSectorMultiple));
-            std::memset(chunk.data + chunk.bytes, 0, length - chunk.bytes);
+            length = chunk.bytes / kSectorMultiple * kSectorMultiple;
+            tail.assign(chunk.data + length, chunk.bytes - length);
         }
         DWORD put = 0;
-        if (!WriteFile(out, chunk.data, length, &put, nullptr)) return GetLastError();
+        if (length != 0 && !WriteFile(out, chunk.data, length, &put, nullptr)) return GetLastError();
         if (put != length) return ERROR_WRITE_FAULT;
-        copied += chunk.bytes;
+        copied += length;
+        // A short read is the end of the file.
+        if (!tail.empty()) return ERROR_SUCCESS;
         if (!progress.Continue(copied, size)) return ERROR_REQUEST_ABORTED;
-        // A short read is the end of the file; after a padded write there is no going on.
-        if (length != chunk.bytes) return ERROR_SUCCESS;
     }
+}
+
+// Appends `tail` through the file cache: `out` is closed and the file opened again, as alone as
+// before, without FILE_FLAG_NO_BUFFERING. The error, or ERROR_SUCCESS.
+DWORD WriteTail(CFileHandle& out, const std::wstring& to, const std::string& tail) {
+    out.Reset();  // before the open, which its sharing would refuse
+    out.Reset(CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!out.IsValid()) return GetLastError();
+    LARGE_INTEGER none;
+    none.QuadPart = 0;
+    if (!SetFilePointerEx(out.Get(), none, nullptr, FILE_END)) return GetLastError();
+    DWORD put = 0;
+    const DWORD length = static_cast<DWORD>(tail.size());
+    if (!WriteFile(out.Get(), tail.data(), length, &put, nullptr)) return GetLastError();
+    return put == length ? ERROR_SUCCESS : ERROR_DISK_FULL;
 }
 
 }  // namespace
@@ -185,19 +198,19 @@ bool Win32CopyLargeFile(const std::string& source, const std::string& target,
                                 FILE_ATTRIBUTE_NORMAL | cacheFlag, nullptr));
     if (!out.IsValid()) return false;  // a name that is taken fails here, as CopyFile fails
     std::uint64_t copied = 0;
+    std::string tail;
     DWORD error = ERROR_SUCCESS;
     {
         // The reader is gone (its thread joined) before the handles and buffers it uses.
         CReadAhead reader(in.Get(), static_cast<char*>(memory.Get()));
-        error = CopyChunks(reader, out.Get(), unbuffered, size, progress, copied);
+        error = CopyChunks(reader, out.Get(), unbuffered, size, progress, copied, tail);
+    }
+    if (error == ERROR_SUCCESS && !tail.empty()) {
+        error = WriteTail(out, to, tail);
+        copied += tail.size();
+        if (error == ERROR_SUCCESS && !progress.Continue(copied, size)) error = ERROR_REQUEST_ABORTED;
     }
     if (error != ERROR_SUCCESS) return Abandon(out, to, error);
-    if (unbuffered && copied % kSectorMultiple != 0) {
-        LARGE_INTEGER end;
-        end.QuadPart = static_cast<LONGLONG>(copied);
-        if (!SetFilePointerEx(out.Get(), end, nullptr, FILE_BEGIN) || !SetEndOfFile(out.Get()))
-            return Abandon(out, to, GetLastError());
-    }
     // The copy keeps the source's last-write time and attributes, as CopyFile does.
     if (!SetFileTime(out.Get(), nullptr, nullptr, &info.ftLastWriteTime))
         return Abandon(out, to, GetLastError());
