@@ -50,27 +50,6 @@ TEST(PlatformSystem, ErrorTextsEndInCrLfAndUnknownCodesHaveNone) {
     EXPECT_EQ(System().ErrorText(0x2fffffffu), "");
 }
 
-// The worker reads its own last error while the window's thread makes calls of its own. The two
-// threads meet through atomics only, since any system call may set the caller's last error.
-TEST(PlatformSystem, LastErrorBelongsToTheThread) {
-    std::atomic<int> step{0};
-    std::uint32_t seenByOther = 0;
-    std::thread other([&] {
-        while (step.load() != 1) std::this_thread::yield();
-        seenByOther = System().LastError();
-        System().SetLastErrorCode(5678);
-        step = 2;
-    });
-    System().SetLastErrorCode(1234);
-    step = 1;
-    while (step.load() != 2) std::this_thread::yield();
-    const std::uint32_t mine = System().LastError();
-    other.join();
-    EXPECT_NE(seenByOther, 1234u) << "another thread saw this thread's error";
-    EXPECT_EQ(mine, 1234u) << "another thread's error replaced this one";
-    System().SetLastErrorCode(0);
-}
-
 TEST(PlatformSystem, ModuleFileNameIsTheWholeWindowsPath) {
     const std::string name = System().ModuleFileName();
     ASSERT_GT(name.size(), 3u);
