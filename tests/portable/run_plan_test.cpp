@@ -33,38 +33,37 @@ class CProbeFaults : public test::CForwardingFiles {
         m_faults[{path, probe}] = error;
     }
 
-    bool GetFileIdentity(const std::string& path, CFileIdentity& id) override {
+    CResult GetFileIdentity(const std::string& path, CFileIdentity& id) override {
         identitiesAsked.push_back(path);
         return m_real.GetFileIdentity(path, id);
     }
     std::vector<std::string> identitiesAsked;
 
-    bool ProbeAccess(const std::string& path, CAccessProbe probe) override {
+    CResult ProbeAccess(const std::string& path, CAccessProbe probe) override {
         auto fault = m_faults.find({path, probe});
         if (fault == m_faults.end()) return m_real.ProbeAccess(path, probe);
-        System().SetLastErrorCode(fault->second);
-        return false;
+        return CResult::Failure(fault->second, "fake");
     }
     // A plan never changes anything.
-    bool SetNormalAttributes(const std::string&) override { return Written(); }
-    bool CopyOver(const std::string&, const std::string&, bool) override { return Written(); }
-    bool MoveReplace(const std::string&, const std::string&) override { return Written(); }
-    bool RemoveFile(const std::string&) override { return Written(); }
-    bool MakeDirectory(const std::string&) override { return Written(); }
-    bool ReplaceAtRestart(const std::string&, const std::string&) override { return Written(); }
-    bool CreateNewFile(const std::string&) override { return Written(); }
-    bool MoveNoReplace(const std::string&, const std::string&) override { return Written(); }
-    bool MakeHardLink(const std::string&, const std::string&) override { return Written(); }
-    bool RemoveEmptyDirectory(const std::string&) override { return Written(); }
-    std::unique_ptr<IHeldFile> CreateHeldFile(const std::string&) override {
-        Written();
-        return nullptr;
+    CResult SetNormalAttributes(const std::string&) override { return Written(); }
+    CResult CopyOver(const std::string&, const std::string&, bool) override { return Written(); }
+    CResult MoveReplace(const std::string&, const std::string&) override { return Written(); }
+    CResult RemoveFile(const std::string&) override { return Written(); }
+    CResult MakeDirectory(const std::string&) override { return Written(); }
+    CResult ReplaceAtRestart(const std::string&, const std::string&) override { return Written(); }
+    CResult CreateNewFile(const std::string&) override { return Written(); }
+    CResult MoveNoReplace(const std::string&, const std::string&) override { return Written(); }
+    CResult MakeHardLink(const std::string&, const std::string&) override { return Written(); }
+    CResult RemoveEmptyDirectory(const std::string&) override { return Written(); }
+    CResult CreateHeldFile(const std::string&, std::unique_ptr<IHeldFile>& file) override {
+        file.reset();
+        return Written();
     }
 
   private:
-    bool Written() {
+    CResult Written() {
         ADD_FAILURE() << "the plan called a file function that writes";
-        return false;
+        return CResult::Failure(kFileAccessDenied, "fake");
     }
     std::map<std::pair<std::string, CAccessProbe>, std::uint32_t> m_faults;
 };
@@ -397,7 +396,8 @@ TEST_F(RunPlanTest, NamesTheSetupFilesThatTheCleanUpCouldNotDelete) {
     const CRunPlan plan = Plan();
     ASSERT_EQ(plan.setupFilesLeft.size(), 2u);
     EXPECT_EQ(plan.setupFilesLeft[0].name, "a.dll");
-    EXPECT_EQ(plan.setupFilesLeft[0].reason, SystemErrorText(kAccessDenied));
+    EXPECT_EQ(plan.setupFilesLeft[0].reason,
+              ErrorText(CSystemError{kAccessDenied, ""}, CErrorTextForm::OneLine));
     EXPECT_EQ(plan.setupFilesLeft[1].name, "Setup.qsx");
     // What stays does not change the result.
     EXPECT_EQ(plan.outcome, CPlanOutcome::Failure);
