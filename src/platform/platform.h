@@ -346,6 +346,7 @@ class ISystem {
     [[nodiscard]] virtual bool ModuleProductVersion(std::uint16_t version[4]) = 0;
     // FormatMessageA(FROM_SYSTEM | IGNORE_INSERTS | ALLOCATE_BUFFER, code, LANG_NEUTRAL /
     // SUBLANG_DEFAULT): the system's text, unchanged (it may end in CR LF). Empty if none.
+    // The program shows it through ErrorText(CSystemError, form) (system_error.h).
     virtual std::string ErrorText(std::uint32_t code) = 0;
     // The local time formatted with strftime conversions; empty when it cannot be formatted.
     virtual std::string FormatLocalTime(const char* format) = 0;
