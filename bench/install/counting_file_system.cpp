@@ -9,11 +9,11 @@ class CCountingHeldFile : public IHeldFile {
   public:
     CCountingHeldFile(std::unique_ptr<IHeldFile> inner, CCountingFileSystem& counts)
         : m_inner(std::move(inner)), m_counts(counts) {}
-    bool Append(const std::string& bytes) override {
+    CResult Append(const std::string& bytes) override {
         m_counts.Count("HeldFile.Append");
         return m_inner->Append(bytes);
     }
-    bool Flush() override {
+    CResult Flush() override {
         m_counts.Count("HeldFile.Flush");
         return m_inner->Flush();
     }
@@ -36,25 +36,25 @@ std::uint64_t CCountingFileSystem::SynchronousWrites() const {
     return found == m_calls.end() ? 0 : found->second;
 }
 
-bool CCountingFileSystem::SetNormalAttributes(const std::string& path) {
+CResult CCountingFileSystem::SetNormalAttributes(const std::string& path) {
     Count("SetNormalAttributes");
     return m_inner.SetNormalAttributes(path);
 }
-bool CCountingFileSystem::CopyOver(const std::string& source, const std::string& target,
-                                   bool failIfExists) {
+CResult CCountingFileSystem::CopyOver(const std::string& source, const std::string& target,
+                                      bool failIfExists) {
     Count("CopyOver");
     return m_inner.CopyOver(source, target, failIfExists);
 }
-bool CCountingFileSystem::CopyNew(const std::string& source, const std::string& target,
-                                  std::uint64_t expectedSize, ICopyProgress& progress) {
+CResult CCountingFileSystem::CopyNew(const std::string& source, const std::string& target,
+                                     std::uint64_t expectedSize, ICopyProgress& progress) {
     Count("CopyNew");
     return m_inner.CopyNew(source, target, expectedSize, progress);
 }
-bool CCountingFileSystem::MoveReplace(const std::string& from, const std::string& to) {
+CResult CCountingFileSystem::MoveReplace(const std::string& from, const std::string& to) {
     Count("MoveReplace");
     return m_inner.MoveReplace(from, to);
 }
-bool CCountingFileSystem::RemoveFile(const std::string& path) {
+CResult CCountingFileSystem::RemoveFile(const std::string& path) {
     Count("RemoveFile");
     return m_inner.RemoveFile(path);
 }
@@ -62,15 +62,15 @@ bool CCountingFileSystem::IsDirectory(const std::string& path) {
     Count("IsDirectory");
     return m_inner.IsDirectory(path);
 }
-bool CCountingFileSystem::MakeDirectory(const std::string& path) {
+CResult CCountingFileSystem::MakeDirectory(const std::string& path) {
     Count("MakeDirectory");
     return m_inner.MakeDirectory(path);
 }
-bool CCountingFileSystem::ReadWholeFile(const std::string& path, std::string& contents) {
+CResult CCountingFileSystem::ReadWholeFile(const std::string& path, std::string& contents) {
     Count("ReadWholeFile");
     return m_inner.ReadWholeFile(path, contents);
 }
-bool CCountingFileSystem::ReplaceAtRestart(const std::string& from, const std::string& to) {
+CResult CCountingFileSystem::ReplaceAtRestart(const std::string& from, const std::string& to) {
     Count("ReplaceAtRestart");
     return m_inner.ReplaceAtRestart(from, to);
 }
@@ -78,62 +78,63 @@ std::string CCountingFileSystem::ProgramUsing(const std::string& path) {
     Count("ProgramUsing");
     return m_inner.ProgramUsing(path);
 }
-bool CCountingFileSystem::GetFileIdentity(const std::string& path, CFileIdentity& id) {
+CResult CCountingFileSystem::GetFileIdentity(const std::string& path, CFileIdentity& id) {
     Count("GetFileIdentity");
     return m_inner.GetFileIdentity(path, id);
 }
-bool CCountingFileSystem::CreateNewFile(const std::string& path) {
+CResult CCountingFileSystem::CreateNewFile(const std::string& path) {
     Count("CreateNewFile");
     return m_inner.CreateNewFile(path);
 }
-bool CCountingFileSystem::MoveNoReplace(const std::string& from, const std::string& to) {
+CResult CCountingFileSystem::MoveNoReplace(const std::string& from, const std::string& to) {
     Count("MoveNoReplace");
     return m_inner.MoveNoReplace(from, to);
 }
-bool CCountingFileSystem::SetAttributes(const std::string& path, std::uint32_t attributes) {
+CResult CCountingFileSystem::SetAttributes(const std::string& path, std::uint32_t attributes) {
     Count("SetAttributes");
     return m_inner.SetAttributes(path, attributes);
 }
-bool CCountingFileSystem::MakeHardLink(const std::string& link, const std::string& existing) {
+CResult CCountingFileSystem::MakeHardLink(const std::string& link, const std::string& existing) {
     Count("MakeHardLink");
     return m_inner.MakeHardLink(link, existing);
 }
-bool CCountingFileSystem::RemoveEmptyDirectory(const std::string& path) {
+CResult CCountingFileSystem::RemoveEmptyDirectory(const std::string& path) {
     Count("RemoveEmptyDirectory");
     return m_inner.RemoveEmptyDirectory(path);
 }
-bool CCountingFileSystem::ListNames(const std::string& folder, const std::string& prefix,
-                                    std::vector<std::string>& names) {
+CResult CCountingFileSystem::ListNames(const std::string& folder, const std::string& prefix,
+                                       std::vector<std::string>& names) {
     Count("ListNames");
     return m_inner.ListNames(folder, prefix, names);
 }
-bool CCountingFileSystem::FreeBytes(const std::string& folder, std::uint64_t& bytes) {
+CResult CCountingFileSystem::FreeBytes(const std::string& folder, std::uint64_t& bytes) {
     Count("FreeBytes");
     return m_inner.FreeBytes(folder, bytes);
 }
-std::unique_ptr<IHeldFile> CCountingFileSystem::CreateHeldFile(const std::string& path) {
+CResult CCountingFileSystem::CreateHeldFile(const std::string& path,
+                                            std::unique_ptr<IHeldFile>& file) {
     Count("CreateHeldFile");
-    std::unique_ptr<IHeldFile> held = m_inner.CreateHeldFile(path);
-    if (!held) return held;
-    return std::make_unique<CCountingHeldFile>(std::move(held), *this);
+    const CResult created = m_inner.CreateHeldFile(path, file);
+    if (created) file = std::make_unique<CCountingHeldFile>(std::move(file), *this);
+    return created;
 }
-bool CCountingFileSystem::MakePrivateDirectory(const std::string& path) {
+CResult CCountingFileSystem::MakePrivateDirectory(const std::string& path) {
     Count("MakePrivateDirectory");
     return m_inner.MakePrivateDirectory(path);
 }
-bool CCountingFileSystem::GetFileStamp(const std::string& path, CFileStamp& stamp) {
+CResult CCountingFileSystem::GetFileStamp(const std::string& path, CFileStamp& stamp) {
     Count("GetFileStamp");
     return m_inner.GetFileStamp(path, stamp);
 }
-bool CCountingFileSystem::QueryAccess(const std::string& path, CAccessFacts& facts) {
+CResult CCountingFileSystem::QueryAccess(const std::string& path, CAccessFacts& facts) {
     Count("QueryAccess");
     return m_inner.QueryAccess(path, facts);
 }
-bool CCountingFileSystem::QueryPath(const std::string& path, CPathInfo& info) {
+CResult CCountingFileSystem::QueryPath(const std::string& path, CPathInfo& info) {
     Count("QueryPath");
     return m_inner.QueryPath(path, info);
 }
-bool CCountingFileSystem::ProbeAccess(const std::string& path, CAccessProbe probe) {
+CResult CCountingFileSystem::ProbeAccess(const std::string& path, CAccessProbe probe) {
     Count("ProbeAccess");
     return m_inner.ProbeAccess(path, probe);
 }

@@ -24,32 +24,33 @@ class CCountingFileSystem : public IFileSystem {
     std::uint64_t SynchronousWrites() const;
     void Reset() { m_calls.clear(); }
 
-    bool SetNormalAttributes(const std::string& path) override;
-    bool CopyOver(const std::string& source, const std::string& target, bool failIfExists) override;
-    bool CopyNew(const std::string& source, const std::string& target, std::uint64_t expectedSize,
-                 ICopyProgress& progress) override;
-    bool MoveReplace(const std::string& from, const std::string& to) override;
-    bool RemoveFile(const std::string& path) override;
+    CResult SetNormalAttributes(const std::string& path) override;
+    CResult CopyOver(const std::string& source, const std::string& target,
+                     bool failIfExists) override;
+    CResult CopyNew(const std::string& source, const std::string& target,
+                    std::uint64_t expectedSize, ICopyProgress& progress) override;
+    CResult MoveReplace(const std::string& from, const std::string& to) override;
+    CResult RemoveFile(const std::string& path) override;
     bool IsDirectory(const std::string& path) override;
-    bool MakeDirectory(const std::string& path) override;
-    bool ReadWholeFile(const std::string& path, std::string& contents) override;
-    bool ReplaceAtRestart(const std::string& from, const std::string& to) override;
+    CResult MakeDirectory(const std::string& path) override;
+    CResult ReadWholeFile(const std::string& path, std::string& contents) override;
+    CResult ReplaceAtRestart(const std::string& from, const std::string& to) override;
     std::string ProgramUsing(const std::string& path) override;
-    bool GetFileIdentity(const std::string& path, CFileIdentity& id) override;
-    bool CreateNewFile(const std::string& path) override;
-    bool MoveNoReplace(const std::string& from, const std::string& to) override;
-    bool SetAttributes(const std::string& path, std::uint32_t attributes) override;
-    bool MakeHardLink(const std::string& link, const std::string& existing) override;
-    bool RemoveEmptyDirectory(const std::string& path) override;
-    bool ListNames(const std::string& folder, const std::string& prefix,
-                   std::vector<std::string>& names) override;
-    bool FreeBytes(const std::string& folder, std::uint64_t& bytes) override;
-    std::unique_ptr<IHeldFile> CreateHeldFile(const std::string& path) override;
-    bool MakePrivateDirectory(const std::string& path) override;
-    bool GetFileStamp(const std::string& path, CFileStamp& stamp) override;
-    bool QueryAccess(const std::string& path, CAccessFacts& facts) override;
-    bool QueryPath(const std::string& path, CPathInfo& info) override;
-    bool ProbeAccess(const std::string& path, CAccessProbe probe) override;
+    CResult GetFileIdentity(const std::string& path, CFileIdentity& id) override;
+    CResult CreateNewFile(const std::string& path) override;
+    CResult MoveNoReplace(const std::string& from, const std::string& to) override;
+    CResult SetAttributes(const std::string& path, std::uint32_t attributes) override;
+    CResult MakeHardLink(const std::string& link, const std::string& existing) override;
+    CResult RemoveEmptyDirectory(const std::string& path) override;
+    CResult ListNames(const std::string& folder, const std::string& prefix,
+                      std::vector<std::string>& names) override;
+    CResult FreeBytes(const std::string& folder, std::uint64_t& bytes) override;
+    CResult CreateHeldFile(const std::string& path, std::unique_ptr<IHeldFile>& file) override;
+    CResult MakePrivateDirectory(const std::string& path) override;
+    CResult GetFileStamp(const std::string& path, CFileStamp& stamp) override;
+    CResult QueryAccess(const std::string& path, CAccessFacts& facts) override;
+    CResult QueryPath(const std::string& path, CPathInfo& info) override;
+    CResult ProbeAccess(const std::string& path, CAccessProbe probe) override;
 
     void Count(const char* call) { ++m_calls[call]; }
 

@@ -130,18 +130,18 @@ Timing RunCopyLoop(const fs::path& setup, const std::vector<CopyItem>& items) {
     std::string lastDest;
     for (const CopyItem& item : items) {
         if (item.destWindows != lastDest) {
-            files.MakeDirectory(item.destWindows);
+            kest::BestEffort(files.MakeDirectory(item.destWindows));
             lastDest = item.destWindows;
         }
         const std::string target = item.destWindows + item.name;
-        files.SetNormalAttributes(target);
+        kest::BestEffort(files.SetNormalAttributes(target));
         if (!files.CopyOver(item.name, target, false)) {
             std::fprintf(stderr, "baseline copy of %s failed\n", item.name.c_str());
             std::exit(1);
         }
     }
-    for (const CopyItem& item : items) files.RemoveFile(item.name);
-    files.RemoveFile("Setup.qsx");
+    for (const CopyItem& item : items) kest::BestEffort(files.RemoveFile(item.name));
+    kest::BestEffort(files.RemoveFile("Setup.qsx"));
     return watch.Stop();
 }
 
@@ -318,8 +318,8 @@ void RunFloor(const fs::path& setup, const std::vector<CopyItem>& items) {
         if (!files.MakeDirectory(dest) && !files.IsDirectory(dest)) fail("the destination");
         const std::string folder = dest + "~kstfloor\\";
         if (!files.MakePrivateDirectory(folder)) fail("the private folder");
-        std::unique_ptr<IHeldFile> journal = files.CreateHeldFile(folder + "journal");
-        if (!journal) fail("the journal");
+        std::unique_ptr<IHeldFile> journal;
+        if (!files.CreateHeldFile(folder + "journal", journal)) fail("the journal");
         std::vector<std::string> subFolders, kept;
         for (std::size_t batch = first; batch < end; batch += kFloorBatch) {
             const std::size_t batchEnd = std::min(end, batch + kFloorBatch);
@@ -333,7 +333,8 @@ void RunFloor(const fs::path& setup, const std::vector<CopyItem>& items) {
                 const std::string copy = subFolders.back() + "t" + std::to_string(slot);
                 const std::string keptName = subFolders.back() + "k" + std::to_string(slot);
                 if (!files.CopyNew(items[i].name, copy, 4096, noProgress)) fail("a copy");
-                const bool there = files.MakeHardLink(keptName, dest + items[i].name);
+                const bool there =
+                    static_cast<bool>(files.MakeHardLink(keptName, dest + items[i].name));
                 if (there) kept.push_back(keptName);
                 if (!journal->Append((there ? "K " : "N ") + std::to_string(slot) + "\r\n"))
                     fail("a record");

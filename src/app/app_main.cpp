@@ -34,13 +34,6 @@ const char* const kNoDesktopMessage =
 
 namespace {
 
-// The system's text for `code` on one line, or its number when it has none.
-std::string SystemText(std::uint32_t code) {
-    std::string text = System().ErrorText(code);
-    text = text.substr(0, text.find_first_of("\r\n"));
-    return text.empty() ? "error " + std::to_string(code) : text;
-}
-
 // The run with the switches' decorators around whichever window it is given. It keeps the
 // result that the run returns: the one place the exit code comes from.
 class CConfiguredRun {
@@ -133,10 +126,14 @@ class CProgramRun {
     int RunUpToTheEnd() {
         if (m_options.exeFolder) {
             const std::string folder = ProgramFolder();
-            if (folder.empty() || !System().ChangeCurrentDirectory(folder)) {
+            // (An empty folder: the program's own path could not be had.)
+            const CResult changed = folder.empty()
+                                        ? CResult::Failure(kFilePathNotFound, "GetModuleFileName")
+                                        : System().ChangeCurrentDirectory(folder);
+            if (!changed) {
                 Refuse("The folder of KestUnpack.exe (" + folder +
                        ") cannot be made the setup folder, so nothing was installed: " +
-                       SystemText(System().LastError()));
+                       ErrorText(changed.Error(), CErrorTextForm::OneLine));
                 return KEST_EXIT_FAILURE;
             }
         }

@@ -15,14 +15,6 @@ namespace {
 
 constexpr int kMaxLogNumber = 999;
 
-// The system's text for `code`, without its line break; empty when there is none.
-std::string SystemText(std::uint32_t code) {
-    std::string text = System().ErrorText(code);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
-        text.pop_back();
-    return text;
-}
-
 // A spelling of the folder that holds the file `path` names, which the file calls open as that
 // folder: "dir\." for "dir\file", "C:." for "C:file", "." for "file".
 std::string FolderOfFile(const std::string& path) {
@@ -71,12 +63,11 @@ bool CLogFile::CreateInTemp(std::string& path, std::string& error) {
     }
     for (int number = 1; number <= kMaxLogNumber; ++number) {
         path = NumberedLogName(folder, date, number);
-        if (Files().CreateNewFile(path)) return Open(path, "wb", error);
-        const std::uint32_t code = system.LastError();
-        if (IsNameTaken(code)) continue;
-        error = "The log file \"" + path + "\" could not be created";
-        const std::string reason = SystemText(code);
-        if (!reason.empty()) error += ": " + reason;
+        const CResult created = Files().CreateNewFile(path);
+        if (created) return Open(path, "wb", error);
+        if (IsNameTaken(created.Code())) continue;
+        error = "The log file \"" + path +
+                "\" could not be created: " + ErrorText(created.Error(), CErrorTextForm::OneLine);
         if (error.back() != '.') error += ".";
         return false;
     }
@@ -150,8 +141,8 @@ bool NamesSameFile(const std::string& a, const std::string& b) {
     IFileSystem& files = Files();
     CFileIdentity idA;
     CFileIdentity idB;
-    const bool hasA = files.GetFileIdentity(a, idA);
-    const bool hasB = files.GetFileIdentity(b, idB);
+    const bool hasA = static_cast<bool>(files.GetFileIdentity(a, idA));
+    const bool hasB = static_cast<bool>(files.GetFileIdentity(b, idB));
     if (hasA || hasB) return hasA && hasB && idA == idB;
     CFileIdentity folderA;
     CFileIdentity folderB;

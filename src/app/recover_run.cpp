@@ -15,9 +15,14 @@ int RunRecover(const CCommandLine& options, CLogFile& log, IAppShell& shell) {
     std::string text;
     bool allDone = true;
     CPathInfo info;
-    if (!Files().QueryPath(destination, info) || !info.isDirectory) {
+    CResult queried = Files().QueryPath(destination, info);
+    if (queried && !info.isDirectory) {
+        queried = CResult::Failure(kFileNotADirectory, "GetFileAttributesEx");
+    }
+    if (!queried) {
         text = "The folder " + destination +
-               " cannot be recovered: " + SystemErrorText(System().LastError()) + "\r\n";
+               " cannot be recovered: " + ErrorText(queried.Error(), CErrorTextForm::OneLine) +
+               "\r\n";
         allDone = false;
     } else {
         const std::vector<CLeftover> leftovers = FindLeftovers(destination);

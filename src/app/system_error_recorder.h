@@ -29,8 +29,6 @@ class CSystemErrorRecorder : public ISystem {
     bool ModuleProductVersion(std::uint16_t version[4]) override {
         return m_inner.ModuleProductVersion(version);
     }
-    std::uint32_t LastError() override { return m_inner.LastError(); }
-    void SetLastErrorCode(std::uint32_t code) override { m_inner.SetLastErrorCode(code); }
     std::string FormatLocalTime(const char* format) override {
         return m_inner.FormatLocalTime(format);
     }
@@ -52,7 +50,7 @@ class CSystemErrorRecorder : public ISystem {
     std::string AccountName() override { return m_inner.AccountName(); }
     std::string OperatingSystemVersion() override { return m_inner.OperatingSystemVersion(); }
     std::string CurrentDirectory() override { return m_inner.CurrentDirectory(); }
-    bool ChangeCurrentDirectory(const std::string& path) override {
+    CResult ChangeCurrentDirectory(const std::string& path) override {
         return m_inner.ChangeCurrentDirectory(path);
     }
     bool HasInteractiveDesktop() override { return m_inner.HasInteractiveDesktop(); }

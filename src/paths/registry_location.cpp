@@ -56,12 +56,10 @@ void SplitRegistryKeyPath(const std::string& keyPath, std::string* rootName, std
 
 namespace {
 
-// The system's error number and text, for a problem's description.
-std::string SystemError(long code) {
-    std::string text = System().ErrorText(static_cast<std::uint32_t>(code));
-    text = text.substr(0, text.find_first_of("\r\n"));
-    while (!text.empty() && (text.back() == ' ' || text.back() == '.')) text.pop_back();
-    return "system error " + std::to_string(code) + (text.empty() ? "" : ": " + text);
+// The system's error number and text, for a problem's description (in brackets).
+std::string SystemError(long code, const char* action) {
+    return "system error " + std::to_string(code) + ": " +
+           ErrorText(RegistryError(code, action), CErrorTextForm::InSentence);
 }
 
 std::string TypeName(std::uint32_t type) {
@@ -92,7 +90,7 @@ std::string Lookup(const std::string& keyPath, const std::string& valueName, std
     const long opened = registry.OpenKeyForRead(root, subKey, key.Out());
     if (opened != kRegSuccess) {
         why = (opened == kRegFileNotFound ? "the key is missing (" : "the key cannot be opened (") +
-              SystemError(opened) + ")";
+              SystemError(opened, "RegOpenKeyEx") + ")";
         return PATH_ERROR;
     }
     std::vector<char> buffer(kFirstQuerySize);
@@ -112,7 +110,7 @@ std::string Lookup(const std::string& keyPath, const std::string& valueName, std
     if (result != kRegSuccess) {
         why =
             (result == kRegFileNotFound ? "the value is missing (" : "the value cannot be read (") +
-            SystemError(result) + ")";
+            SystemError(result, "RegQueryValueEx") + ")";
         return PATH_ERROR;
     }
     // Only text names a file: a number or binary data read as text could name any folder.

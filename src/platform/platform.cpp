@@ -10,47 +10,56 @@ IRegistry* g_registry = nullptr;
 ISystem* g_system = nullptr;
 }  // namespace
 
-bool IFileSystem::GetFileIdentity(const std::string&, CFileIdentity&) {
-    System().SetLastErrorCode(kFileNotSupported);
-    return false;
-}
-
-bool IFileSystem::CreateNewFile(const std::string&) {
-    System().SetLastErrorCode(kFileNotSupported);
-    return false;
-}
-
 namespace {
-bool NotSupported() {
-    System().SetLastErrorCode(kFileNotSupported);
-    return false;
-}
+CResult NotSupported(const char* action) { return CResult::Failure(kFileNotSupported, action); }
 }  // namespace
 
-bool IFileSystem::CopyNew(const std::string& source, const std::string& target, std::uint64_t,
-                          ICopyProgress&) {
+CResult IFileSystem::GetFileIdentity(const std::string&, CFileIdentity&) {
+    return NotSupported("GetFileInformationByHandle");
+}
+
+CResult IFileSystem::CreateNewFile(const std::string&) { return NotSupported("CreateFile"); }
+
+CResult IFileSystem::CopyNew(const std::string& source, const std::string& target, std::uint64_t,
+                             ICopyProgress&) {
     return CopyOver(source, target, true);
 }
 
-bool IFileSystem::MoveNoReplace(const std::string&, const std::string&) { return NotSupported(); }
-bool IFileSystem::SetAttributes(const std::string&, std::uint32_t) { return NotSupported(); }
-bool IFileSystem::MakeHardLink(const std::string&, const std::string&) { return NotSupported(); }
-bool IFileSystem::RemoveEmptyDirectory(const std::string&) { return NotSupported(); }
-bool IFileSystem::ListNames(const std::string&, const std::string&,
-                            std::vector<std::string>& names) {
-    names.clear();
-    return true;
+CResult IFileSystem::MoveNoReplace(const std::string&, const std::string&) {
+    return NotSupported("MoveFileEx");
 }
-bool IFileSystem::FreeBytes(const std::string&, std::uint64_t&) { return NotSupported(); }
-bool IFileSystem::LongPathName(const std::string&, std::string&) { return NotSupported(); }
-std::unique_ptr<IHeldFile> IFileSystem::CreateHeldFile(const std::string&) {
-    NotSupported();
-    return nullptr;
+CResult IFileSystem::SetAttributes(const std::string&, std::uint32_t) {
+    return NotSupported("SetFileAttributes");
+}
+CResult IFileSystem::MakeHardLink(const std::string&, const std::string&) {
+    return NotSupported("CreateHardLink");
+}
+CResult IFileSystem::RemoveEmptyDirectory(const std::string&) {
+    return NotSupported("RemoveDirectory");
+}
+CResult IFileSystem::ListNames(const std::string&, const std::string&,
+                               std::vector<std::string>& names) {
+    names.clear();
+    return CResult();
+}
+CResult IFileSystem::FreeBytes(const std::string&, std::uint64_t&) {
+    return NotSupported("GetDiskFreeSpaceEx");
+}
+CResult IFileSystem::LongPathName(const std::string&, std::string&) {
+    return NotSupported("GetLongPathName");
+}
+CResult IFileSystem::CreateHeldFile(const std::string&, std::unique_ptr<IHeldFile>& file) {
+    file.reset();
+    return NotSupported("CreateFile");
 }
 
-bool IFileSystem::MakePrivateDirectory(const std::string& path) { return MakeDirectory(path); }
-bool IFileSystem::GetFileStamp(const std::string&, CFileStamp&) { return NotSupported(); }
-bool IFileSystem::QueryAccess(const std::string&, CAccessFacts&) { return NotSupported(); }
+CResult IFileSystem::MakePrivateDirectory(const std::string& path) { return MakeDirectory(path); }
+CResult IFileSystem::GetFileStamp(const std::string&, CFileStamp&) {
+    return NotSupported("GetFileInformationByHandle");
+}
+CResult IFileSystem::QueryAccess(const std::string&, CAccessFacts&) {
+    return NotSupported("GetSecurityInfo");
+}
 
 long IRegistry::SetMultiStringValue(RegKey, const std::string&, const char*, std::uint32_t) {
     return static_cast<long>(kFileNotSupported);
@@ -102,9 +111,8 @@ std::string ISystem::OperatingSystemVersion() { return std::string(); }
 
 std::string ISystem::CurrentDirectory() { return std::string(); }
 
-bool ISystem::ChangeCurrentDirectory(const std::string&) {
-    SetLastErrorCode(kFileNotSupported);
-    return false;
+CResult ISystem::ChangeCurrentDirectory(const std::string&) {
+    return NotSupported("SetCurrentDirectory");
 }
 
 bool ISystem::HasInteractiveDesktop() { return true; }
@@ -114,25 +122,25 @@ bool ISystem::ReportApplicationEvent(const std::string&, CEventType, std::uint32
     return false;
 }
 
-bool IFileSystem::ReplaceAtRestart(const std::string&, const std::string&) {
-    System().SetLastErrorCode(kFileNotSupported);
-    return false;
+CResult IFileSystem::ReplaceAtRestart(const std::string&, const std::string&) {
+    return NotSupported("MoveFileEx");
 }
 
-bool IFileSystem::DeleteAtRestart(const std::string&) {
-    System().SetLastErrorCode(kFileNotSupported);
-    return false;
-}
+CResult IFileSystem::DeleteAtRestart(const std::string&) { return NotSupported("MoveFileEx"); }
 
 std::string IFileSystem::ProgramUsing(const std::string&) { return std::string(); }
 
-std::string SystemErrorText(std::uint32_t code) {
-    std::string text = System().ErrorText(code);
+std::string ErrorText(const CSystemError& error, CErrorTextForm form) {
+    std::string text = System().ErrorText(error.code);
+    if (form == CErrorTextForm::AsGiven) return text;
     for (char& c : text) {
         if (c == '\r' || c == '\n') c = ' ';
     }
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text.empty() ? "error " + std::to_string(code) : text;
+    while (!text.empty() &&
+           (text.back() == ' ' || (form == CErrorTextForm::InSentence && text.back() == '.'))) {
+        text.pop_back();
+    }
+    return text.empty() ? "error " + std::to_string(error.code) : text;
 }
 
 IFileSystem& Files() { return g_files ? *g_files : DefaultFiles(); }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/system_error.h"
+
 namespace kest {
 
 // A registry key handle as the registry hands it out (an HKEY's value). 0 is "no key".
@@ -47,6 +49,7 @@ constexpr std::uint32_t kFileDiskFull = 112;         // ERROR_DISK_FULL
 constexpr std::uint32_t kFileInvalidName = 123;      // ERROR_INVALID_NAME
 constexpr std::uint32_t kFileDirNotEmpty = 145;      // ERROR_DIR_NOT_EMPTY
 constexpr std::uint32_t kFileNameTooLong = 206;      // ERROR_FILENAME_EXCED_RANGE
+constexpr std::uint32_t kFileNotADirectory = 267;    // ERROR_DIRECTORY
 constexpr std::uint32_t kFileUserMapped = 1224;      // ERROR_USER_MAPPED_FILE
 constexpr std::uint32_t kFileCopyAborted = 1235;     // ERROR_REQUEST_ABORTED
 
@@ -114,7 +117,7 @@ inline bool IsOnlyOurs(const CAccessFacts& facts) {
 enum class CLockResult {
     Taken,          // this process holds it now
     HeldElsewhere,  // another process holds it
-    Failed,         // it could not be made; the last error says why
+    Failed,         // it could not be made; the attempt's error says why
 };
 
 // A named lock that this process holds: it is released when the object goes, which must be on
@@ -128,6 +131,7 @@ class INamedLock {
 struct CLockAttempt {
     CLockResult result = CLockResult::Failed;
     std::unique_ptr<INamedLock> lock;
+    CSystemError error;  // of Failed
 };
 
 // The kind of an event-log entry (the EVENTLOG_*_TYPE values).
@@ -155,22 +159,20 @@ enum class CAccessProbe {
                      // FILE_ADD_SUBDIRECTORY
 };
 
-// The calls of the seam that can fail say so in their result, which a caller may not drop
-// unnoticed ([[nodiscard]]). A call whose failure changes nothing for its caller, such as
-// tidying up after an error that is already being reported, is wrapped in BestEffort.
-inline void BestEffort(bool) {}
+// The calls of the seam that can fail return a CResult (system_error.h): success, or the error
+// taken where the call failed. "Fails with X" below means a failure whose error code is X.
 
 // A file that this process holds open with no sharing at all: nobody else may open it until it
 // is closed (when the object goes, or the process ends). Writes go straight to the file.
 class IHeldFile {
   public:
     virtual ~IHeldFile() = default;
-    // Writes `bytes` at the end. False, with the last error set, when the write fails or
-    // writes less than all of them (a full disk: ERROR_DISK_FULL, never "success").
-    [[nodiscard]] virtual bool Append(const std::string& bytes) = 0;
-    // FlushFileBuffers: what was appended is on the disk when this returns true, so that it
-    // survives a power cut. False, with the last error set, when it cannot be made so.
-    [[nodiscard]] virtual bool Flush() = 0;
+    // Writes `bytes` at the end. Fails when the write fails or writes less than all of them (a
+    // full disk: ERROR_DISK_FULL, never "success").
+    virtual CResult Append(const std::string& bytes) = 0;
+    // FlushFileBuffers: what was appended is on the disk when this succeeds, so that it
+    // survives a power cut.
+    virtual CResult Flush() = 0;
 };
 
 // Told how far a copy has got; may stop it.
@@ -182,86 +184,86 @@ class ICopyProgress {
 };
 
 // Files and directories. Paths are ANSI strings; relative ones resolve against the current
-// directory. A failing call leaves its reason in the thread's last error (see ISystem).
+// directory. A failing call returns its reason.
 class IFileSystem {
   public:
     virtual ~IFileSystem() = default;
     // SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL).
-    [[nodiscard]] virtual bool SetNormalAttributes(const std::string& path) = 0;
+    virtual CResult SetNormalAttributes(const std::string& path) = 0;
     // CopyFileA(source, target, failIfExists).
-    [[nodiscard]] virtual bool CopyOver(const std::string& source, const std::string& target,
-                                        bool failIfExists) = 0;
+    virtual CResult CopyOver(const std::string& source, const std::string& target,
+                             bool failIfExists) = 0;
     // Copies `source` to the new file `target` (ERROR_FILE_EXISTS when the name is taken), as
     // CopyOver does, telling `progress` as the bytes go when the file is large enough for that
     // to matter (`expectedSize`, the size the caller knows, chooses the way). A copy that fails
     // or is stopped leaves no `target`; a stopped one fails with ERROR_REQUEST_ABORTED.
     // Stand-in: CopyOver(source, target, true), without progress.
-    [[nodiscard]] virtual bool CopyNew(const std::string& source, const std::string& target,
-                                       std::uint64_t expectedSize, ICopyProgress& progress);
+    virtual CResult CopyNew(const std::string& source, const std::string& target,
+                            std::uint64_t expectedSize, ICopyProgress& progress);
     // MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH): replaces `to`
     // in one step, so that a reader sees either the old file or the new one.
-    [[nodiscard]] virtual bool MoveReplace(const std::string& from, const std::string& to) = 0;
+    virtual CResult MoveReplace(const std::string& from, const std::string& to) = 0;
     // DeleteFileA(path).
-    [[nodiscard]] virtual bool RemoveFile(const std::string& path) = 0;
+    virtual CResult RemoveFile(const std::string& path) = 0;
     // GetFileAttributesA(path) names an existing directory.
     [[nodiscard]] virtual bool IsDirectory(const std::string& path) = 0;
     // CreateDirectoryA(path, NULL).
-    [[nodiscard]] virtual bool MakeDirectory(const std::string& path) = 0;
-    // Opens the file for reading without sharing, reads all of it. False when it cannot be
+    virtual CResult MakeDirectory(const std::string& path) = 0;
+    // Opens the file for reading without sharing, reads all of it. Fails when it cannot be
     // opened or a read fails; `contents` is then empty.
-    [[nodiscard]] virtual bool ReadWholeFile(const std::string& path, std::string& contents) = 0;
+    virtual CResult ReadWholeFile(const std::string& path, std::string& contents) = 0;
 
     // MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT): `from`
     // replaces `to` when Windows next starts. A file system without restarts refuses
     // (ERROR_NOT_SUPPORTED).
-    [[nodiscard]] virtual bool ReplaceAtRestart(const std::string& from, const std::string& to);
+    virtual CResult ReplaceAtRestart(const std::string& from, const std::string& to);
     // MoveFileExA(path, NULL, MOVEFILE_DELAY_UNTIL_REBOOT): `path` (a file, or an empty
     // directory) is deleted when Windows next starts. Stand-in: ERROR_NOT_SUPPORTED.
-    [[nodiscard]] virtual bool DeleteAtRestart(const std::string& path);
+    virtual CResult DeleteAtRestart(const std::string& path);
     // The name of a program that holds `path` open (the Restart Manager's), or empty when none
     // can be named.
     virtual std::string ProgramUsing(const std::string& path);
     // The identity of an existing file or directory: GetFileInformationByHandle on a handle
     // opened with no access rights, sharing read, write and delete, and
-    // FILE_FLAG_BACKUP_SEMANTICS, so that directories and files in use have one too. False,
-    // with the last error set, when it cannot be had. (A stand-in that does not provide it
-    // knows no identities: false with ERROR_NOT_SUPPORTED.)
-    [[nodiscard]] virtual bool GetFileIdentity(const std::string& path, CFileIdentity& id);
+    // FILE_FLAG_BACKUP_SEMANTICS, so that directories and files in use have one too. (A
+    // stand-in that does not provide it knows no identities: it fails with
+    // ERROR_NOT_SUPPORTED.)
+    virtual CResult GetFileIdentity(const std::string& path, CFileIdentity& id);
     // GetLongPathNameW(path): the path of an existing file or directory with every 8.3 short
-    // name spelled long (case and the rest as given). False, with the last error set
-    // (ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND for a path that names nothing), when it
-    // cannot be had or has no ANSI spelling. Stand-in: false with ERROR_NOT_SUPPORTED.
-    [[nodiscard]] virtual bool LongPathName(const std::string& path, std::string& longPath);
+    // name spelled long (case and the rest as given). Fails (ERROR_FILE_NOT_FOUND or
+    // ERROR_PATH_NOT_FOUND for a path that names nothing) when it cannot be had or has no ANSI
+    // spelling. Stand-in: fails with ERROR_NOT_SUPPORTED.
+    virtual CResult LongPathName(const std::string& path, std::string& longPath);
     // CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, NULL, CREATE_NEW, ...): makes a new,
     // empty file; fails with ERROR_FILE_EXISTS when the name is taken, so that two processes
     // never both get it. (A stand-in that does not provide it fails with ERROR_NOT_SUPPORTED.)
-    [[nodiscard]] virtual bool CreateNewFile(const std::string& path);
+    virtual CResult CreateNewFile(const std::string& path);
 
     // The calls below serve the install transaction. Their stand-ins fail with
     // ERROR_NOT_SUPPORTED (ListNames and FreeBytes: see there).
 
     // MoveFileExA(from, to, MOVEFILE_WRITE_THROUGH): renames without replacing anything; fails
     // with ERROR_ALREADY_EXISTS when `to` is taken.
-    [[nodiscard]] virtual bool MoveNoReplace(const std::string& from, const std::string& to);
+    virtual CResult MoveNoReplace(const std::string& from, const std::string& to);
     // SetFileAttributesA(path, attributes): attributes read with QueryPath put back as they were.
-    [[nodiscard]] virtual bool SetAttributes(const std::string& path, std::uint32_t attributes);
+    virtual CResult SetAttributes(const std::string& path, std::uint32_t attributes);
     // CreateHardLinkA(link, existing, NULL): a second name for the same file.
-    [[nodiscard]] virtual bool MakeHardLink(const std::string& link, const std::string& existing);
+    virtual CResult MakeHardLink(const std::string& link, const std::string& existing);
     // RemoveDirectoryA(path): an empty directory only.
-    [[nodiscard]] virtual bool RemoveEmptyDirectory(const std::string& path);
+    virtual CResult RemoveEmptyDirectory(const std::string& path);
     // FindFirstFileA / FindNextFileA of `folder` + "\" + `prefix` + "*": the names (never "."
     // or "..") that start with `prefix` (any case). An empty list when there are none.
     // Stand-in: none.
-    [[nodiscard]] virtual bool ListNames(const std::string& folder, const std::string& prefix,
-                                         std::vector<std::string>& names);
+    virtual CResult ListNames(const std::string& folder, const std::string& prefix,
+                              std::vector<std::string>& names);
     // GetDiskFreeSpaceExA(folder): the bytes the caller may still write on its volume.
-    // Stand-in: false, so that nothing is refused for want of space.
-    [[nodiscard]] virtual bool FreeBytes(const std::string& folder, std::uint64_t& bytes);
+    // Stand-in: fails (ERROR_NOT_SUPPORTED), so that nothing is refused for want of space.
+    virtual CResult FreeBytes(const std::string& folder, std::uint64_t& bytes);
     // CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, NULL, CREATE_NEW, ...): a new file held
     // without sharing (see IHeldFile), with a protected access list of its own (System, the
-    // Administrators and us); null, with the last error set, when it cannot. Writes are
+    // Administrators and us), put in `file`; `file` is null when the call fails. Writes are
     // buffered by the system until Flush.
-    [[nodiscard]] virtual std::unique_ptr<IHeldFile> CreateHeldFile(const std::string& path);
+    virtual CResult CreateHeldFile(const std::string& path, std::unique_ptr<IHeldFile>& file);
 
     // Calls that keep the install's books to what this program wrote.
 
@@ -270,20 +272,20 @@ class IFileSystem {
     // passed on to files only, what the parent folder passes on to its files, so that a file
     // copied in and renamed into the parent has the list it would have had there.
     // Stand-in: MakeDirectory.
-    [[nodiscard]] virtual bool MakePrivateDirectory(const std::string& path);
+    virtual CResult MakePrivateDirectory(const std::string& path);
     // The stamp of the file or directory `path` names itself: a link at that name is not
-    // followed. Stand-in: false with ERROR_NOT_SUPPORTED.
-    [[nodiscard]] virtual bool GetFileStamp(const std::string& path, CFileStamp& stamp);
+    // followed. Stand-in: fails with ERROR_NOT_SUPPORTED.
+    virtual CResult GetFileStamp(const std::string& path, CFileStamp& stamp);
     // The owner and access list of `path` itself (a link is not followed), as CAccessFacts.
-    // Stand-in: false with ERROR_NOT_SUPPORTED.
-    [[nodiscard]] virtual bool QueryAccess(const std::string& path, CAccessFacts& facts);
+    // Stand-in: fails with ERROR_NOT_SUPPORTED.
+    virtual CResult QueryAccess(const std::string& path, CAccessFacts& facts);
 
     // Queries that change nothing, for a check before a run.
-    // GetFileAttributesExA(path): false, with the reason in the last error, when it names nothing.
-    [[nodiscard]] virtual bool QueryPath(const std::string& path, CPathInfo& info) = 0;
-    // Opens the existing path as `probe` says and closes it again. False, with the reason in the
-    // last error (ERROR_SHARING_VIOLATION for a file another program holds), when it cannot.
-    [[nodiscard]] virtual bool ProbeAccess(const std::string& path, CAccessProbe probe) = 0;
+    // GetFileAttributesExA(path): fails when it names nothing.
+    virtual CResult QueryPath(const std::string& path, CPathInfo& info) = 0;
+    // Opens the existing path as `probe` says and closes it again. Fails when it cannot
+    // (ERROR_SHARING_VIOLATION for a file another program holds).
+    virtual CResult ProbeAccess(const std::string& path, CAccessProbe probe) = 0;
 };
 
 // The access that OpenKeyWithAccess asks for.
@@ -343,11 +345,9 @@ class ISystem {
     // The product version of the running executable's version resource (FindResourceA,
     // LoadResource, LockResource, VS_FIXEDFILEINFO). False when there is none.
     [[nodiscard]] virtual bool ModuleProductVersion(std::uint16_t version[4]) = 0;
-    // GetLastError / SetLastError of the calling thread.
-    virtual std::uint32_t LastError() = 0;
-    virtual void SetLastErrorCode(std::uint32_t code) = 0;
     // FormatMessageA(FROM_SYSTEM | IGNORE_INSERTS | ALLOCATE_BUFFER, code, LANG_NEUTRAL /
     // SUBLANG_DEFAULT): the system's text, unchanged (it may end in CR LF). Empty if none.
+    // The program shows it through ErrorText(CSystemError, form) (system_error.h).
     virtual std::string ErrorText(std::uint32_t code) = 0;
     // The local time formatted with strftime conversions; empty when it cannot be formatted.
     virtual std::string FormatLocalTime(const char* format) = 0;
@@ -386,8 +386,8 @@ class ISystem {
     virtual std::string OperatingSystemVersion();
     // GetCurrentDirectoryA, ending in a backslash; empty when it cannot be had. Stand-in: empty.
     virtual std::string CurrentDirectory();
-    // SetCurrentDirectoryA(path). Stand-in: false with ERROR_NOT_SUPPORTED.
-    [[nodiscard]] virtual bool ChangeCurrentDirectory(const std::string& path);
+    // SetCurrentDirectoryA(path). Stand-in: fails with ERROR_NOT_SUPPORTED.
+    virtual CResult ChangeCurrentDirectory(const std::string& path);
     // False when nobody can see this process's windows or answer its boxes: a process of
     // session 0 (services, deployment agents under the System account) or one on a window
     // station that is not visible. Stand-in: true.
@@ -399,10 +399,6 @@ class ISystem {
                                                       std::uint32_t eventId,
                                                       const std::string& text);
 };
-
-// The system's text for `code` on one line, without its line end; "error N" when the system has
-// none.
-std::string SystemErrorText(std::uint32_t code);
 
 // The services in use. By default the real ones of this build; tests may put others in place.
 IFileSystem& Files();

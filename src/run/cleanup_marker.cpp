@@ -202,11 +202,12 @@ CMarkerReading JudgeCleanUpMarker(const std::string& text, bool scriptPresent,
 CMarkerReading ReadCleanUpMarker() {
     IFileSystem& files = Files();
     std::string text;
-    if (!files.ReadWholeFile(kCleanUpMarker, text)) {
+    const CResult read = files.ReadWholeFile(kCleanUpMarker, text);
+    if (!read) {
         CPathInfo info;
         return files.QueryPath(kCleanUpMarker, info)
                    ? NoMarker("the clean-up marker cannot be read: " +
-                              SystemErrorText(System().LastError()))
+                              ErrorText(read.Error(), CErrorTextForm::OneLine))
                    : CMarkerReading();
     }
     std::string scriptBytes;
@@ -227,9 +228,9 @@ CMarkerReading ReadCleanUpMarker() {
 bool WriteCleanUpMarker(const std::string& text) {
     IFileSystem& files = Files();
     BestEffort(files.RemoveFile(kTemporaryMarker));  // of a run killed while writing it
-    std::unique_ptr<IHeldFile> file = files.CreateHeldFile(kTemporaryMarker);
-    if (!file) return false;
-    const bool written = file->Append(text);
+    std::unique_ptr<IHeldFile> file;
+    if (!files.CreateHeldFile(kTemporaryMarker, file)) return false;
+    const bool written = static_cast<bool>(file->Append(text));
     file.reset();
     if (written && files.MoveReplace(kTemporaryMarker, kCleanUpMarker)) return true;
     BestEffort(files.RemoveFile(kTemporaryMarker));

@@ -39,14 +39,18 @@ void WriteLastUpdateStamp(const CInstallWindow& window, const CKestFilesRecord& 
 
     IRegistry& registry = Registry();
     CRegistryKey key(registry);
+    const char* action = "RegCreateKeyEx";
     long status = registry.CreateKey(target.root, target.subKey, key.Out());
     // REG_SZ data include the terminating zero.
     if (status == kRegSuccess) {
+        action = "RegSetValueEx";
         status = registry.SetStringValue(key.Get(), record.GetRegEntry(), stamp.c_str(),
                                          static_cast<std::uint32_t>(stamp.size() + 1));
     }
-    if (status != kRegSuccess)
-        window.reports.Note(what + SystemErrorText(static_cast<std::uint32_t>(status)));
+    if (status != kRegSuccess) {
+        window.reports.Note(what +
+                            ErrorText(RegistryError(status, action), CErrorTextForm::OneLine));
+    }
 }
 
 // Tells the window how far a copy has got, and stops the copy once the user has asked to stop.
@@ -80,10 +84,10 @@ class CGroupInstaller {
 
     // The levels, the private folder and its journal.
     bool Open() {
-        std::uint32_t error = 0;
+        CSystemError error;
         if (m_transaction.Open(m_plan.destination, m_plan.levels, error)) return true;
-        m_window.reports.Note("The destination " + m_plan.destination +
-                              " could not be prepared: " + SystemErrorText(error));
+        m_window.reports.Note("The destination " + m_plan.destination + " could not be prepared: " +
+                              ErrorText(error, CErrorTextForm::OneLine));
         return false;
     }
 
@@ -108,7 +112,7 @@ class CGroupInstaller {
                 PostTaskBegin(m_window.reports, FileText(file));
                 item.begun = true;
             }
-            std::uint32_t error = 0;
+            CSystemError error;
             if (!CopyIn(item, error)) {
                 // The files copied before it are reported as they would have gone: the group is
                 // put back all the same.
@@ -130,7 +134,7 @@ class CGroupInstaller {
     // recorded and the group was put back.
     CGroupResult Commit() {
         std::vector<std::string> problems;
-        std::uint32_t error = 0;
+        CSystemError error;
         const bool committed = m_transaction.Commit(problems, error);
         if (committed) {
             NoteProblems(problems);
@@ -138,7 +142,7 @@ class CGroupInstaller {
             return {SETUP_RESULT_SUCCESS, m_restartNeeded};
         }
         const std::string text =
-            "committing group " + m_plan.name + " : " + System().ErrorText(error);
+            "committing group " + m_plan.name + " : " + ErrorText(error, CErrorTextForm::AsGiven);
         ReportError(m_window.reports, text, "Error " + text);
         m_window.reports.Note(UndoneText(true));
         NoteProblems(problems);
@@ -178,7 +182,7 @@ class CGroupInstaller {
     }
 
     // False with `error` set when the file fails the group.
-    bool CopyIn(CBatchItem& item, std::uint32_t& error) {
+    bool CopyIn(CBatchItem& item, CSystemError& error) {
         const CPlannedFile& file = *item.file;
         const CFileStep step = StepOf(file);
         if (step == CFileStep::LeaveInPlace) return true;
@@ -187,7 +191,7 @@ class CGroupInstaller {
                 m_window.reports.Note(file.targetPath +
                                       " cannot be installed: " + file.targetReason + ".");
             }
-            error = FailureErrorOf(file);
+            error = CSystemError{FailureErrorOf(file), "CopyFile"};
             return false;
         }
         CCopyProgressToWindow progress(m_window);
@@ -203,16 +207,17 @@ class CGroupInstaller {
         batch.clear();
     }
 
-    int FailFile(const CPlannedFile& file, std::uint32_t error) {
-        if (error == kFileCopyAborted) return Undo(SETUP_RESULT_CANCELLED);
-        const std::string text = FileText(file) + " : " + System().ErrorText(error);
+    int FailFile(const CPlannedFile& file, const CSystemError& error) {
+        if (error.code == kFileCopyAborted) return Undo(SETUP_RESULT_CANCELLED);
+        // The system's text as it gives it, line end and all, as the log has always shown it.
+        const std::string text = FileText(file) + " : " + ErrorText(error, CErrorTextForm::AsGiven);
         ReportError(m_window.reports, text, "Error " + text);
         return Undo(SETUP_RESULT_GROUP_FAILED);
     }
 
     // Books the batch's steps, flushes them once, then places each file.
     int ApplyBatch(std::vector<CBatchItem>& batch) {
-        std::uint32_t error = 0;
+        CSystemError error;
         bool booked = true;
         for (CBatchItem& item : batch) {
             if (StepOf(*item.file) == CFileStep::LeaveInPlace) continue;
@@ -239,7 +244,7 @@ class CGroupInstaller {
 
     // False with `error` set when the file fails the group (also when the user cancelled in the
     // file-in-use box: the error is then the target's sharing violation).
-    bool Place(CBatchItem& item, std::uint32_t& error) {
+    bool Place(CBatchItem& item, CSystemError& error) {
         const CPlannedFile& file = *item.file;
         if (StepOf(file) == CFileStep::LeaveInPlace) {
             m_state.installed.AddInPlace(file.targetPath);

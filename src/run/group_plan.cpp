@@ -41,7 +41,9 @@ std::uint64_t JournalBytesOf(const std::string& name) {
     return 2 * CJournalWriter().Record(record).size();
 }
 
-std::string LastErrorText() { return SystemErrorText(System().LastError()); }
+std::string OneLineText(const CResult& failed) {
+    return ErrorText(failed.Error(), CErrorTextForm::OneLine);
+}
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
@@ -158,7 +160,8 @@ class CGroupPlanner {
             // Asked without its last backslash, which makes a file standing there look missing.
             const std::string name = IsDriveRoot(level) ? level : level.substr(0, level.size() - 1);
             CPathInfo info;
-            if (m_files.QueryPath(name, info)) {
+            const CResult queried = m_files.QueryPath(name, info);
+            if (queried) {
                 if (!info.isDirectory) {
                     m_group.destinationReason = level + " is a file, not a folder";
                     return;
@@ -167,14 +170,14 @@ class CGroupPlanner {
                 folderPlanned = false;
                 continue;
             }
-            const std::uint32_t error = System().LastError();
+            const std::uint32_t error = queried.Code();
             if (error != kFileNotFound && error != kFilePathNotFound) {
-                m_group.destinationReason = level + ": " + SystemErrorText(error);
+                m_group.destinationReason = level + ": " + OneLineText(queried);
                 return;
             }
             if (folder.empty()) folder = FolderOfLevel(level);
             if (folder.empty()) {
-                m_group.destinationReason = level + " does not exist: " + SystemErrorText(error);
+                m_group.destinationReason = level + " does not exist: " + OneLineText(queried);
                 return;
             }
             std::string reason;
@@ -193,20 +196,26 @@ class CGroupPlanner {
 
     void PlanSource(CPlannedFile& file) {
         CPathInfo info;
-        if (!m_files.QueryPath(file.name, info)) {
-            m_sourceError = System().LastError();
+        const CResult queried = m_files.QueryPath(file.name, info);
+        if (!queried) {
+            m_sourceError = queried.Code();
             const bool missing =
                 m_sourceError == kFileNotFound || m_sourceError == kFilePathNotFound;
             file.source = missing ? CPlannedSource::Missing : CPlannedSource::Unreadable;
-            file.sourceReason = SystemErrorText(m_sourceError);
-        } else if (info.isDirectory) {
+            file.sourceReason = OneLineText(queried);
+            return;
+        }
+        if (info.isDirectory) {
             m_sourceError = kFileAccessDenied;
             file.source = CPlannedSource::Unreadable;
             file.sourceReason = "it is a folder";
-        } else if (!m_files.ProbeAccess(file.name, CAccessProbe::ReadSource)) {
-            m_sourceError = System().LastError();
+            return;
+        }
+        const CResult probed = m_files.ProbeAccess(file.name, CAccessProbe::ReadSource);
+        if (!probed) {
+            m_sourceError = probed.Code();
             file.source = CPlannedSource::Unreadable;
-            file.sourceReason = SystemErrorText(m_sourceError);
+            file.sourceReason = OneLineText(probed);
         } else {
             file.size = info.size;
         }
@@ -265,22 +274,24 @@ class CGroupPlanner {
                                                   : "the recovery removes a dead run's file first";
         } else if (!folderPlanned) {
             CPathInfo info;
-            if (!m_files.QueryPath(target, info)) {
-                const std::uint32_t error = System().LastError();
-                if (error != kFileNotFound) return Block(file, error, LastErrorText());
+            const CResult queried = m_files.QueryPath(target, info);
+            if (!queried) {
+                if (queried.Code() != kFileNotFound)
+                    return Block(file, queried.Code(), OneLineText(queried));
             } else if (info.isDirectory) {
                 return Block(file, kFileAccessDenied, target + " is a folder");
             } else {
                 file.target =
                     info.isReadOnly ? CPlannedTarget::ReadOnlyReplace : CPlannedTarget::Replace;
-                if (!m_files.ProbeAccess(target, CAccessProbe::ReplaceTarget)) {
-                    const std::uint32_t error = System().LastError();
-                    if (!IsTargetInUse(error)) return Block(file, error, LastErrorText());
+                const CResult probed = m_files.ProbeAccess(target, CAccessProbe::ReplaceTarget);
+                if (!probed) {
+                    const std::uint32_t error = probed.Code();
+                    if (!IsTargetInUse(error)) return Block(file, error, OneLineText(probed));
                     // The run holds its /LOG file open, so that file is always in use here.
                     if (IsTheRunsLog(target)) {
                         return Block(file, kFileSharingViolation, "it is the run's own /LOG file");
                     }
-                    file.targetReason = "another program is using it: " + SystemErrorText(error);
+                    file.targetReason = "another program is using it: " + OneLineText(probed);
                     // The run then has Windows replace it at the next restart, which only a
                     // user who may write the system's list of pending renames can ask for.
                     if (!CanReplaceAtRestart(reason)) {
@@ -356,8 +367,9 @@ class CGroupPlanner {
                                            kPendingRenamesKey, CKeyAccess::Write, key.Out());
             // Windows always has the key; where it is missing, the run would make it.
             if (rc != kRegSuccess && rc != kRegFileNotFound) {
-                m_context.restartProblem = "its replacement at restart cannot be registered: " +
-                                           SystemErrorText(static_cast<std::uint32_t>(rc));
+                m_context.restartProblem =
+                    "its replacement at restart cannot be registered: " +
+                    ErrorText(RegistryError(rc, "RegOpenKeyEx"), CErrorTextForm::OneLine);
             } else {
                 // A list that is not well formed is never written, so nothing can wait in it.
                 const std::string problem = PendingListProblem();
@@ -421,9 +433,8 @@ class CGroupPlanner {
         auto known = m_context.addable.find(PathKey(folder));
         if (known == m_context.addable.end()) {
             std::string text;
-            if (!m_files.ProbeAccess(folder, CAccessProbe::CreateInFolder)) {
-                text = "nothing can be created in " + folder + ": " + LastErrorText();
-            }
+            const CResult probed = m_files.ProbeAccess(folder, CAccessProbe::CreateInFolder);
+            if (!probed) text = "nothing can be created in " + folder + ": " + OneLineText(probed);
             known = m_context.addable.emplace(PathKey(folder), text).first;
         }
         reason = known->second;
@@ -531,7 +542,7 @@ CPlannedStamp PlanStamp(const std::string& keyPath, const std::string& entry) {
             return stamp;
         }
         if (rc != kRegFileNotFound || key.empty()) {
-            stamp.reason = SystemErrorText(static_cast<std::uint32_t>(rc));
+            stamp.reason = ErrorText(RegistryError(rc, "RegOpenKeyEx"), CErrorTextForm::OneLine);
             return stamp;
         }
         const std::size_t backslash = search.FindLast(key, '\\');

@@ -40,15 +40,17 @@ std::string BannerText() {
 // it, most have not, and it costs a call per file.
 void DeleteSetupFile(const CInstallWindow& window, const std::string& name) {
     IFileSystem& files = Files();
-    if (files.RemoveFile(name)) return;
-    if (System().LastError() == kFileAccessDenied) {
+    CResult removed = files.RemoveFile(name);
+    if (removed) return;
+    if (removed.Code() == kFileAccessDenied) {
         BestEffort(files.SetNormalAttributes(name));
-        if (files.RemoveFile(name)) return;
+        removed = files.RemoveFile(name);
+        if (removed) return;
     }
-    const std::uint32_t error = System().LastError();
+    const std::uint32_t error = removed.Code();
     if (error == kFileNotFound || error == kFilePathNotFound) return;
-    window.reports.Note("The setup file " + name +
-                        " could not be deleted: " + SystemErrorText(error));
+    window.reports.Note("The setup file " + name + " could not be deleted: " +
+                        ErrorText(removed.Error(), CErrorTextForm::OneLine));
 }
 
 // Deletes `names` (the script last), then the sub-folders that the script's names have emptied.

@@ -8,7 +8,7 @@ namespace kest {
 namespace {
 
 bool Identity(const std::string& path, CFileIdentity& id) {
-    return Files().GetFileIdentity(path, id);
+    return static_cast<bool>(Files().GetFileIdentity(path, id));
 }
 
 }  // namespace

@@ -25,8 +25,9 @@ std::vector<CSetupFileLeft> SetupFilesLeft(const CKestFilesRecordList& records,
     for (const std::string& name : SetupFilesToDelete(records, installed)) {
         CPathInfo info;
         if (!files.QueryPath(name, info)) continue;  // nothing to delete
-        if (files.ProbeAccess(name, CAccessProbe::ReplaceTarget)) continue;
-        left.push_back({name, SystemErrorText(System().LastError())});
+        const CResult probed = files.ProbeAccess(name, CAccessProbe::ReplaceTarget);
+        if (probed) continue;
+        left.push_back({name, ErrorText(probed.Error(), CErrorTextForm::OneLine)});
     }
     return left;
 }

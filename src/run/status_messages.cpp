@@ -24,9 +24,4 @@ void ReportError(IInstallReports& reports, std::string taskText, std::string mes
     if (!messageText.empty()) reports.ShowErrorBox(messageText);
 }
 
-std::string GetLastErrorText() {
-    ISystem& system = System();
-    return system.ErrorText(system.LastError());
-}
-
 }  // namespace kest

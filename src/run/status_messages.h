@@ -1,5 +1,5 @@
-// The worker's side of the status messages: formatting a task line and reporting it, reporting an
-// error, and the system's text for the last error.
+// The worker's side of the status messages: formatting a task line and reporting it, and
+// reporting an error. (A system error's text comes from ErrorText, platform/system_error.h.)
 #pragma once
 
 #include <string>
@@ -18,9 +18,5 @@ void PostTaskError(IInstallReports& reports, std::string text);
 // Reports a failed task: its error line, the result SETUP_RESULT_ERROR_REPORTED, and
 // (when `messageText` is not empty) an error box, in that order.
 void ReportError(IInstallReports& reports, std::string taskText, std::string messageText);
-
-// The system's text for the calling thread's last error, as the system gives it (it may end in
-// CR LF). Call it right after the failing call.
-std::string GetLastErrorText();
 
 }  // namespace kest

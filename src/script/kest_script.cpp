@@ -15,12 +15,10 @@ namespace kest {
 namespace {
 
 // The file's whole text, NUL bytes included. False when it cannot be opened or read.
-bool ReadScriptFile(const std::string& fileName, std::string& text) {
-    if (!Files().ReadWholeFile(fileName, text)) {
-        text.clear();
-        return false;
-    }
-    return true;
+CResult ReadScriptFile(const std::string& fileName, std::string& text) {
+    const CResult read = Files().ReadWholeFile(fileName, text);
+    if (!read) text.clear();
+    return read;
 }
 
 }  // namespace
@@ -29,7 +27,7 @@ CKestScript::~CKestScript() = default;
 
 std::string CKestScript::ReadFileToString(const std::string& fileName) {
     std::string text;
-    ReadScriptFile(fileName, text);
+    BestEffort(ReadScriptFile(fileName, text));  // an unreadable file reads as the empty text
     const std::size_t nul = text.find('\0');
     if (nul != std::string::npos) text.resize(nul);
     return text;
@@ -40,9 +38,10 @@ bool CKestScript::LoadScript(const std::string& fileName, std::string& creator,
     try {
         ResetDiagnostic();
         std::string text;
-        if (!ReadScriptFile(fileName, text) && m_diagnostic) {
+        const CResult read = ReadScriptFile(fileName, text);
+        if (!read && m_diagnostic) {
             m_diagnostic->unreadable = true;
-            m_diagnostic->readError = System().LastError();
+            m_diagnostic->readError = read.Error();
         }
         // An unreadable file reads as the empty text, which lacks its header line.
         return ParseFileText(text, creator, records);

@@ -4,22 +4,10 @@
 
 namespace kest {
 
-namespace {
-
-std::string WithoutLineBreaks(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
-        text.pop_back();
-    return text;
-}
-
-}  // namespace
-
 std::string ScriptDiagnosticText(const CScriptDiagnostic& diagnostic, const std::string& fileName) {
     if (diagnostic.unreadable) {
-        std::string text = fileName + ": could not be read";
-        const std::string reason = WithoutLineBreaks(System().ErrorText(diagnostic.readError));
-        if (!reason.empty()) text += ": " + reason;
-        return text;
+        return fileName +
+               ": could not be read: " + ErrorText(diagnostic.readError, CErrorTextForm::OneLine);
     }
     if (diagnostic.tooLarge) return fileName + ": larger than 2 GiB, which no script can be";
     if (diagnostic.outOfMemory) return fileName + ": not enough memory to read it";

@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/system_error.h"
+
 namespace kest {
 
 struct CScriptDiagnostic {
-    // The file could not be opened or read; `readError` holds the system's error code.
+    // The file could not be opened or read; `readError` says why.
     bool unreadable = false;
-    std::uint32_t readError = 0;
+    CSystemError readError;
     // The text is longer than the reader's int cursor can reach (2 GiB).
     bool tooLarge = false;
     // Memory ran out while the script was read.

@@ -14,9 +14,10 @@ constexpr int kRenameTriesAfterAHolder = 3;
 // Names in one layout sub-folder of the private folder: short scans for every new name.
 constexpr unsigned kNamesPerSubFolder = 256;
 
-bool Fail(std::uint32_t& error) {
-    error = System().LastError();
-    return false;
+// Passes a seam call's result on: true on success, else false with `error` set.
+bool Succeeded(const CResult& result, CSystemError& error) {
+    if (!result) error = result.Error();
+    return static_cast<bool>(result);
 }
 
 std::mt19937_64& Generator() {
@@ -47,13 +48,14 @@ CGroupTransaction::~CGroupTransaction() {
 }
 
 bool CGroupTransaction::Open(const std::string& destination, const std::vector<std::string>& levels,
-                             std::uint32_t& error) {
+                             CSystemError& error) {
     IFileSystem& files = Files();
     m_place.destination = destination;
     std::vector<CJournalRecord> created;
     bool ok = true;
     for (const std::string& level : levels) {
-        if (files.MakeDirectory(level)) {
+        const CResult made = files.MakeDirectory(level);
+        if (made) {
             // Only what lies in the destination goes into its books.
             if (level.size() >= destination.size() &&
                 level.compare(0, destination.size(), destination) == 0) {
@@ -63,33 +65,34 @@ bool CGroupTransaction::Open(const std::string& destination, const std::vector<s
             }
             continue;
         }
-        error = System().LastError();  // before another call can change it
+        error = made.Error();
         if (!files.IsDirectory(level)) {  // another process may have made it meanwhile
             ok = false;
             break;
         }
     }
     CJournalHeader header;
-    if (ok && !files.GetFileIdentity(destination, header.destination)) ok = Fail(error);
+    if (ok) ok = Succeeded(files.GetFileIdentity(destination, header.destination), error);
     // The folder is made exclusively: a name that is taken is another run's.
     for (int tries = 0; ok && tries < 16 && !m_journal; ++tries) {
         const std::string name = PrivateFolderName();
         const std::string folder = destination + name + "\\";
-        if (!files.MakePrivateDirectory(folder)) {
-            error = System().LastError();
-            if (IsNameTaken(error)) continue;
+        const CResult made = files.MakePrivateDirectory(folder);
+        if (!made) {
+            error = made.Error();
+            if (IsNameTaken(error.code)) continue;
             ok = false;
             break;
         }
-        m_journal = files.CreateHeldFile(folder + kJournalName);
-        if (m_journal) {
+        const CResult created = files.CreateHeldFile(folder + kJournalName, m_journal);
+        if (created) {
             m_place.folder = folder;
             header.runId = Generator()();
             header.folderName = name;
             header.destinationPath = destination;
             m_unwritten = m_writer.Header(header);
         } else {
-            error = System().LastError();
+            error = created.Error();
             if (!files.IsDirectory(folder)) continue;  // a run tidying leftovers took it: again
             ok = false;
             BestEffort(files.RemoveEmptyDirectory(folder));
@@ -117,29 +120,29 @@ bool CGroupTransaction::Open(const std::string& destination, const std::vector<s
     return ok;
 }
 
-bool CGroupTransaction::Record(const CJournalRecord& record, std::uint32_t&) {
+bool CGroupTransaction::Record(const CJournalRecord& record, CSystemError&) {
     m_records.push_back(record);
     m_unwritten += m_writer.Record(record);
     return true;
 }
 
-bool CGroupTransaction::Write(std::uint32_t& error) {
+bool CGroupTransaction::Write(CSystemError& error) {
     if (m_unwritten.empty()) return true;
-    if (!m_journal->Append(m_unwritten)) return Fail(error);
+    if (!Succeeded(m_journal->Append(m_unwritten), error)) return false;
     m_unwritten.clear();
     m_unflushed = true;
     return true;
 }
 
-bool CGroupTransaction::Sync(std::uint32_t& error) {
+bool CGroupTransaction::Sync(CSystemError& error) {
     if (!Write(error)) return false;
     if (!m_unflushed) return true;
-    if (!m_journal->Flush()) return Fail(error);
+    if (!Succeeded(m_journal->Flush(), error)) return false;
     m_unflushed = false;
     return true;
 }
 
-bool CGroupTransaction::RecordNow(const CJournalRecord& record, std::uint32_t& error) {
+bool CGroupTransaction::RecordNow(const CJournalRecord& record, CSystemError& error) {
     return Record(record, error) && Sync(error);
 }
 
@@ -147,12 +150,12 @@ std::string CGroupTransaction::Relative(const std::string& target) const {
     return target.substr(m_place.destination.size());
 }
 
-bool CGroupTransaction::NextName(char kind, std::string& name, std::uint32_t& error) {
+bool CGroupTransaction::NextName(char kind, std::string& name, CSystemError& error) {
     const unsigned number = ++m_next;
     const unsigned sub = (number - 1) / kNamesPerSubFolder;
     const std::string subName = std::to_string(sub);
     if (sub >= m_subFolders) {
-        if (!Files().MakeDirectory(m_place.InFolder(subName))) return Fail(error);
+        if (!Succeeded(Files().MakeDirectory(m_place.InFolder(subName)), error)) return false;
         m_subFolders = sub + 1;
     }
     name = subName + "\\" + kind + std::to_string(number);
@@ -160,16 +163,16 @@ bool CGroupTransaction::NextName(char kind, std::string& name, std::uint32_t& er
 }
 
 bool CGroupTransaction::CopyIn(const std::string& source, std::uint64_t size,
-                               ICopyProgress& progress, CStagedCopy& copy, std::uint32_t& error) {
+                               ICopyProgress& progress, CStagedCopy& copy, CSystemError& error) {
     copy = CStagedCopy();
     if (!NextName('t', copy.name, error)) return false;
     const std::string path = m_place.InFolder(copy.name);
-    if (!Files().CopyNew(source, path, size, progress)) return Fail(error);
-    return Files().GetFileStamp(path, copy.stamp) || Fail(error);
+    return Succeeded(Files().CopyNew(source, path, size, progress), error) &&
+           Succeeded(Files().GetFileStamp(path, copy.stamp), error);
 }
 
 bool CGroupTransaction::Announce(CStagedCopy& copy, const std::string& target, CPlaceMode mode,
-                                 std::uint32_t& error) {
+                                 CSystemError& error) {
     if (mode == CPlaceMode::New) {
         copy.announcedNew = true;
         return Record({CJournalKind::New, copy.name, Relative(target), 0, copy.stamp}, error);
@@ -184,16 +187,16 @@ bool CGroupTransaction::Announce(CStagedCopy& copy, const std::string& target, C
                   error);
 }
 
-CPlaceResult CGroupTransaction::Place(CStagedCopy& copy, const std::string& target,
-                                      CPlaceMode mode, std::uint32_t& error) {
+CPlaceResult CGroupTransaction::Place(CStagedCopy& copy, const std::string& target, CPlaceMode mode,
+                                      CSystemError& error) {
     IFileSystem& files = Files();
     if (mode == CPlaceMode::New && copy.kept.empty()) {
-        if (files.MoveNoReplace(m_place.InFolder(copy.name), target))
-            return Placed(copy, target, error);
-        error = System().LastError();
+        const CResult moved = files.MoveNoReplace(m_place.InFolder(copy.name), target);
+        if (moved) return Placed(copy, target, error);
+        error = moved.Error();
         // Another program has made the file meanwhile: it is replaced like any other, once the
         // books say so.
-        if (!IsNameTaken(error)) return CPlaceResult::Failed;
+        if (!IsNameTaken(error.code)) return CPlaceResult::Failed;
         if (!Announce(copy, target, CPlaceMode::Replace, error) || !Sync(error))
             return CPlaceResult::Failed;
     }
@@ -204,33 +207,32 @@ CPlaceResult CGroupTransaction::Place(CStagedCopy& copy, const std::string& targ
 // is renamed over it in one step, so that the target is always either the old file or the new
 // one. Where the volume has no second names, the target is renamed aside first.
 CPlaceResult CGroupTransaction::Keep(CStagedCopy& copy, const std::string& target, bool probeFirst,
-                                     std::uint32_t& error) {
+                                     CSystemError& error) {
     IFileSystem& files = Files();
     const std::string temp = m_place.InFolder(copy.name);
     const std::string kept = m_place.InFolder(copy.kept);
-    const auto inUseOr = [&](std::uint32_t failure, CPlaceResult otherwise) {
+    const auto inUseOr = [&](const CSystemError& failure, CPlaceResult otherwise) {
         error = failure;
-        return IsTargetInUse(error) ? CPlaceResult::InUse : otherwise;
+        return IsTargetInUse(error.code) ? CPlaceResult::InUse : otherwise;
     };
     // Some systems refuse a rename over a file that another program has open, even one that
     // shares everything, as access denied. The replacement's own open tells a holder (in use)
     // from one that was gone again at once, such as another run's brief look at the file: the
     // rename is then tried again.
-    std::uint32_t refusal = 0;
-    const auto replace = [&]() {
+    const auto replace = [&]() -> CResult {
         for (int again = 0;; ++again) {
-            if (files.MoveReplace(temp, target)) return true;
-            refusal = System().LastError();
-            if (refusal != kFileAccessDenied || again == kRenameTriesAfterAHolder) return false;
-            if (!files.ProbeAccess(target, CAccessProbe::ReplaceTarget)) {
-                const std::uint32_t probe = System().LastError();
-                if (IsTargetInUse(probe)) refusal = probe;
-                return false;
+            const CResult replaced = files.MoveReplace(temp, target);
+            if (replaced || replaced.Code() != kFileAccessDenied ||
+                again == kRenameTriesAfterAHolder) {
+                return replaced;
             }
+            const CResult probe = files.ProbeAccess(target, CAccessProbe::ReplaceTarget);
+            if (!probe) return IsTargetInUse(probe.Code()) ? probe : replaced;
         }
     };
-    if (probeFirst && !files.ProbeAccess(target, CAccessProbe::ReplaceTarget)) {
-        return inUseOr(System().LastError(), CPlaceResult::Failed);
+    if (probeFirst) {
+        const CResult probe = files.ProbeAccess(target, CAccessProbe::ReplaceTarget);
+        if (!probe) return inUseOr(probe.Error(), CPlaceResult::Failed);
     }
     const bool readOnly = (copy.attributes & kAttributeReadOnly) != 0;
     // Where this fails, the replacement below fails and says why.
@@ -241,18 +243,20 @@ CPlaceResult CGroupTransaction::Keep(CStagedCopy& copy, const std::string& targe
     };
     // A second name that an earlier try made (the target was in use then) keeps it as well.
     const auto linked = [&]() {
-        if (files.MakeHardLink(kept, target)) return true;
+        const CResult link = files.MakeHardLink(kept, target);
+        if (link) return true;
         CFileIdentity keptId;
         CFileIdentity targetId;
-        return IsNameTaken(System().LastError()) && files.GetFileIdentity(kept, keptId) &&
+        return IsNameTaken(link.Code()) && files.GetFileIdentity(kept, keptId) &&
                files.GetFileIdentity(target, targetId) && keptId == targetId;
     };
     std::string aside = kept;  // where the target makes room for the copy
     if (linked()) {
-        if (replace()) return Placed(copy, target, error);
-        const CPlaceResult result = inUseOr(refusal, CPlaceResult::Failed);
+        const CResult replaced = replace();
+        if (replaced) return Placed(copy, target, error);
+        const CPlaceResult result = inUseOr(replaced.Error(), CPlaceResult::Failed);
         // A running program's file cannot be replaced but may be renamed: try that way.
-        if (result == CPlaceResult::InUse || error != kFileAccessDenied) {
+        if (result == CPlaceResult::InUse || error.code != kFileAccessDenied) {
             BestEffort(files.RemoveFile(kept));  // the target's second name, left to the undo
             return failed(result);
         }
@@ -263,25 +267,25 @@ CPlaceResult CGroupTransaction::Keep(CStagedCopy& copy, const std::string& targe
         if (!NextName('k', name, error)) return failed(CPlaceResult::Failed);
         aside = m_place.InFolder(name);
     }
-    if (!files.MoveNoReplace(target, aside)) {
-        return failed(inUseOr(System().LastError(), CPlaceResult::Failed));
-    }
-    if (files.MoveNoReplace(temp, target)) return Placed(copy, target, error);
-    error = System().LastError();
+    const CResult keptAside = files.MoveNoReplace(target, aside);
+    if (!keptAside) return failed(inUseOr(keptAside.Error(), CPlaceResult::Failed));
+    const CResult moved = files.MoveNoReplace(temp, target);
+    if (moved) return Placed(copy, target, error);
+    error = moved.Error();
     // Where this fails, the group's undo puts the kept file back from the journal.
     BestEffort(files.MoveNoReplace(aside, target));
     return failed(CPlaceResult::Failed);
 }
 
 CPlaceResult CGroupTransaction::Placed(const CStagedCopy& copy, const std::string& target,
-                                       std::uint32_t& error) {
+                                       CSystemError& error) {
     return Record({CJournalKind::Placed, copy.name, Relative(target), 0, copy.stamp}, error)
                ? CPlaceResult::Placed
                : CPlaceResult::Failed;
 }
 
 bool CGroupTransaction::PlaceAtRestart(CStagedCopy& copy, const std::string& target,
-                                       std::uint32_t& error) {
+                                       CSystemError& error) {
     // The file it replaces is kept too, under the name its replacement booked: should the group
     // be undone after a restart has already put the copy in place, the undo puts it back.
     if (copy.kept.empty() && (!Announce(copy, target, CPlaceMode::InUse, error) || !Sync(error)))
@@ -303,12 +307,12 @@ void CGroupTransaction::RemoveLevelsAbove() {
     m_levelsAbove.clear();
 }
 
-bool CGroupTransaction::Commit(std::vector<std::string>& problems, std::uint32_t& error) {
+bool CGroupTransaction::Commit(std::vector<std::string>& problems, CSystemError& error) {
     if (!IsOpen()) return true;
     // Nothing may be tidied away before the commit is on the disk: a kill after that must find
     // a committed group, and one before it a group that it can undo.
     if (!RecordNow({CJournalKind::Committed, "", "", 0, {}}, error)) {
-        const std::uint32_t cause = error;
+        const CSystemError cause = error;
         Undo(problems);
         error = cause;
         return false;
@@ -325,7 +329,7 @@ bool CGroupTransaction::Commit(std::vector<std::string>& problems, std::uint32_t
 
 bool CGroupTransaction::Undo(std::vector<std::string>& problems) {
     if (!IsOpen()) return true;
-    std::uint32_t error = 0;
+    CSystemError error;
     // What was booked but not yet written must be on the disk if the books are to stay.
     BestEffort(Sync(error));
     const bool complete = UndoGroup(m_place, m_records, m_pending, problems);

@@ -62,32 +62,32 @@ class CGroupTransaction {
     // Creates `levels` (from the left; ending in backslashes), then the private folder in
     // `destination` and its journal. False with `error` set; what was created is removed again.
     bool Open(const std::string& destination, const std::vector<std::string>& levels,
-              std::uint32_t& error);
+              CSystemError& error);
 
     // Copies `source` (of about `size` bytes) into a new file of the private folder. `progress`
     // follows a large copy and may stop it (the error is then ERROR_REQUEST_ABORTED); nothing of
     // a copy that fails stays.
     bool CopyIn(const std::string& source, std::uint64_t size, ICopyProgress& progress,
-                CStagedCopy& copy, std::uint32_t& error);
+                CStagedCopy& copy, CSystemError& error);
     // Books what `copy` will do to `target` (below the destination), which the plan found as
     // `mode` says. The record reaches the disk with the next Sync.
     bool Announce(CStagedCopy& copy, const std::string& target, CPlaceMode mode,
-                  std::uint32_t& error);
+                  CSystemError& error);
     // Writes the records booked so far and flushes them to the disk.
-    bool Sync(std::uint32_t& error);
+    bool Sync(CSystemError& error);
     // Puts the announced (and synced) `copy` in place of `target` (a file that has appeared
     // meanwhile is replaced all the same).
     CPlaceResult Place(CStagedCopy& copy, const std::string& target, CPlaceMode mode,
-                       std::uint32_t& error);
+                       CSystemError& error);
     // Has Windows put `copy` in place of `target` at the next restart. The file it replaces is
     // kept as well, so that an undo after that restart can still put it back.
-    bool PlaceAtRestart(CStagedCopy& copy, const std::string& target, std::uint32_t& error);
+    bool PlaceAtRestart(CStagedCopy& copy, const std::string& target, CSystemError& error);
 
     // Ends the group as installed: a commit record on the disk, then the kept files deleted and
     // older restart replacements of its targets withdrawn. False with `error` set when the commit
     // could not be recorded: the group is then undone. What could not be tidied is added to
     // `problems`.
-    bool Commit(std::vector<std::string>& problems, std::uint32_t& error);
+    bool Commit(std::vector<std::string>& problems, CSystemError& error);
     // Ends the group as if it had never begun. False when something could not be put back yet:
     // the books then stay for the next run into the destination.
     bool Undo(std::vector<std::string>& problems);
@@ -95,15 +95,15 @@ class CGroupTransaction {
     bool IsOpen() const { return m_journal != nullptr; }
 
   private:
-    bool Record(const CJournalRecord& record, std::uint32_t& error);
+    bool Record(const CJournalRecord& record, CSystemError& error);
     // Writes the records booked so far, without flushing them.
-    bool Write(std::uint32_t& error);
-    bool RecordNow(const CJournalRecord& record, std::uint32_t& error);
+    bool Write(CSystemError& error);
+    bool RecordNow(const CJournalRecord& record, CSystemError& error);
     std::string Relative(const std::string& target) const;
-    bool NextName(char kind, std::string& name, std::uint32_t& error);
+    bool NextName(char kind, std::string& name, CSystemError& error);
     CPlaceResult Keep(CStagedCopy& copy, const std::string& target, bool probeFirst,
-                      std::uint32_t& error);
-    CPlaceResult Placed(const CStagedCopy& copy, const std::string& target, std::uint32_t& error);
+                      CSystemError& error);
+    CPlaceResult Placed(const CStagedCopy& copy, const std::string& target, CSystemError& error);
     void Close();
     void RemoveLevelsAbove();
 

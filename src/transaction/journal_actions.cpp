@@ -12,7 +12,7 @@ namespace {
 
 bool Exists(const std::string& path) {
     CPathInfo info;
-    return Files().QueryPath(path, info);
+    return static_cast<bool>(Files().QueryPath(path, info));
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -27,8 +27,9 @@ enum class CTargetNow { Ours, Absent, Other };
 
 CTargetNow TargetNow(const std::string& target, const CFileStamp& placed) {
     CFileStamp now;
-    if (Files().GetFileStamp(target, now)) return now == placed ? CTargetNow::Ours : CTargetNow::Other;
-    const std::uint32_t error = System().LastError();
+    const CResult stamped = Files().GetFileStamp(target, now);
+    if (stamped) return now == placed ? CTargetNow::Ours : CTargetNow::Other;
+    const std::uint32_t error = stamped.Code();
     return error == kFileNotFound || error == kFilePathNotFound ? CTargetNow::Absent
                                                                 : CTargetNow::Other;
 }
@@ -38,18 +39,19 @@ constexpr unsigned kRemovePausesMs[] = {10, 30, 60, 100, 200};
 
 // Deletes a file. A kept file is a second name of a file that another run may have open for a
 // moment (its plan and its replacement look at the target), so a refused delete is tried again a
-// few times; false when the file is still there. A read-only mark is cleared only once a delete
+// few times; fails when the file is still there. A read-only mark is cleared only once a delete
 // has been refused: most files have none, and it costs a call each.
-bool Remove(const std::string& path) {
+CResult Remove(const std::string& path) {
     IFileSystem& files = Files();
-    if (files.RemoveFile(path)) return true;
-    if (System().LastError() == kFileNotFound) return true;
+    CResult removed = files.RemoveFile(path);
+    if (removed || removed.Code() == kFileNotFound) return CResult();
     BestEffort(files.SetNormalAttributes(path));  // a mark that stays makes the delete fail
     for (unsigned pause : kRemovePausesMs) {
-        if (files.RemoveFile(path)) return true;
-        const std::uint32_t error = System().LastError();
-        if (error == kFileNotFound) return true;
-        if (error != kFileSharingViolation && error != kFileAccessDenied) return false;
+        removed = files.RemoveFile(path);
+        if (removed || removed.Code() == kFileNotFound) return CResult();
+        if (removed.Code() != kFileSharingViolation && removed.Code() != kFileAccessDenied) {
+            return removed;
+        }
         System().Pause(pause);
     }
     return files.RemoveFile(path);
@@ -79,21 +81,22 @@ bool PutBack(const CBooksPlace& place, const CJournalRecord& keep,
         return true;
     }
     if (SameFile(kept, target)) {    // never replaced
-        Remove(kept);
+        BestEffort(Remove(kept));
         RestoreAttributes(target, keep.attributes);
         return true;
     }
     if (TargetNow(target, keep.placed) == CTargetNow::Other) {
         problems.push_back(target + " was installed again since: the newer file stays, and the "
                                     "file kept from before is dropped.");
-        Remove(kept);
+        BestEffort(Remove(kept));
         return true;
     }
     // The group's copy may be read-only (setup files from a disc are).
     BestEffort(files.SetNormalAttributes(target));  // else the move below fails and says so
-    if (!files.MoveReplace(kept, target)) {
+    const CResult moved = files.MoveReplace(kept, target);
+    if (!moved) {
         problems.push_back(target + " could not be put back yet: " +
-                           SystemErrorText(System().LastError()) +
+                           ErrorText(moved.Error(), CErrorTextForm::OneLine) +
                            " The file kept from before stays for the next run to put back.");
         return false;
     }
@@ -114,9 +117,10 @@ bool TakeAway(const CBooksPlace& place, const CJournalRecord& added,
         case CTargetNow::Ours:
             break;
     }
-    if (Remove(target)) return true;
+    const CResult removed = Remove(target);
+    if (removed) return true;
     problems.push_back(target + " could not be removed yet: " +
-                       SystemErrorText(System().LastError()));
+                       ErrorText(removed.Error(), CErrorTextForm::OneLine));
     return false;
 }
 
@@ -156,12 +160,12 @@ bool UndoGroup(const CBooksPlace& place, const std::vector<CJournalRecord>& reco
                CPendingRenames& pending, std::vector<std::string>& problems) {
     bool complete = true;
     const std::set<std::string> restarts = RestartCopies(place, records);
-    std::uint32_t error = 0;
+    CSystemError error;
     // A group schedules its restart replacements only once it has committed; books of an older
     // run may still have some in the list.
     if (!restarts.empty() && !pending.Withdraw(restarts, error)) {
         problems.push_back("the restart replacements could not be withdrawn: " +
-                           SystemErrorText(error));
+                           ErrorText(error, CErrorTextForm::OneLine));
         complete = false;
     }
     for (auto record = records.rbegin(); record != records.rend(); ++record) {
@@ -195,10 +199,12 @@ void OvertakeOlderRestarts(const CBooksPlace& place, const std::vector<CJournalR
         if (record.kind == CJournalKind::Placed || record.kind == CJournalKind::Restart)
             targets.insert(place.Below(record.target));
     }
-    std::uint32_t error = 0;
+    CSystemError error;
     if (!targets.empty() && !pending.Overtake(targets, RestartCopies(place, records), error)) {
-        problems.push_back("older restart replacements of the group's files could not be "
-                           "withdrawn: " + SystemErrorText(error));
+        problems.push_back(
+            "older restart replacements of the group's files could not be "
+            "withdrawn: " +
+            ErrorText(error, CErrorTextForm::OneLine));
     }
 }
 
@@ -206,7 +212,7 @@ void FinishGroup(const CBooksPlace& place, const std::vector<CJournalRecord>& re
                  CPendingRenames& pending, std::vector<std::string>& problems) {
     OvertakeOlderRestarts(place, records, pending, problems);
     const std::set<std::string> ours = RestartCopies(place, records);
-    std::uint32_t error = 0;
+    CSystemError error;
     std::vector<CPendingRename> waiting;
     if (!ours.empty()) waiting = pending.Read();
     for (const CJournalRecord& record : records) {
@@ -218,7 +224,7 @@ void FinishGroup(const CBooksPlace& place, const std::vector<CJournalRecord>& re
         if (listed || !Exists(copy)) continue;  // scheduled, or done by a restart already
         if (!pending.ScheduleReplace(copy, target, error)) {
             problems.push_back(target + " could not be scheduled to be replaced at the restart: " +
-                               SystemErrorText(error));
+                               ErrorText(error, CErrorTextForm::OneLine));
         }
     }
     // The kept files go with the private folder.
@@ -240,7 +246,7 @@ bool RemovePrivateFolder(const CBooksPlace& place, const std::vector<CJournalRec
     bool anyWaiting = false;
     std::set<std::string> deletedAtRestart;
     const auto deleteAtRestart = [&](const std::string& path) {
-        std::uint32_t error = 0;
+        CSystemError error;
         if (deletedAtRestart.insert(path).second)
             anyWaiting = pending.ScheduleDelete(path, error) || anyWaiting;
     };
@@ -281,11 +287,11 @@ bool RemovePrivateFolder(const CBooksPlace& place, const std::vector<CJournalRec
     }
     const std::string folder = place.folder.substr(0, place.folder.size() - 1);
     // The journal goes last: a run killed before this point leaves books that say what is left.
-    if (!anyWaiting) Remove(place.InFolder(kJournalName));
+    if (!anyWaiting) BestEffort(Remove(place.InFolder(kJournalName)));
     if (files.RemoveEmptyDirectory(folder)) return true;
     if (!anyWaiting) return false;
-    Remove(place.InFolder(kJournalName));
-    std::uint32_t error = 0;
+    BestEffort(Remove(place.InFolder(kJournalName)));
+    CSystemError error;
     // At the restart the files go first, then their sub-folders, then the folder.
     for (const std::string& sub : subFoldersLeft)
         BestEffort(pending.ScheduleDelete(place.InFolder(sub), error));

@@ -19,13 +19,14 @@ const char* const kNotOurs = "someone other than this account, System and the Ad
 std::string OwnProblem(const std::string& path, bool folder) {
     IFileSystem& files = Files();
     CPathInfo info;
-    if (!files.QueryPath(path, info)) return SystemErrorText(System().LastError());
+    const CResult queried = files.QueryPath(path, info);
+    if (!queried) return ErrorText(queried.Error(), CErrorTextForm::OneLine);
     if (info.attributes & kAttributeReparsePoint) return "it is a link, not a folder of ours";
     if (info.isDirectory != folder) return folder ? "it is not a folder" : "it is a folder";
     CAccessFacts facts;
-    if (!files.QueryAccess(path, facts)) {
-        return "its owner cannot be read: " + SystemErrorText(System().LastError());
-    }
+    const CResult access = files.QueryAccess(path, facts);
+    if (!access)
+        return "its owner cannot be read: " + ErrorText(access.Error(), CErrorTextForm::OneLine);
     return IsOnlyOurs(facts) ? std::string() : kNotOurs;
 }
 
@@ -100,11 +101,12 @@ CLeftover Judge(const std::string& destination, const std::string& name) {
         return leftover;
     }
     std::string text;
-    if (!files.ReadWholeFile(journal, text)) {
-        const std::uint32_t error = System().LastError();
-        leftover.reason = error == kFileSharingViolation
-                              ? std::string()  // a live run holds it
-                              : "its journal cannot be read: " + SystemErrorText(error);
+    const CResult read = files.ReadWholeFile(journal, text);
+    if (!read) {
+        leftover.reason =
+            read.Code() == kFileSharingViolation
+                ? std::string()  // a live run holds it
+                : "its journal cannot be read: " + ErrorText(read.Error(), CErrorTextForm::OneLine);
         return leftover;
     }
     const CJournalReading reading = ReadJournal(text);

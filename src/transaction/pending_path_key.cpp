@@ -77,8 +77,9 @@ std::string LongSpelling(const std::string& path) {
     std::string rest;
     for (int levels = 0; levels < 64 && !existing.empty(); ++levels) {
         std::string longPath;
-        if (files.LongPathName(existing, longPath)) return longPath + rest;
-        const std::uint32_t error = System().LastError();
+        const CResult found = files.LongPathName(existing, longPath);
+        if (found) return longPath + rest;
+        const std::uint32_t error = found.Code();
         if (error != kFileNotFound && error != kFilePathNotFound) break;
         const std::size_t backslash = search.FindLast(existing, '\\');
         if (backslash == CMbcsSearch::npos || backslash == 0) break;
@@ -95,7 +96,7 @@ bool EntryPathInAnsi(const std::u16string& entryText, std::string& path) {
 
 CPendingKey PendingKeyOfPath(const std::string& path) {
     CPendingKey key;
-    key.hasIdentity = Files().GetFileIdentity(path, key.identity);
+    key.hasIdentity = static_cast<bool>(Files().GetFileIdentity(path, key.identity));
     std::u16string wide;
     if (System().AnsiToWide(LongSpelling(path), wide)) {
         key.text = NormalisedText(wide);

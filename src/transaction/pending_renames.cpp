@@ -106,7 +106,14 @@ std::string MalformedNote(const std::string& problem) {
 }
 
 // A failure's error, never 0: a call that failed without saying why still failed.
-std::uint32_t TrueError(std::uint32_t error) { return error ? error : kErrorCanNotComplete; }
+CSystemError TrueError(std::uint32_t code, const char* action) {
+    return CSystemError{code ? code : kErrorCanNotComplete, action};
+}
+
+// What went wrong with the list itself, which the system did not report.
+CSystemError ListError(std::uint32_t code) {
+    return CSystemError{code, "PendingFileRenameOperations"};
+}
 
 // True when the entry's `from` lies in a private folder of ours: only such an entry is ours.
 bool IsOurs(const CPendingEntry& entry) {
@@ -221,25 +228,26 @@ namespace {
 // appends it to the list as it stands, then checks that it is there: a run that reports a
 // restart always has its entry in the list. `to` empty: a deletion.
 bool Schedule(const std::string& from, const std::string& to, std::vector<std::string>& notes,
-              std::uint32_t& error) {
+              CSystemError& error) {
     CListLock lock;
     CListValue value;
     const long rc = ReadValue(value);
     if (rc != kRegSuccess) {
-        error = TrueError(static_cast<std::uint32_t>(rc));
+        error = TrueError(static_cast<std::uint32_t>(rc), "RegQueryValueEx");
         return false;
     }
     std::vector<CPendingEntry> entries;
     std::string problem;
     if (!EntriesOf(value, entries, problem)) {
         notes.push_back(MalformedNote(problem));
-        error = kErrorInvalidData;
+        error = ListError(kErrorInvalidData);
         return false;
     }
     IFileSystem& files = Files();
-    const bool added = to.empty() ? files.DeleteAtRestart(from) : files.ReplaceAtRestart(from, to);
+    const CResult added =
+        to.empty() ? files.DeleteAtRestart(from) : files.ReplaceAtRestart(from, to);
     if (!added) {
-        error = TrueError(System().LastError());
+        error = TrueError(added.Code(), added.Error().action);
         return false;
     }
     CListValue after;
@@ -254,22 +262,22 @@ bool Schedule(const std::string& from, const std::string& to, std::vector<std::s
     }
     notes.push_back(std::string(kListName) + " does not hold the entry for " + from +
                     " that the system reported as added.");
-    error = kErrorCanNotComplete;
+    error = ListError(kErrorCanNotComplete);
     return false;
 }
 
 }  // namespace
 
 bool CPendingRenames::ScheduleReplace(const std::string& from, const std::string& to,
-                                      std::uint32_t& error) {
+                                      CSystemError& error) {
     if (to.empty()) {
-        error = kErrorInvalidData;
+        error = ListError(kErrorInvalidData);
         return false;
     }
     return Schedule(from, to, m_notes, error);
 }
 
-bool CPendingRenames::ScheduleDelete(const std::string& path, std::uint32_t& error) {
+bool CPendingRenames::ScheduleDelete(const std::string& path, CSystemError& error) {
     return Schedule(path, std::string(), m_notes, error);
 }
 
@@ -279,20 +287,20 @@ namespace {
 // it is still as read; one that changed meanwhile is read and edited again, a few times at most.
 // `edit` begins afresh each time. A list that is not well formed is never written.
 bool EditList(const std::function<bool(std::vector<CPendingEntry>&)>& edit,
-              std::vector<std::string>& notes, std::uint32_t& error) {
+              std::vector<std::string>& notes, CSystemError& error) {
     CListLock lock;
     for (int attempt = 0; attempt < kEditTries; ++attempt) {
         CListValue before;
         long rc = ReadValue(before);
         if (rc != kRegSuccess) {
-            error = TrueError(static_cast<std::uint32_t>(rc));
+            error = TrueError(static_cast<std::uint32_t>(rc), "RegQueryValueEx");
             return false;
         }
         std::vector<CPendingEntry> entries;
         std::string problem;
         if (!EntriesOf(before, entries, problem)) {
             notes.push_back(MalformedNote(problem));
-            error = kErrorInvalidData;
+            error = ListError(kErrorInvalidData);
             return false;
         }
         if (!edit(entries)) return true;
@@ -300,7 +308,7 @@ bool EditList(const std::function<bool(std::vector<CPendingEntry>&)>& edit,
         CListValue now;
         rc = ReadValue(now);
         if (rc != kRegSuccess) {
-            error = TrueError(static_cast<std::uint32_t>(rc));
+            error = TrueError(static_cast<std::uint32_t>(rc), "RegQueryValueEx");
             return false;
         }
         if (now != before) {
@@ -311,19 +319,19 @@ bool EditList(const std::function<bool(std::vector<CPendingEntry>&)>& edit,
         }
         rc = WriteValue(entries);
         if (rc == kRegSuccess) return true;
-        error = TrueError(static_cast<std::uint32_t>(rc));
+        error = TrueError(static_cast<std::uint32_t>(rc), "RegSetValueEx");
         return false;
     }
     notes.push_back(std::string(kListName) +
                     " kept changing while this run edited it: it is left "
                     "as it is.");
-    error = kErrorRetry;
+    error = ListError(kErrorRetry);
     return false;
 }
 
 }  // namespace
 
-bool CPendingRenames::Withdraw(const std::set<std::string>& sources, std::uint32_t& error) {
+bool CPendingRenames::Withdraw(const std::set<std::string>& sources, CSystemError& error) {
     if (sources.empty()) return true;
     const std::vector<CPendingKey> keys = KeysOf(sources);
     return EditList(
@@ -341,7 +349,7 @@ bool CPendingRenames::Withdraw(const std::set<std::string>& sources, std::uint32
 }
 
 bool CPendingRenames::Overtake(const std::set<std::string>& targets,
-                               const std::set<std::string>& ours, std::uint32_t& error) {
+                               const std::set<std::string>& ours, CSystemError& error) {
     if (targets.empty()) return true;
     std::vector<CPendingKey> targetKeys;  // made once, and only when an entry replaces a file
     const std::vector<CPendingKey> ourKeys = KeysOf(ours);
@@ -447,14 +455,14 @@ bool CPendingRenames::Overtake(const std::set<std::string>& targets,
         if (AnyIs(named, PendingKeyOfPath(path))) continue;
         bool gone = false;
         if (files.IsDirectory(path)) {
-            gone = files.RemoveEmptyDirectory(path);
+            gone = static_cast<bool>(files.RemoveEmptyDirectory(path));
         } else {
             BestEffort(files.SetNormalAttributes(path));
-            gone = files.RemoveFile(path);
+            gone = static_cast<bool>(files.RemoveFile(path));
         }
         if (gone) done.insert(path);
     }
-    std::uint32_t ignored = 0;
+    CSystemError ignored;
     BestEffort(Withdraw(done, ignored));
     return true;
 }

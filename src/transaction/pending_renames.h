@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/system_error.h"
+
 namespace kest {
 
 // The key below HKEY_LOCAL_MACHINE that holds the list.
@@ -43,19 +45,19 @@ class CPendingRenames {
     // Has Windows replace `to` with `from` at the next restart, after every earlier entry
     // (MoveFileExW with MOVEFILE_DELAY_UNTIL_REBOOT), and checks that the entry is in the list.
     // False with `error` set (never 0) when the list is not well formed or the entry is not there.
-    bool ScheduleReplace(const std::string& from, const std::string& to, std::uint32_t& error);
+    bool ScheduleReplace(const std::string& from, const std::string& to, CSystemError& error);
     // Has Windows delete `path` (a file, or an empty folder) at the next restart.
-    bool ScheduleDelete(const std::string& path, std::uint32_t& error);
+    bool ScheduleDelete(const std::string& path, CSystemError& error);
     // Takes back every entry of ours whose `from` is one of `sources`. False with `error` set
     // when the list cannot be edited.
-    bool Withdraw(const std::set<std::string>& sources, std::uint32_t& error);
+    bool Withdraw(const std::set<std::string>& sources, CSystemError& error);
     // Takes back the entries of earlier runs of ours that would replace one of `targets` at the
     // restart, and deletes their waiting files: the targets now hold a newer install. Entries
     // whose `from` is in `ours` stay, and so does every entry of another program: one that
     // replaces a target is named in the notes, with whose file the restart leaves there. False
     // with `error` set when the list cannot be edited.
     bool Overtake(const std::set<std::string>& targets, const std::set<std::string>& ours,
-                  std::uint32_t& error);
+                  CSystemError& error);
     // The entries waiting now (read only; empty when there are none). Entries that the code page
     // cannot spell are left out: none of them is ours. Of a list that is not well formed, every
     // string that names a file, as the `from` of an entry without `to`.

@@ -26,17 +26,15 @@ namespace {
 // violation, as on Windows.
 class CHeldTargets : public run_test::CBusyTargetFiles {
   public:
-    bool ProbeAccess(const std::string& path, CAccessProbe probe) override {
+    CResult ProbeAccess(const std::string& path, CAccessProbe probe) override {
         if (probe == CAccessProbe::ReplaceTarget && held.count(path)) {
-            System().SetLastErrorCode(kFileSharingViolation);
-            return false;
+            return CResult::Failure(kFileSharingViolation, "fake");
         }
         return m_real.ProbeAccess(path, probe);
     }
-    bool MoveReplace(const std::string& from, const std::string& to) override {
+    CResult MoveReplace(const std::string& from, const std::string& to) override {
         if (!held.count(to)) return m_real.MoveReplace(from, to);
-        System().SetLastErrorCode(kFileSharingViolation);
-        return false;
+        return CResult::Failure(kFileSharingViolation, "fake");
     }
     std::set<std::string> held;
 };

@@ -15,8 +15,6 @@ class CTextSystem : public ISystem {
   public:
     std::string ModuleFileName() override { return std::string(); }
     bool ModuleProductVersion(std::uint16_t[4]) override { return false; }
-    std::uint32_t LastError() override { return 0; }
-    void SetLastErrorCode(std::uint32_t) override {}
     std::string ErrorText(std::uint32_t code) override {
         return code == 0 ? std::string() : "Text " + std::to_string(code) + ".\r\n";
     }

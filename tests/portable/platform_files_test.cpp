@@ -19,12 +19,12 @@ namespace {
 
 class PlatformFilesTest : public ::testing::Test {
   protected:
-    // Runs a call that must fail and returns the last error it left.
+    // Runs a call that must fail and returns the error it reported.
     template <typename Call>
     std::uint32_t ErrorOf(Call call) {
-        System().SetLastErrorCode(0xdeadbeef);
-        EXPECT_FALSE(call());
-        return System().LastError();
+        const CResult result = call();
+        EXPECT_FALSE(result);
+        return result.Code();
     }
 
     // Wine keeps the read-only mark as missing write permissions, which a test run as root

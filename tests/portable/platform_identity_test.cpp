@@ -56,12 +56,8 @@ TEST(PlatformIdentity, EverySpellingOfAPathGivesTheSameIdentity) {
 TEST(PlatformIdentity, MissingFilesHaveNone) {
     CTempDir dir;
     CFileIdentity id;
-    System().SetLastErrorCode(0xdeadbeef);
-    EXPECT_FALSE(Files().GetFileIdentity(dir.Win("missing.txt"), id));
-    EXPECT_EQ(System().LastError(), kFileNotFound);
-    System().SetLastErrorCode(0xdeadbeef);
-    EXPECT_FALSE(Files().GetFileIdentity(dir.Win("missing\\x.txt"), id));
-    EXPECT_EQ(System().LastError(), kFilePathNotFound);
+    EXPECT_EQ(Files().GetFileIdentity(dir.Win("missing.txt"), id).Code(), kFileNotFound);
+    EXPECT_EQ(Files().GetFileIdentity(dir.Win("missing\\x.txt"), id).Code(), kFilePathNotFound);
 }
 
 TEST(PlatformIdentity, TheCurrentDirectoryHasOneUnderEverySpelling) {
@@ -80,15 +76,11 @@ TEST(PlatformIdentity, CreateNewFileNeverTakesAnExistingName) {
     EXPECT_EQ(contents, "");
 
     ASSERT_TRUE(dir.WriteFile("new.log", "kept"));
-    System().SetLastErrorCode(0xdeadbeef);
-    EXPECT_FALSE(Files().CreateNewFile(path));
-    EXPECT_EQ(System().LastError(), kFileExists);
+    EXPECT_EQ(Files().CreateNewFile(path).Code(), kFileExists);
     EXPECT_TRUE(dir.ReadFile("new.log", &contents));
     EXPECT_EQ(contents, "kept");
 
-    System().SetLastErrorCode(0xdeadbeef);
-    EXPECT_FALSE(Files().CreateNewFile(dir.Win("missing\\new.log")));
-    EXPECT_EQ(System().LastError(), kFilePathNotFound);
+    EXPECT_EQ(Files().CreateNewFile(dir.Win("missing\\new.log")).Code(), kFilePathNotFound);
 }
 
 }  // namespace kest

@@ -7,6 +7,7 @@
 
 #include "kest_version.h"
 #include "platform/platform.h"
+#include "platform/posix/posix_errors.h"
 #include "platform/posix/posix_platform.h"
 #include "support/temp_dir.h"
 
@@ -43,11 +44,11 @@ TEST_F(PosixPlatformTest, MapsWindowsPathsAsWineDoes) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.windows);
         std::string native = "stale";
-        kest::System().SetLastErrorCode(0xdeadbeef);
+        kest::SetPosixLastError(0xdeadbeef);
         EXPECT_EQ(kest::PosixPathFromWindows(row.windows, &native), row.native != nullptr);
         EXPECT_EQ(native, row.native ? row.native : "");
         if (!row.native) {
-            EXPECT_EQ(kest::System().LastError(), row.error);
+            EXPECT_EQ(kest::PosixLastError(), row.error);
         }
     }
 }
@@ -65,11 +66,8 @@ TEST_F(PosixPlatformTest, NativePathsTakeTheLongestDriveRoot) {
 TEST_F(PosixPlatformTest, FileCallsOnUnmappedPathsFailCleanly) {
     kest::IFileSystem& files = kest::Files();
     std::string contents;
-    kest::System().SetLastErrorCode(0);
-    EXPECT_FALSE(files.MakeDirectory("\\\\server\\share\\dir"));
-    EXPECT_EQ(kest::System().LastError(), 53u);
-    EXPECT_FALSE(files.ReadWholeFile("Q:\\Setup.qsx", contents));
-    EXPECT_EQ(kest::System().LastError(), 3u);
+    EXPECT_EQ(files.MakeDirectory("\\\\server\\share\\dir").Code(), 53u);
+    EXPECT_EQ(files.ReadWholeFile("Q:\\Setup.qsx", contents).Code(), 3u);
     EXPECT_FALSE(files.IsDirectory("Q:\\"));
 }
 
@@ -109,8 +107,9 @@ TEST_F(PosixPlatformTest, NoRegistryNatively) {
 TEST_F(PosixPlatformTest, CopyOntoItselfKeepsTheFile) {
     kest::test::CTempDir dir;
     ASSERT_TRUE(dir.WriteFile("f", "keep me"));
-    EXPECT_FALSE(kest::Files().CopyOver(dir.Win("f"), dir.Win("f"), false));
-    EXPECT_EQ(kest::System().LastError(), 32u);
+    const kest::CResult copied = kest::Files().CopyOver(dir.Win("f"), dir.Win("f"), false);
+    EXPECT_FALSE(copied);
+    EXPECT_EQ(copied.Code(), 32u);
     std::string text;
     ASSERT_TRUE(dir.ReadFile("f", &text));
     EXPECT_EQ(text, "keep me");

@@ -63,12 +63,11 @@ TEST(PlatformProbe, FailuresLeaveTheRunsErrors) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        System().SetLastErrorCode(0xdeadbeef);
         CPathInfo info;
-        const bool ok = row.probe ? Files().ProbeAccess(dir.Win(row.name), row.access)
-                                  : Files().QueryPath(dir.Win(row.name), info);
-        EXPECT_FALSE(ok);
-        EXPECT_EQ(System().LastError(), row.error);
+        const CResult result = row.probe ? Files().ProbeAccess(dir.Win(row.name), row.access)
+                                         : Files().QueryPath(dir.Win(row.name), info);
+        EXPECT_FALSE(result);
+        EXPECT_EQ(result.Code(), row.error);
     }
     for (CAccessProbe access : {CAccessProbe::ReadSource, CAccessProbe::ReplaceTarget}) {
         EXPECT_TRUE(Files().ProbeAccess(dir.Win("f.bin"), access));

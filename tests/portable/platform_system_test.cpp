@@ -1,7 +1,6 @@
 // Process and system services of the build's platform.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cctype>
 #include <condition_variable>
 #include <cstdint>
@@ -50,25 +49,58 @@ TEST(PlatformSystem, ErrorTextsEndInCrLfAndUnknownCodesHaveNone) {
     EXPECT_EQ(System().ErrorText(0x2fffffffu), "");
 }
 
-// The worker reads its own last error while the window's thread makes calls of its own. The two
-// threads meet through atomics only, since any system call may set the caller's last error.
-TEST(PlatformSystem, LastErrorBelongsToTheThread) {
-    std::atomic<int> step{0};
-    std::uint32_t seenByOther = 0;
-    std::thread other([&] {
-        while (step.load() != 1) std::this_thread::yield();
-        seenByOther = System().LastError();
-        System().SetLastErrorCode(5678);
-        step = 2;
-    });
-    System().SetLastErrorCode(1234);
-    step = 1;
-    while (step.load() != 2) std::this_thread::yield();
-    const std::uint32_t mine = System().LastError();
-    other.join();
-    EXPECT_NE(seenByOther, 1234u) << "another thread saw this thread's error";
-    EXPECT_EQ(mine, 1234u) << "another thread's error replaced this one";
-    System().SetLastErrorCode(0);
+namespace {
+
+// A system whose texts are chosen by the test: code 1 has two lines, 2 ends in blanks, 3 has none.
+class CChosenTexts : public ISystem {
+  public:
+    std::string ModuleFileName() override { return std::string(); }
+    bool ModuleProductVersion(std::uint16_t[4]) override { return false; }
+    std::string ErrorText(std::uint32_t code) override {
+        switch (code) {
+            case 1:
+                return "First line.\r\nSecond line.\r\n";
+            case 2:
+                return "Blanks at the end.  \r\n";
+            case 3:
+                return std::string();
+            default:
+                return "The text of " + std::to_string(code) + ".\r\n";
+        }
+    }
+    std::string FormatLocalTime(const char*) override { return std::string(); }
+    unsigned ActiveCodePage() override { return 1252; }
+    void Pause(unsigned) override {}
+};
+
+}  // namespace
+
+// The one text of an error, in each of the forms that the program shows.
+TEST(PlatformSystem, ErrorTextInEachForm) {
+    CChosenTexts texts;
+    CScopedPlatform use(nullptr, nullptr, &texts);
+    struct Row {
+        std::uint32_t code;
+        CErrorTextForm form;
+        const char* text;
+    };
+    const Row rows[] = {
+        {5, CErrorTextForm::AsGiven, "The text of 5.\r\n"},
+        {5, CErrorTextForm::OneLine, "The text of 5."},
+        {5, CErrorTextForm::InSentence, "The text of 5"},
+        {1, CErrorTextForm::AsGiven, "First line.\r\nSecond line.\r\n"},
+        {1, CErrorTextForm::OneLine, "First line.  Second line."},
+        {2, CErrorTextForm::OneLine, "Blanks at the end."},
+        {2, CErrorTextForm::InSentence, "Blanks at the end"},
+        {3, CErrorTextForm::AsGiven, ""},
+        {3, CErrorTextForm::OneLine, "error 3"},
+        {3, CErrorTextForm::InSentence, "error 3"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.code) + " form " +
+                     std::to_string(static_cast<int>(row.form)));
+        EXPECT_EQ(ErrorText(CSystemError{row.code, "test"}, row.form), row.text);
+    }
 }
 
 TEST(PlatformSystem, ModuleFileNameIsTheWholeWindowsPath) {

@@ -160,7 +160,7 @@ class BooksTest : public ::testing::Test {
                   const std::string& target, CPlaceMode mode) {
         CStagedCopy copy;
         CCopyToTheEnd progress;
-        std::uint32_t error = 0;
+        CSystemError error;
         return transaction.CopyIn(tmp.Win(source), 0, progress, copy, error) &&
                transaction.Announce(copy, tmp.Win(target), mode, error) && transaction.Sync(error) &&
                transaction.Place(copy, tmp.Win(target), mode, error) == CPlaceResult::Placed;
@@ -287,8 +287,8 @@ TEST_F(BooksTest, AnUndoLeavesANewerInstallStanding) {
     ASSERT_TRUE(tmp.WriteFile("src\\a.dll", "group's"));
     ASSERT_TRUE(tmp.WriteFile("src\\x.dll", "group's new"));
     CGroupTransaction transaction(pending);
-    std::uint32_t error = 0;
-    ASSERT_TRUE(transaction.Open(tmp.Win("dest\\"), {}, error)) << error;
+    CSystemError error;
+    ASSERT_TRUE(transaction.Open(tmp.Win("dest\\"), {}, error)) << error.code;
     const struct {
         const char* source;
         const char* target;
@@ -315,10 +315,9 @@ TEST_F(BooksTest, AnUndoLeavesANewerInstallStanding) {
 class CRefusedPutBack : public test::CForwardingFiles {
   public:
     bool refuse = true;
-    bool MoveReplace(const std::string& from, const std::string& to) override {
+    CResult MoveReplace(const std::string& from, const std::string& to) override {
         if (refuse && from.find("\\k") != std::string::npos) {
-            System().SetLastErrorCode(kFileAccessDenied);
-            return false;
+            return CResult::Failure(kFileAccessDenied, "fake");
         }
         return m_real.MoveReplace(from, to);
     }
@@ -330,7 +329,7 @@ TEST_F(BooksTest, AnUndoThatCannotFinishKeepsWhatItNeeds) {
     {
         CScopedPlatform scope(&files, nullptr, nullptr);
         CGroupTransaction transaction(pending);
-        std::uint32_t error = 0;
+        CSystemError error;
         ASSERT_TRUE(transaction.Open(tmp.Win("dest\\"), {}, error));
         ASSERT_TRUE(PlaceOne(transaction, "src\\a.dll", "dest\\a.dll", CPlaceMode::Replace));
         std::vector<std::string> problems;
@@ -352,21 +351,20 @@ class CFullJournal : public test::CForwardingFiles {
     class CHeld : public IHeldFile {
       public:
         CHeld(std::unique_ptr<IHeldFile> real, int& left) : m_real(std::move(real)), m_left(left) {}
-        bool Append(const std::string& bytes) override {
+        CResult Append(const std::string& bytes) override {
             if (m_left-- > 0) return m_real->Append(bytes);
-            System().SetLastErrorCode(kFileDiskFull);
-            return false;
+            return CResult::Failure(kFileDiskFull, "fake");
         }
-        bool Flush() override { return m_real->Flush(); }
+        CResult Flush() override { return m_real->Flush(); }
 
       private:
         std::unique_ptr<IHeldFile> m_real;
         int& m_left;
     };
-    std::unique_ptr<IHeldFile> CreateHeldFile(const std::string& p) override {
-        std::unique_ptr<IHeldFile> file = m_real.CreateHeldFile(p);
-        if (!file) return file;
-        return std::make_unique<CHeld>(std::move(file), appendsLeft);
+    CResult CreateHeldFile(const std::string& p, std::unique_ptr<IHeldFile>& file) override {
+        const CResult created = m_real.CreateHeldFile(p, file);
+        if (created) file = std::make_unique<CHeld>(std::move(file), appendsLeft);
+        return created;
     }
 };
 
@@ -375,13 +373,13 @@ TEST_F(BooksTest, ACommitThatCannotBeRecordedUndoesTheGroup) {
     CFullJournal files;
     CScopedPlatform scope(&files, nullptr, nullptr);
     CGroupTransaction transaction(pending);
-    std::uint32_t error = 0;
+    CSystemError error;
     ASSERT_TRUE(transaction.Open(tmp.Win("dest\\"), {}, error));
     ASSERT_TRUE(PlaceOne(transaction, "src\\a.dll", "dest\\a.dll", CPlaceMode::Replace));
     files.appendsLeft = 0;
     std::vector<std::string> problems;
     EXPECT_FALSE(transaction.Commit(problems, error));
-    EXPECT_EQ(error, kFileDiskFull);
+    EXPECT_EQ(error.code, kFileDiskFull);
     EXPECT_FALSE(transaction.IsOpen());
     EXPECT_EQ(Contents("dest\\a.dll"), "installed");
 }

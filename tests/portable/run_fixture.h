@@ -34,8 +34,6 @@ class CFakeModuleSystem : public ISystem {
         for (int i = 0; i < 4; ++i) version[i] = this->version[i];
         return true;
     }
-    std::uint32_t LastError() override { return m_real.LastError(); }
-    void SetLastErrorCode(std::uint32_t code) override { m_real.SetLastErrorCode(code); }
     std::string ErrorText(std::uint32_t code) override { return m_real.ErrorText(code); }
     std::string FormatLocalTime(const char* format) override {
         return m_real.FormatLocalTime(format);
@@ -52,7 +50,7 @@ class CFakeModuleSystem : public ISystem {
     std::string AccountName() override { return account; }
     std::string OperatingSystemVersion() override { return osVersion; }
     std::string CurrentDirectory() override { return m_real.CurrentDirectory(); }
-    bool ChangeCurrentDirectory(const std::string& path) override {
+    CResult ChangeCurrentDirectory(const std::string& path) override {
         return m_real.ChangeCurrentDirectory(path);
     }
     bool HasInteractiveDesktop() override { return interactive; }
@@ -147,35 +145,33 @@ class RunTest : public ::testing::Test {
 // be refused).
 class CBusyTargetFiles : public test::CForwardingFiles {
   public:
-    bool MoveReplace(const std::string& from, const std::string& to) override {
+    CResult MoveReplace(const std::string& from, const std::string& to) override {
         if (to == "~kstclean") return m_real.MoveReplace(from, to);  // the clean-up marker's
         ++moveTries;
         if (busyTries < 0 || moveTries <= busyTries) {
-            System().SetLastErrorCode(busyError);
-            return false;
+            return CResult::Failure(busyError, "fake");
         }
         return m_real.MoveReplace(from, to);
     }
     // Recorded, and added to the list of pending renames: as Windows adds it to the test's own
     // registry (`listInRegistry`, natively), or by the system itself (under Wine, in the test
     // prefix), in which case the list is put back as it was when the object goes.
-    bool ReplaceAtRestart(const std::string& from, const std::string& to) override {
+    CResult ReplaceAtRestart(const std::string& from, const std::string& to) override {
         scheduled.push_back(from + " -> " + to);
         if (refuseRestart) {
-            System().SetLastErrorCode(kFileAccessDenied);
-            return false;
+            return CResult::Failure(kFileAccessDenied, "fake");
         }
         if (listInRegistry) {
             AppendPendingRename(u"\\??\\" + Wide(from), u"!\\??\\" + Wide(to));
-            return true;
+            return CResult();
         }
         SaveList();
         return m_real.ReplaceAtRestart(from, to);
     }
-    bool DeleteAtRestart(const std::string& path) override {
+    CResult DeleteAtRestart(const std::string& path) override {
         if (listInRegistry) {
             AppendPendingRename(u"\\??\\" + Wide(path), u"");
-            return true;
+            return CResult();
         }
         SaveList();
         return m_real.DeleteAtRestart(path);

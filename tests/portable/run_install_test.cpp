@@ -474,18 +474,18 @@ bool IsTemporaryCopy(const std::string& path) {
 
 class CFailingMoveFiles : public test::CForwardingFiles {
   public:
-    bool MoveReplace(const std::string&, const std::string&) override {
-        System().SetLastErrorCode(kErrorAccessDenied);
-        return false;
+    CResult MoveReplace(const std::string&, const std::string&) override {
+        return CResult::Failure(kErrorAccessDenied, "fake");
     }
-    bool MoveNoReplace(const std::string& from, const std::string& to) override {
+    CResult MoveNoReplace(const std::string& from, const std::string& to) override {
         if (!IsTemporaryCopy(from)) return m_real.MoveNoReplace(from, to);
-        System().SetLastErrorCode(kErrorAccessDenied);
-        return false;
+        return CResult::Failure(kErrorAccessDenied, "fake");
     }
-    bool RemoveFile(const std::string& p) override {
-        System().SetLastErrorCode(kErrorFileNotFound);  // clean-up must not change the text
-        return m_real.RemoveFile(p);
+    // The clean-up after the failed move fails as well, with another error: the error shown
+    // must still be the move's.
+    CResult RemoveFile(const std::string& p) override {
+        BestEffort(m_real.RemoveFile(p));
+        return CResult::Failure(kErrorFileNotFound, "fake");
     }
 };
 }  // namespace
@@ -512,16 +512,16 @@ TEST_F(RunTest, FailedReplaceKeepsTheOldTarget) {
 namespace {
 class CCopyRecorder : public test::CForwardingFiles {
   public:
-    bool CopyOver(const std::string& s, const std::string& t, bool f) override {
+    CResult CopyOver(const std::string& s, const std::string& t, bool f) override {
         calls.push_back(std::string(f ? "copy-new " : "copy ") + Name(t));
         return m_real.CopyOver(s, t, f);
     }
-    bool MoveReplace(const std::string& from, const std::string& to) override {
+    CResult MoveReplace(const std::string& from, const std::string& to) override {
         // The clean-up marker's own rename is no copy's.
         if (to != "~kstclean") calls.push_back("move " + Name(from) + " " + Name(to));
         return m_real.MoveReplace(from, to);
     }
-    bool MoveNoReplace(const std::string& from, const std::string& to) override {
+    CResult MoveNoReplace(const std::string& from, const std::string& to) override {
         if (!appearingTarget.empty()) {
             EXPECT_TRUE(m_real.CopyOver(appearingTarget, to, false));
             appearingTarget.clear();
@@ -529,7 +529,7 @@ class CCopyRecorder : public test::CForwardingFiles {
         calls.push_back("rename " + Name(from) + " " + Name(to));
         return m_real.MoveNoReplace(from, to);
     }
-    bool MakeHardLink(const std::string& link, const std::string& existing) override {
+    CResult MakeHardLink(const std::string& link, const std::string& existing) override {
         calls.push_back("link " + Name(link) + " " + Name(existing));
         return m_real.MakeHardLink(link, existing);
     }
@@ -899,23 +899,24 @@ class CCutShortMarkerFiles : public test::CForwardingFiles {
     class CFailingWrite : public IHeldFile {
       public:
         explicit CFailingWrite(std::unique_ptr<IHeldFile> file) : m_file(std::move(file)) {}
-        bool Append(const std::string&) override {
-            System().SetLastErrorCode(kFileDiskFull);
-            return false;
+        CResult Append(const std::string&) override {
+            return CResult::Failure(kFileDiskFull, "fake");
         }
-        bool Flush() override { return true; }
+        CResult Flush() override { return CResult(); }
 
       private:
         std::unique_ptr<IHeldFile> m_file;  // the marker exists and is held, but stays empty
     };
-    std::unique_ptr<IHeldFile> CreateHeldFile(const std::string& p) override {
-        std::unique_ptr<IHeldFile> file = m_real.CreateHeldFile(p);
-        if (p != "~kstclean.new" || !file) return file;
-        return std::make_unique<CFailingWrite>(std::move(file));
+    CResult CreateHeldFile(const std::string& p, std::unique_ptr<IHeldFile>& file) override {
+        const CResult created = m_real.CreateHeldFile(p, file);
+        if (p == "~kstclean.new" && created)
+            file = std::make_unique<CFailingWrite>(std::move(file));
+        return created;
     }
-    bool RemoveFile(const std::string& p) override {
+    CResult RemoveFile(const std::string& p) override {
         CPathInfo info;
-        if (p == "a.dll") markerWhileDeleting = m_real.QueryPath("~kstclean", info);
+        if (p == "a.dll")
+            markerWhileDeleting = static_cast<bool>(m_real.QueryPath("~kstclean", info));
         return m_real.RemoveFile(p);
     }
     bool markerWhileDeleting = true;

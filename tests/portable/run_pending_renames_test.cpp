@@ -100,7 +100,7 @@ TEST(PendingListTest, ParsedAsStoredAndWrittenBackByteForByte) {
 // Short names through a file system that knows one: "SHORTN~1" is the folder "ShortNamed".
 class CShortNames : public test::CForwardingFiles {
   public:
-    bool LongPathName(const std::string& path, std::string& longPath) override {
+    CResult LongPathName(const std::string& path, std::string& longPath) override {
         std::string spelled = path;
         const std::size_t at = spelled.find("SHORTN~1");
         if (at != std::string::npos) spelled.replace(at, 8, "ShortNamed");
@@ -220,14 +220,14 @@ TEST_F(PendingRenamesTest, OnlyOurEntriesAreEverWithdrawn) {
     SetList(kRegTypeMultiSz, FormatPendingList({unicode, current, otherProgram, earlierRun,
                                                 earlierNamed, namesIt, notOurs}));
 
-    std::uint32_t error = 0;
+    CSystemError error;
     ASSERT_TRUE(
         pending.Withdraw({tmp.Win("dest\\~kst0badf00d\\t1"), tmp.Win("notours\\t9")}, error))
-        << error;
+        << error.code;
     EXPECT_EQ(List(), FormatPendingList(
                           {unicode, otherProgram, earlierRun, earlierNamed, namesIt, notOurs}));
 
-    ASSERT_TRUE(pending.Overtake({tmp.Win("dest\\x.dll")}, {}, error)) << error;
+    ASSERT_TRUE(pending.Overtake({tmp.Win("dest\\x.dll")}, {}, error)) << error.code;
     EXPECT_EQ(List(), FormatPendingList({unicode, otherProgram, namesIt, notOurs}));
     EXPECT_TRUE(tmp.IsFile("staged\\x.dll"));
     EXPECT_FALSE(tmp.IsFile("dest\\~kst12345678\\t1"));
@@ -269,17 +269,18 @@ TEST_F(PendingRenamesTest, AListThatIsNotWellFormedIsNeverWritten) {
         SCOPED_TRACE(row.label);
         SetList(row.type, row.bytes);
         EXPECT_NE(PendingListProblem().find("is not well formed"), std::string::npos);
-        std::uint32_t error = 0;
+        CSystemError error;
         EXPECT_FALSE(pending.Withdraw({tmp.Win("dest\\~kst0badf00d\\t1")}, error));
-        EXPECT_EQ(error, 13u);
-        error = 0;
+        EXPECT_EQ(error.code, 13u);
+        error = CSystemError();
         EXPECT_FALSE(pending.Overtake({tmp.Win("dest\\x.dll")}, {}, error));
-        EXPECT_EQ(error, 13u);
-        error = 0;
+        EXPECT_EQ(error.code, 13u);
+        error = CSystemError();
         EXPECT_FALSE(pending.ScheduleReplace(tmp.Win("dest\\~kst0badf00d\\t1"),
                                              tmp.Win("dest\\x.dll"), error));
-        EXPECT_EQ(error, 13u);
-        EXPECT_NE(SystemErrorText(error), SystemErrorText(0));
+        EXPECT_EQ(error.code, 13u);
+        EXPECT_NE(ErrorText(error, CErrorTextForm::OneLine),
+                  ErrorText(CSystemError{}, CErrorTextForm::OneLine));
         EXPECT_EQ(List(), row.bytes);
         EXPECT_TRUE(tmp.IsFile("dest\\~kst0badf00d\\t1"));
         const std::vector<std::string> notes = pending.TakeNotes();
@@ -334,7 +335,7 @@ TEST_F(PendingRenamesTest, AnEditThatAnotherProgramInterruptsStartsOver) {
         CMeddlingRegistry meddling(Registry());
         meddling.meddles = meddles;
         meddling.base = {other, ours};
-        std::uint32_t error = 0;
+        CSystemError error;
         bool withdrawn = false;
         {
             CScopedPlatform use(nullptr, &meddling, nullptr);
@@ -347,10 +348,10 @@ TEST_F(PendingRenamesTest, AnEditThatAnotherProgramInterruptsStartsOver) {
         const std::vector<std::string> notes = pending.TakeNotes();
         EXPECT_TRUE(Contains(notes, "was changed by another program"));
         if (meddles == 1) {
-            EXPECT_TRUE(withdrawn) << error;
+            EXPECT_TRUE(withdrawn) << error.code;
         } else {
             EXPECT_FALSE(withdrawn);
-            EXPECT_EQ(error, 1237u);
+            EXPECT_EQ(error.code, 1237u);
             EXPECT_TRUE(Contains(notes, "kept changing"));
         }
     }
@@ -360,7 +361,7 @@ TEST_F(PendingRenamesTest, AnEditThatAnotherProgramInterruptsStartsOver) {
 // replace the file, so the scheduling fails, and says why.
 class CSilentRestarts : public test::CForwardingFiles {
   public:
-    bool ReplaceAtRestart(const std::string&, const std::string&) override { return true; }
+    CResult ReplaceAtRestart(const std::string&, const std::string&) override { return CResult(); }
 };
 
 TEST_F(PendingRenamesTest, AReplacementThatTheListDoesNotHoldFails) {
@@ -369,10 +370,10 @@ TEST_F(PendingRenamesTest, AReplacementThatTheListDoesNotHoldFails) {
     SetList(kRegTypeMultiSz, Multi({u""}));
     CSilentRestarts files;
     CScopedPlatform use(&files, nullptr, nullptr);
-    std::uint32_t error = 0;
+    CSystemError error;
     EXPECT_FALSE(
         pending.ScheduleReplace(tmp.Win("dest\\~kst0badf00d\\t1"), tmp.Win("dest\\x.dll"), error));
-    EXPECT_NE(error, 0u);
+    EXPECT_NE(error.code, 0u);
     EXPECT_TRUE(Contains(pending.TakeNotes(), "does not hold the entry"));
 }
 

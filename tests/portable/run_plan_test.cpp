@@ -33,49 +33,49 @@ class CProbeFaults : public test::CForwardingFiles {
         m_faults[{path, probe}] = error;
     }
 
-    bool GetFileIdentity(const std::string& path, CFileIdentity& id) override {
+    CResult GetFileIdentity(const std::string& path, CFileIdentity& id) override {
         identitiesAsked.push_back(path);
-        if (!m_real.GetFileIdentity(path, id)) return false;
+        const CResult known = m_real.GetFileIdentity(path, id);
+        if (!known) return known;
         if (!otherVolume.empty() && path.compare(0, otherVolume.size(), otherVolume) == 0)
             id.volume += 1;
-        return true;
+        return CResult();
     }
     std::vector<std::string> identitiesAsked;
     std::string otherVolume;  // what lies below this path is on a volume of its own
 
-    bool FreeBytes(const std::string& folder, std::uint64_t& bytes) override {
+    CResult FreeBytes(const std::string& folder, std::uint64_t& bytes) override {
         if (!freeBytes) return m_real.FreeBytes(folder, bytes);
         bytes = *freeBytes;
-        return true;
+        return CResult();
     }
     std::optional<std::uint64_t> freeBytes;  // the room on every volume (none: the real one)
 
-    bool ProbeAccess(const std::string& path, CAccessProbe probe) override {
+    CResult ProbeAccess(const std::string& path, CAccessProbe probe) override {
         auto fault = m_faults.find({path, probe});
         if (fault == m_faults.end()) return m_real.ProbeAccess(path, probe);
-        System().SetLastErrorCode(fault->second);
-        return false;
+        return CResult::Failure(fault->second, "fake");
     }
     // A plan never changes anything.
-    bool SetNormalAttributes(const std::string&) override { return Written(); }
-    bool CopyOver(const std::string&, const std::string&, bool) override { return Written(); }
-    bool MoveReplace(const std::string&, const std::string&) override { return Written(); }
-    bool RemoveFile(const std::string&) override { return Written(); }
-    bool MakeDirectory(const std::string&) override { return Written(); }
-    bool ReplaceAtRestart(const std::string&, const std::string&) override { return Written(); }
-    bool CreateNewFile(const std::string&) override { return Written(); }
-    bool MoveNoReplace(const std::string&, const std::string&) override { return Written(); }
-    bool MakeHardLink(const std::string&, const std::string&) override { return Written(); }
-    bool RemoveEmptyDirectory(const std::string&) override { return Written(); }
-    std::unique_ptr<IHeldFile> CreateHeldFile(const std::string&) override {
-        Written();
-        return nullptr;
+    CResult SetNormalAttributes(const std::string&) override { return Written(); }
+    CResult CopyOver(const std::string&, const std::string&, bool) override { return Written(); }
+    CResult MoveReplace(const std::string&, const std::string&) override { return Written(); }
+    CResult RemoveFile(const std::string&) override { return Written(); }
+    CResult MakeDirectory(const std::string&) override { return Written(); }
+    CResult ReplaceAtRestart(const std::string&, const std::string&) override { return Written(); }
+    CResult CreateNewFile(const std::string&) override { return Written(); }
+    CResult MoveNoReplace(const std::string&, const std::string&) override { return Written(); }
+    CResult MakeHardLink(const std::string&, const std::string&) override { return Written(); }
+    CResult RemoveEmptyDirectory(const std::string&) override { return Written(); }
+    CResult CreateHeldFile(const std::string&, std::unique_ptr<IHeldFile>& file) override {
+        file.reset();
+        return Written();
     }
 
   private:
-    bool Written() {
+    CResult Written() {
         ADD_FAILURE() << "the plan called a file function that writes";
-        return false;
+        return CResult::Failure(kFileAccessDenied, "fake");
     }
     std::map<std::pair<std::string, CAccessProbe>, std::uint32_t> m_faults;
 };
@@ -408,7 +408,8 @@ TEST_F(RunPlanTest, NamesTheSetupFilesThatTheCleanUpCouldNotDelete) {
     const CRunPlan plan = Plan();
     ASSERT_EQ(plan.setupFilesLeft.size(), 2u);
     EXPECT_EQ(plan.setupFilesLeft[0].name, "a.dll");
-    EXPECT_EQ(plan.setupFilesLeft[0].reason, SystemErrorText(kAccessDenied));
+    EXPECT_EQ(plan.setupFilesLeft[0].reason,
+              ErrorText(CSystemError{kAccessDenied, ""}, CErrorTextForm::OneLine));
     EXPECT_EQ(plan.setupFilesLeft[1].name, "Setup.qsx");
     // What stays does not change the result.
     EXPECT_EQ(plan.outcome, CPlanOutcome::Failure);

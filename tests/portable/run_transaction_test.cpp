@@ -51,7 +51,7 @@ class TransactionTest : public ::testing::Test {
         std::filesystem::remove_all(tmp.Native("dest"));
         EXPECT_TRUE(tmp.WriteFile("dest\\a.dll", "old"));
         EXPECT_TRUE(tmp.WriteFile("src\\a.dll", "new"));
-        std::uint32_t error = 0;
+        CSystemError error;
         CStagedCopy copy;
         CCopyToTheEnd progress;
         const std::string target = tmp.Win("dest\\a.dll");
@@ -59,7 +59,7 @@ class TransactionTest : public ::testing::Test {
             !transaction.CopyIn(tmp.Win("src\\a.dll"), 0, progress, copy, error) ||
             !transaction.Announce(copy, target, CPlaceMode::Replace, error) ||
             !transaction.Sync(error)) {
-            ADD_FAILURE() << "the group could not be opened or the copy made: " << error;
+            ADD_FAILURE() << "the group could not be opened or the copy made: " << error.code;
             return CPlaceResult::Failed;
         }
         CPlaceResult placed = transaction.Place(copy, target, CPlaceMode::Replace, error);
@@ -95,8 +95,8 @@ class TransactionTest : public ::testing::Test {
 
     static std::vector<std::string> Commit(CGroupTransaction& transaction) {
         std::vector<std::string> problems;
-        std::uint32_t error = 0;
-        EXPECT_TRUE(transaction.Commit(problems, error)) << error;
+        CSystemError error;
+        EXPECT_TRUE(transaction.Commit(problems, error)) << error.code;
         return problems;
     }
 
@@ -125,8 +125,9 @@ TEST_F(TransactionTest, CommitKeepsTheNewFilesUndoTheOldOnes) {
         ASSERT_TRUE(tmp.WriteFile("src\\new.dll", "added"));
 
         CGroupTransaction transaction(pending);
-        std::uint32_t error = 0;
-        ASSERT_TRUE(transaction.Open(tmp.Win("dest\\"), {tmp.Win("dest\\Sub\\")}, error)) << error;
+        CSystemError error;
+        ASSERT_TRUE(transaction.Open(tmp.Win("dest\\"), {tmp.Win("dest\\Sub\\")}, error))
+            << error.code;
         const struct {
             const char* source;
             const char* target;
@@ -137,12 +138,12 @@ TEST_F(TransactionTest, CommitKeepsTheNewFilesUndoTheOldOnes) {
             CStagedCopy copy;
             CCopyToTheEnd progress;
             ASSERT_TRUE(transaction.CopyIn(tmp.Win(step.source), 0, progress, copy, error))
-                << error;
+                << error.code;
             ASSERT_TRUE(transaction.Announce(copy, tmp.Win(step.target), step.mode, error));
             ASSERT_TRUE(transaction.Sync(error));
             EXPECT_EQ(transaction.Place(copy, tmp.Win(step.target), step.mode, error),
                       CPlaceResult::Placed)
-                << error;
+                << error.code;
         }
         EXPECT_EQ(Contents("dest\\old.dll"), "new bytes");  // in place before the group ends
 
@@ -166,18 +167,16 @@ class CDeniedRenames : public test::CForwardingFiles {
   public:
     int refusals = 0;         // renames over the target refused before one goes through
     std::uint32_t probe = 0;  // what the replacement's open meets: 0 (nobody) or an error
-    bool MoveReplace(const std::string& from, const std::string& to) override {
+    CResult MoveReplace(const std::string& from, const std::string& to) override {
         if (refusals > 0) {
             --refusals;
-            System().SetLastErrorCode(kFileAccessDenied);
-            return false;
+            return CResult::Failure(kFileAccessDenied, "fake");
         }
         return m_real.MoveReplace(from, to);
     }
-    bool ProbeAccess(const std::string& path, CAccessProbe kind) override {
+    CResult ProbeAccess(const std::string& path, CAccessProbe kind) override {
         if (probe == 0) return m_real.ProbeAccess(path, kind);
-        System().SetLastErrorCode(probe);
-        return false;
+        return CResult::Failure(probe, "fake");
     }
 };
 
@@ -220,26 +219,24 @@ class CMappedTarget : public test::CForwardingFiles {
     bool deferDeletes = false;
     int asideRefusals = 0;   // renames of the target aside refused as in use before one goes
     Lines deletedAtRestart;  // the names in the private folder, as "0\\k2"
-    bool MoveNoReplace(const std::string& from, const std::string& to) override {
+    CResult MoveNoReplace(const std::string& from, const std::string& to) override {
         if (asideRefusals > 0 && IsMapped(from)) {
             --asideRefusals;
-            System().SetLastErrorCode(kFileSharingViolation);
-            return false;
+            return CResult::Failure(kFileSharingViolation, "fake");
         }
         return m_real.MoveNoReplace(from, to);
     }
-    bool MoveReplace(const std::string& from, const std::string& to) override {
+    CResult MoveReplace(const std::string& from, const std::string& to) override {
         if (IsMapped(to)) return Refuse();
         return m_real.MoveReplace(from, to);
     }
-    bool RemoveFile(const std::string& path) override {
-        if (IsMapped(path)) return deferDeletes || Refuse();
+    CResult RemoveFile(const std::string& path) override {
+        if (IsMapped(path)) return deferDeletes ? CResult() : Refuse();
         return m_real.RemoveFile(path);
     }
-    bool DeleteAtRestart(const std::string& path) override {
+    CResult DeleteAtRestart(const std::string& path) override {
         deletedAtRestart.push_back(path.substr(path.find("~kst") + 13));
-        System().SetLastErrorCode(kFileNotSupported);
-        return false;
+        return CResult::Failure(kFileNotSupported, "fake");
     }
 
   private:
@@ -247,10 +244,7 @@ class CMappedTarget : public test::CForwardingFiles {
         std::string contents;
         return m_real.ReadWholeFile(path, contents) && contents == "old";
     }
-    static bool Refuse() {
-        System().SetLastErrorCode(kFileAccessDenied);
-        return false;
-    }
+    static CResult Refuse() { return CResult::Failure(kFileAccessDenied, "fake"); }
 };
 
 TEST_F(TransactionTest, AMappedTargetIsRenamedAsideAndItsOldNamesGoAtTheRestart) {
@@ -295,11 +289,10 @@ TEST_F(TransactionTest, AMappedTargetIsRenamedAsideAndItsOldNamesGoAtTheRestart)
 class CRefusedDeletes : public test::CForwardingFiles {
   public:
     int refusals = 0;
-    bool RemoveFile(const std::string& path) override {
+    CResult RemoveFile(const std::string& path) override {
         if (refusals > 0 && path.find("\\~kst") != std::string::npos) {
             --refusals;
-            System().SetLastErrorCode(kFileSharingViolation);
-            return false;
+            return CResult::Failure(kFileSharingViolation, "fake");
         }
         return m_real.RemoveFile(path);
     }
@@ -376,15 +369,15 @@ TEST_F(TransactionTest, APutBackTargetKeepsItsAttributes) {
         CPathInfo before;
         ASSERT_TRUE(Files().QueryPath(target, before));
         ASSERT_TRUE(tmp.SetReadOnly(dest + "a.dll", true));
-        std::uint32_t error = 0;
+        CSystemError error;
         std::vector<std::string> problems;
         if (row.way == Way::Undo || row.way == Way::FailedPlace) {
             CGroupTransaction transaction(pending);
-            ASSERT_TRUE(transaction.Open(tmp.Win(dest), {}, error)) << error;
+            ASSERT_TRUE(transaction.Open(tmp.Win(dest), {}, error)) << error.code;
             CStagedCopy copy;
             CCopyToTheEnd progress;
             ASSERT_TRUE(transaction.CopyIn(tmp.Win("src\\a.dll"), 0, progress, copy, error))
-                << error;
+                << error.code;
             ASSERT_TRUE(transaction.Announce(copy, target, CPlaceMode::Replace, error));
             ASSERT_TRUE(transaction.Sync(error));
             // A copy that has vanished cannot be put in place.

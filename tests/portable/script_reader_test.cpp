@@ -532,18 +532,19 @@ namespace {
 // the read breaks off after the open.
 class CFailingReads : public IFileSystem {
   public:
-    bool SetNormalAttributes(const std::string&) override { return false; }
-    bool CopyOver(const std::string&, const std::string&, bool) override { return false; }
-    bool MoveReplace(const std::string&, const std::string&) override { return false; }
-    bool RemoveFile(const std::string&) override { return false; }
+    const CResult kDenied = CResult::Failure(kFileSharingViolation, "fake");  // held elsewhere
+    CResult SetNormalAttributes(const std::string&) override { return kDenied; }
+    CResult CopyOver(const std::string&, const std::string&, bool) override { return kDenied; }
+    CResult MoveReplace(const std::string&, const std::string&) override { return kDenied; }
+    CResult RemoveFile(const std::string&) override { return kDenied; }
     bool IsDirectory(const std::string&) override { return false; }
-    bool MakeDirectory(const std::string&) override { return false; }
-    bool ReadWholeFile(const std::string&, std::string& contents) override {
+    CResult MakeDirectory(const std::string&) override { return kDenied; }
+    CResult ReadWholeFile(const std::string&, std::string& contents) override {
         contents = TwoGroupExample().substr(0, 100);  // what a broken read may leave behind
-        return false;
+        return kDenied;
     }
-    bool QueryPath(const std::string&, CPathInfo&) override { return false; }
-    bool ProbeAccess(const std::string&, CAccessProbe) override { return false; }
+    CResult QueryPath(const std::string&, CPathInfo&) override { return kDenied; }
+    CResult ProbeAccess(const std::string&, CAccessProbe) override { return kDenied; }
 };
 
 }  // namespace

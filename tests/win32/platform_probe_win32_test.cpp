@@ -52,11 +52,10 @@ TEST(Win32Probe, TellsATargetInUseByItsSharing) {
         SCOPED_TRACE(row.holder);
         const CFileHandle held = HoldFile(target, row.access, row.share);
         ASSERT_TRUE(held.IsValid());
-        SetLastError(0xdeadbeef);
-        const bool replaceable = Files().ProbeAccess(target, CAccessProbe::ReplaceTarget);
-        EXPECT_EQ(replaceable, row.replaceable);
+        const CResult probed = Files().ProbeAccess(target, CAccessProbe::ReplaceTarget);
+        EXPECT_EQ(static_cast<bool>(probed), row.replaceable);
         if (!row.replaceable) {
-            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+            EXPECT_EQ(probed.Code(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
         }
     }
 }
@@ -68,9 +67,8 @@ TEST(Win32Probe, ASourceHeldWithoutSharingIsUnreadable) {
     {
         const CFileHandle held = HoldFile(source, GENERIC_READ | GENERIC_WRITE, 0);
         ASSERT_TRUE(held.IsValid());
-        SetLastError(0xdeadbeef);
-        EXPECT_FALSE(Files().ProbeAccess(source, CAccessProbe::ReadSource));
-        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+        EXPECT_EQ(Files().ProbeAccess(source, CAccessProbe::ReadSource).Code(),
+                  static_cast<DWORD>(ERROR_SHARING_VIOLATION));
     }
     const CFileHandle reader = HoldFile(source, GENERIC_READ, FILE_SHARE_READ);
     ASSERT_TRUE(reader.IsValid());

@@ -18,14 +18,14 @@ namespace kest {
 
 using test::CTempDir;
 
-TEST(Win32Files, FailingCallsSetTheThreadsLastError) {
+TEST(Win32Files, FailingCallsReportTheSystemsError) {
     CTempDir dir;
     ASSERT_TRUE(dir.WriteFile("f", "x"));
     IFileSystem& files = Files();
     std::string contents;
     struct Row {
         const char* what;
-        bool (*call)(IFileSystem&, const CTempDir&, std::string&);
+        CResult (*call)(IFileSystem&, const CTempDir&, std::string&);
         DWORD error;
     };
     const Row rows[] = {
@@ -62,10 +62,7 @@ TEST(Win32Files, FailingCallsSetTheThreadsLastError) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        SetLastError(0xdeadbeef);
-        EXPECT_FALSE(row.call(files, dir, contents));
-        EXPECT_EQ(GetLastError(), row.error);
-        EXPECT_EQ(System().LastError(), row.error);
+        EXPECT_EQ(row.call(files, dir, contents).Code(), row.error);
     }
 }
 
@@ -113,9 +110,8 @@ TEST(Win32Files, PathsLongerThanMaxPathWork) {
     const std::string partial = target + ".kestpart";
 
     EXPECT_TRUE(files.CopyOver(dir.Win("src"), target, true));
-    SetLastError(0xdeadbeef);
-    EXPECT_FALSE(files.CopyOver(dir.Win("src"), target, true));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
+    EXPECT_EQ(files.CopyOver(dir.Win("src"), target, true).Code(),
+              static_cast<DWORD>(ERROR_FILE_EXISTS));
     ASSERT_TRUE(dir.WriteFile("src", "newer"));
     EXPECT_TRUE(files.CopyOver(dir.Win("src"), partial, false));
     EXPECT_TRUE(files.SetNormalAttributes(target));
@@ -127,16 +123,11 @@ TEST(Win32Files, PathsLongerThanMaxPathWork) {
     const std::string dotted = path + "\\..\\" + std::string(60, 'L') + "\\target.bin";
     EXPECT_TRUE(files.ReadWholeFile(dotted, contents));
 
-    SetLastError(0xdeadbeef);
-    EXPECT_FALSE(files.MakeDirectory(path + "\\none\\x"));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
-    SetLastError(0xdeadbeef);
-    EXPECT_FALSE(files.MakeDirectory(path));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    EXPECT_EQ(files.MakeDirectory(path + "\\none\\x").Code(),
+              static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(files.MakeDirectory(path).Code(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
     EXPECT_TRUE(files.RemoveFile(target));
-    SetLastError(0xdeadbeef);
-    EXPECT_FALSE(files.RemoveFile(target));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(files.RemoveFile(target).Code(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
     EXPECT_FALSE(files.IsDirectory(path + "\\none"));
     // The temporary folder's own clean-up cannot take such paths.
     for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
@@ -152,9 +143,8 @@ TEST(Win32Files, ReadWholeFileSharesTheFileWithNoOne) {
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(writer, INVALID_HANDLE_VALUE);
     std::string contents = "stale";
-    SetLastError(0xdeadbeef);
-    EXPECT_FALSE(Files().ReadWholeFile(dir.Win("busy"), contents));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(Files().ReadWholeFile(dir.Win("busy"), contents).Code(),
+              static_cast<DWORD>(ERROR_SHARING_VIOLATION));
     EXPECT_EQ(contents, "");
     CloseHandle(writer);
     EXPECT_TRUE(Files().ReadWholeFile(dir.Win("busy"), contents));
@@ -195,7 +185,7 @@ TEST(Win32Files, IdentityUnderShortNamesAndWhileInUse) {
     CloseHandle(holder);
 }
 
-TEST(Win32System, ErrorTextIsTheSystemsAndKeepsTheLastError) {
+TEST(Win32System, ErrorTextIsTheSystems) {
     char* expected = nullptr;
     ASSERT_NE(
         FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
@@ -205,9 +195,9 @@ TEST(Win32System, ErrorTextIsTheSystemsAndKeepsTheLastError) {
         0u);
     const std::string systemText = expected;
     LocalFree(expected);
-    SetLastError(ERROR_DISK_FULL);
     EXPECT_EQ(System().ErrorText(ERROR_ACCESS_DENIED), systemText);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+    EXPECT_EQ(ErrorText(CSystemError{ERROR_ACCESS_DENIED, ""}, CErrorTextForm::AsGiven),
+              systemText);
 }
 
 TEST(Win32System, ModuleFacts) {

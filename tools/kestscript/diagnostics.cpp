@@ -97,13 +97,4 @@ std::string DiagnosticWithSource(const std::string& file, std::string_view scrip
     return result;
 }
 
-std::string SystemReason(unsigned long code) {
-    std::string text = System().ErrorText(static_cast<std::uint32_t>(code));
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' ||
-                             text.back() == '.')) {
-        text.pop_back();
-    }
-    return text.empty() ? "error " + std::to_string(code) : text;
-}
-
 }  // namespace kest

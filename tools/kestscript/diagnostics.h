@@ -36,7 +36,4 @@ std::string DiagnosticWithSource(const std::string& file, std::string_view scrip
 // Where line `line` (1-based) of a script's text starts; npos past its last line.
 std::size_t LineStart(std::string_view text, int line);
 
-// The system's text for an error code, on one line.
-std::string SystemReason(unsigned long code);
-
 }  // namespace kest

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/system_error.h"
+
 namespace kest {
 
 struct CFolderEntry {
@@ -26,8 +28,8 @@ struct CSourceFileInfo {
 
 // The file `name` (UTF-8; "\" or "/" between folder parts) in `folder` ("" for the current one,
 // else ending in a separator): whether it is there and what it is, and, for a file, whether it
-// opens for reading as the install run opens a source. False with the system's error code.
+// opens for reading as the install run opens a source. False with the system's error.
 bool ProbeSourceFile(const std::string& folder, const std::string& name, CSourceFileInfo& info,
-                     std::uint32_t& error);
+                     CSystemError& error);
 
 }  // namespace kest

@@ -18,8 +18,9 @@ bool ReadScriptInput(const std::string& file, std::string& text, std::string& re
         }
         return true;
     }
-    if (Files().ReadWholeFile(file, text)) return true;
-    reason = SystemReason(System().LastError());
+    const CResult read = Files().ReadWholeFile(file, text);
+    if (read) return true;
+    reason = ErrorText(read.Error(), CErrorTextForm::InSentence);
     return false;
 }
 

@@ -29,8 +29,9 @@ bool WriteOutput(const std::string& path, const std::string& text, std::string& 
             return false;
         }
     }
-    if (!Files().MoveReplace(partial, path)) {
-        reason = SystemReason(System().LastError());
+    const CResult moved = Files().MoveReplace(partial, path);
+    if (!moved) {
+        reason = ErrorText(moved.Error(), CErrorTextForm::InSentence);
         std::remove(partial.c_str());
         return false;
     }

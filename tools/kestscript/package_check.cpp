@@ -111,13 +111,13 @@ class CPackageCheck {
                              " (give the script's code page with --codepage)");
         }
         CSourceFileInfo info;
-        std::uint32_t error = 0;
+        CSystemError error;
         if (!ProbeSourceFile(m_folder, systemName, info, error)) {
-            const bool missing = error == kFileNotFound || error == kFilePathNotFound;
+            const bool missing = error.code == kFileNotFound || error.code == kFilePathNotFound;
             return Error(line, column,
                          "the file " + quoted +
                              (missing ? " is not in the setup folder: " : " cannot be read: ") +
-                             SystemReason(error));
+                             ErrorText(error, CErrorTextForm::InSentence));
         }
         if (info.isDirectory) return Error(line, column, quoted + " is a folder, not a file");
         m_sizes[key] = info.size;

@@ -23,13 +23,13 @@ bool CWin32AppShell::RunProgressWindow(const CWindowRun& run, bool autoClose, st
     CComApartment com;  // the taskbar button's progress
     CDlgKestUnpack window(run, autoClose);
     const INT_PTR result = window.DoModal(nullptr);
-    const DWORD lastError = GetLastError();
+    const CSystemError failure{GetLastError(), "DialogBoxParam"};  // of a result of -1
     // The window closes only once the worker has ended; this wait is for the exceptional
     // end of the modal loop, so that the program never exits under a running worker.
     window.JoinWorker();
     if (window.WorkerStarted()) return true;
     if (result == -1) {
-        error = System().ErrorText(lastError);
+        error = ErrorText(failure, CErrorTextForm::AsGiven);
     } else {
         error = "the installation could not be started.";
     }

@@ -94,6 +94,7 @@ std::string Win32ErrorText(std::uint32_t code) {
         {kErrorFilenameExcedRange, "The filename or extension is too long."},
         {kErrorFileTooLarge, "The file size exceeds the limit allowed and cannot be saved."},
         {kErrorMoreData, "More data is available."},
+        {kErrorDirectory, "The directory name is invalid."},
         {kErrorIoDevice, "The request could not be performed because of an I/O device error."},
         {kErrorRequestAborted, "The request was aborted."},
         {kErrorCantResolveFilename, "The name of the file cannot be resolved by the system."},

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/system_error.h"
+
 namespace kest {
 
 // Win32 codes used by the native platform.
@@ -29,13 +31,21 @@ enum : std::uint32_t {
     kErrorFilenameExcedRange = 206,
     kErrorFileTooLarge = 223,
     kErrorMoreData = 234,
+    kErrorDirectory = 267,
     kErrorIoDevice = 1117,
     kErrorRequestAborted = 1235,
     kErrorCantResolveFilename = 1921,
 };
 
+// The calls of this platform set a per-thread code as they fail, as Win32 calls do; the seam's
+// result takes it at once (PosixResult), before any other call can change it.
 std::uint32_t PosixLastError();
 void SetPosixLastError(std::uint32_t code);
+
+inline CResult PosixResult(bool succeeded, const char* action) {
+    if (succeeded) return CResult();
+    return CResult::Failure(PosixLastError(), action);
+}
 
 // The Win32 code for an errno value. ENOENT is ERROR_FILE_NOT_FOUND here; callers that know a
 // directory of the path is missing use ERROR_PATH_NOT_FOUND instead.

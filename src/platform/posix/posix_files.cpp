@@ -141,13 +141,14 @@ void CopyMetadata(int out, const struct stat& source) {
     ::futimens(out, times);
 }
 
-class CPosixFiles : public IFileSystem {
+// The calls, each setting the thread's code as it fails (see CPosixFiles).
+class CPosixFileCalls {
   public:
-    bool SetNormalAttributes(const std::string& path) override {
+    bool SetNormalAttributes(const std::string& path) {
         return SetAttributes(path, kAttributeNormal);
     }
     // Only the read-only attribute has a meaning here: no write bit at all.
-    bool SetAttributes(const std::string& path, std::uint32_t attributes) override {
+    bool SetAttributes(const std::string& path, std::uint32_t attributes) {
         std::string native;
         if (!PosixPathFromWindows(path, &native)) return false;
         struct stat st;
@@ -160,8 +161,7 @@ class CPosixFiles : public IFileSystem {
         return true;
     }
 
-    bool CopyOver(const std::string& source, const std::string& target,
-                  bool failIfExists) override {
+    bool CopyOver(const std::string& source, const std::string& target, bool failIfExists) {
         std::string to;
         CFd in;
         struct stat sourceStat;
@@ -195,7 +195,7 @@ class CPosixFiles : public IFileSystem {
     }
 
     bool CopyNew(const std::string& source, const std::string& target, std::uint64_t,
-                 ICopyProgress& progress) override {
+                 ICopyProgress& progress) {
         std::string to;
         CFd in;
         struct stat sourceStat;
@@ -204,7 +204,7 @@ class CPosixFiles : public IFileSystem {
         return CopyToNew(in.Get(), sourceStat, to, nullptr, count);
     }
 
-    bool MoveReplace(const std::string& from, const std::string& to) override {
+    bool MoveReplace(const std::string& from, const std::string& to) {
         std::string src;
         std::string dst;
         if (!PosixPathFromWindows(from, &src) || !PosixPathFromWindows(to, &dst)) return false;
@@ -223,7 +223,7 @@ class CPosixFiles : public IFileSystem {
         return Fail(err, dst);
     }
 
-    bool RemoveFile(const std::string& path) override {
+    bool RemoveFile(const std::string& path) {
         std::string native;
         if (!PosixPathFromWindows(path, &native)) return false;
         struct stat st;
@@ -235,7 +235,7 @@ class CPosixFiles : public IFileSystem {
         return true;
     }
 
-    bool IsDirectory(const std::string& path) override {
+    bool IsDirectory(const std::string& path) {
         std::string native;
         if (!PosixPathFromWindows(path, &native)) return false;
         struct stat st;
@@ -243,7 +243,7 @@ class CPosixFiles : public IFileSystem {
         return S_ISDIR(st.st_mode);
     }
 
-    bool MakeDirectory(const std::string& path) override {
+    bool MakeDirectory(const std::string& path) {
         std::string native;
         if (!PosixPathFromWindows(path, &native)) return false;
         if (::mkdir(native.c_str(), 0777) == 0) return true;
@@ -251,7 +251,7 @@ class CPosixFiles : public IFileSystem {
         return FailWith(errno == ENOENT ? kErrorPathNotFound : Win32ErrorFromErrno(errno));
     }
 
-    bool ReadWholeFile(const std::string& path, std::string& contents) override {
+    bool ReadWholeFile(const std::string& path, std::string& contents) {
         contents.clear();
         std::string native;
         if (!PosixPathFromWindows(path, &native)) return false;
@@ -287,7 +287,7 @@ class CPosixFiles : public IFileSystem {
         }
     }
 
-    bool GetFileIdentity(const std::string& path, CFileIdentity& id) override {
+    bool GetFileIdentity(const std::string& path, CFileIdentity& id) {
         std::string native;
         if (!PosixPathFromWindows(path, &native)) return false;
         struct stat st;
@@ -298,7 +298,7 @@ class CPosixFiles : public IFileSystem {
     }
 
     // No short names here: an existing path is its own long spelling.
-    bool LongPathName(const std::string& path, std::string& longPath) override {
+    bool LongPathName(const std::string& path, std::string& longPath) {
         std::string native;
         if (!PosixPathFromWindows(path, &native)) return false;
         struct stat st;
@@ -307,7 +307,7 @@ class CPosixFiles : public IFileSystem {
         return true;
     }
 
-    bool CreateNewFile(const std::string& path) override {
+    bool CreateNewFile(const std::string& path) {
         std::string native;
         if (!PosixPathFromWindows(path, &native)) return false;
         CFd out(::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
@@ -318,27 +318,7 @@ class CPosixFiles : public IFileSystem {
         return true;
     }
 
-    bool MoveNoReplace(const std::string& from, const std::string& to) override {
-        return PosixMoveNoReplace(from, to);
-    }
-    bool MakeHardLink(const std::string& link, const std::string& existing) override {
-        return PosixMakeHardLink(link, existing);
-    }
-    bool RemoveEmptyDirectory(const std::string& path) override {
-        return PosixRemoveEmptyDirectory(path);
-    }
-    bool ListNames(const std::string& folder, const std::string& prefix,
-                   std::vector<std::string>& names) override {
-        return PosixListNames(folder, prefix, names);
-    }
-    bool FreeBytes(const std::string& folder, std::uint64_t& bytes) override {
-        return PosixFreeBytes(folder, bytes);
-    }
-    std::unique_ptr<IHeldFile> CreateHeldFile(const std::string& path) override {
-        return PosixCreateHeldFile(path);
-    }
-
-    bool QueryPath(const std::string& path, CPathInfo& info) override {
+    bool QueryPath(const std::string& path, CPathInfo& info) {
         std::string native;
         if (!PosixPathFromWindows(path, &native)) return false;
         struct stat st;
@@ -357,14 +337,14 @@ class CPosixFiles : public IFileSystem {
         return true;
     }
 
-    bool MakePrivateDirectory(const std::string& path) override {
+    bool MakePrivateDirectory(const std::string& path) {
         std::string native;
         if (!PosixPathFromWindows(path, &native)) return false;
         if (::mkdir(native.c_str(), 0700) == 0) return true;
         if (errno == EEXIST) return FailWith(kErrorAlreadyExists);
         return Fail(errno, native);
     }
-    bool GetFileStamp(const std::string& path, CFileStamp& stamp) override {
+    bool GetFileStamp(const std::string& path, CFileStamp& stamp) {
         std::string native;
         if (!PosixPathFromWindows(path, &native)) return false;
         struct stat st;
@@ -378,7 +358,7 @@ class CPosixFiles : public IFileSystem {
     }
     // The owner as a principal (root counts as System) and whether the group or others may
     // write: what an access list says on Windows.
-    bool QueryAccess(const std::string& path, CAccessFacts& facts) override {
+    bool QueryAccess(const std::string& path, CAccessFacts& facts) {
         std::string native;
         if (!PosixPathFromWindows(path, &native)) return false;
         struct stat st;
@@ -391,7 +371,7 @@ class CPosixFiles : public IFileSystem {
     }
 
     // No share modes here: a file is never in use. Rights are checked as the owner's bits.
-    bool ProbeAccess(const std::string& path, CAccessProbe probe) override {
+    bool ProbeAccess(const std::string& path, CAccessProbe probe) {
         std::string native;
         if (!PosixPathFromWindows(path, &native)) return false;
         struct stat st;
@@ -488,6 +468,85 @@ class CPosixFiles : public IFileSystem {
         }
         return true;
     }
+};
+
+// The seam's calls: each takes the code of a failure at once.
+class CPosixFiles : public IFileSystem {
+  public:
+    CResult SetNormalAttributes(const std::string& path) override {
+        return PosixResult(m_calls.SetNormalAttributes(path), "SetFileAttributes");
+    }
+    CResult SetAttributes(const std::string& path, std::uint32_t attributes) override {
+        return PosixResult(m_calls.SetAttributes(path, attributes), "SetFileAttributes");
+    }
+    CResult CopyOver(const std::string& source, const std::string& target,
+                     bool failIfExists) override {
+        return PosixResult(m_calls.CopyOver(source, target, failIfExists), "CopyFile");
+    }
+    CResult CopyNew(const std::string& source, const std::string& target, std::uint64_t size,
+                    ICopyProgress& progress) override {
+        return PosixResult(m_calls.CopyNew(source, target, size, progress), "CopyFile");
+    }
+    CResult MoveReplace(const std::string& from, const std::string& to) override {
+        return PosixResult(m_calls.MoveReplace(from, to), "MoveFileEx");
+    }
+    CResult RemoveFile(const std::string& path) override {
+        return PosixResult(m_calls.RemoveFile(path), "DeleteFile");
+    }
+    bool IsDirectory(const std::string& path) override { return m_calls.IsDirectory(path); }
+    CResult MakeDirectory(const std::string& path) override {
+        return PosixResult(m_calls.MakeDirectory(path), "CreateDirectory");
+    }
+    CResult ReadWholeFile(const std::string& path, std::string& contents) override {
+        return PosixResult(m_calls.ReadWholeFile(path, contents), "ReadFile");
+    }
+    CResult GetFileIdentity(const std::string& path, CFileIdentity& id) override {
+        return PosixResult(m_calls.GetFileIdentity(path, id), "GetFileInformationByHandle");
+    }
+    CResult LongPathName(const std::string& path, std::string& longPath) override {
+        return PosixResult(m_calls.LongPathName(path, longPath), "GetLongPathName");
+    }
+    CResult CreateNewFile(const std::string& path) override {
+        return PosixResult(m_calls.CreateNewFile(path), "CreateFile");
+    }
+    CResult MoveNoReplace(const std::string& from, const std::string& to) override {
+        return PosixResult(PosixMoveNoReplace(from, to), "MoveFileEx");
+    }
+    CResult MakeHardLink(const std::string& link, const std::string& existing) override {
+        return PosixResult(PosixMakeHardLink(link, existing), "CreateHardLink");
+    }
+    CResult RemoveEmptyDirectory(const std::string& path) override {
+        return PosixResult(PosixRemoveEmptyDirectory(path), "RemoveDirectory");
+    }
+    CResult ListNames(const std::string& folder, const std::string& prefix,
+                      std::vector<std::string>& names) override {
+        return PosixResult(PosixListNames(folder, prefix, names), "FindFirstFile");
+    }
+    CResult FreeBytes(const std::string& folder, std::uint64_t& bytes) override {
+        return PosixResult(PosixFreeBytes(folder, bytes), "GetDiskFreeSpaceEx");
+    }
+    CResult CreateHeldFile(const std::string& path, std::unique_ptr<IHeldFile>& file) override {
+        file = PosixCreateHeldFile(path);
+        return PosixResult(file != nullptr, "CreateFile");
+    }
+    CResult QueryPath(const std::string& path, CPathInfo& info) override {
+        return PosixResult(m_calls.QueryPath(path, info), "GetFileAttributesEx");
+    }
+    CResult MakePrivateDirectory(const std::string& path) override {
+        return PosixResult(m_calls.MakePrivateDirectory(path), "CreateDirectory");
+    }
+    CResult GetFileStamp(const std::string& path, CFileStamp& stamp) override {
+        return PosixResult(m_calls.GetFileStamp(path, stamp), "GetFileInformationByHandle");
+    }
+    CResult QueryAccess(const std::string& path, CAccessFacts& facts) override {
+        return PosixResult(m_calls.QueryAccess(path, facts), "GetSecurityInfo");
+    }
+    CResult ProbeAccess(const std::string& path, CAccessProbe probe) override {
+        return PosixResult(m_calls.ProbeAccess(path, probe), "CreateFile");
+    }
+
+  private:
+    CPosixFileCalls m_calls;
 };
 
 }  // namespace

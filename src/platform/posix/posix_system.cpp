@@ -74,10 +74,6 @@ class CPosixSystem : public ISystem {
         return true;
     }
 
-    std::uint32_t LastError() override { return PosixLastError(); }
-
-    void SetLastErrorCode(std::uint32_t code) override { SetPosixLastError(code); }
-
     std::string ErrorText(std::uint32_t code) override { return Win32ErrorText(code); }
 
     void Pause(unsigned milliseconds) override {
@@ -141,7 +137,7 @@ class CPosixSystem : public ISystem {
         auto lockFile = std::make_unique<CLockFile>();
         lockFile->fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         if (lockFile->fd < 0) {
-            SetPosixLastError(Win32ErrorFromErrno(errno));
+            attempt.error = CSystemError{Win32ErrorFromErrno(errno), "CreateMutex"};
             return attempt;
         }
         if (::flock(lockFile->fd, LOCK_EX | LOCK_NB) != 0) {
@@ -149,7 +145,7 @@ class CPosixSystem : public ISystem {
             if (err == EWOULDBLOCK) {
                 attempt.result = CLockResult::HeldElsewhere;
             } else {
-                SetPosixLastError(Win32ErrorFromErrno(err));
+                attempt.error = CSystemError{Win32ErrorFromErrno(err), "WaitForSingleObject"};
             }
             return attempt;
         }
@@ -185,12 +181,13 @@ class CPosixSystem : public ISystem {
         return path;
     }
 
-    bool ChangeCurrentDirectory(const std::string& path) override {
+    CResult ChangeCurrentDirectory(const std::string& path) override {
         std::string native;
-        if (!PosixPathFromWindows(path, &native)) return false;
-        if (::chdir(native.c_str()) == 0) return true;
-        SetPosixLastError(Win32ErrorFromErrno(errno));
-        return false;
+        if (!PosixPathFromWindows(path, &native)) {
+            return PosixResult(false, "SetCurrentDirectory");
+        }
+        if (::chdir(native.c_str()) == 0) return CResult();
+        return CResult::Failure(Win32ErrorFromErrno(errno), "SetCurrentDirectory");
     }
 };
 

@@ -34,7 +34,15 @@ class CPosixHeldFile : public IHeldFile {
     CPosixHeldFile(const CPosixHeldFile&) = delete;
     CPosixHeldFile& operator=(const CPosixHeldFile&) = delete;
 
-    bool Append(const std::string& bytes) override {
+    CResult Append(const std::string& bytes) override {
+        return PosixResult(Write(bytes), "WriteFile");
+    }
+    CResult Flush() override {
+        return PosixResult(::fsync(m_fd) == 0 || FailWithErrno(errno), "FlushFileBuffers");
+    }
+
+  private:
+    bool Write(const std::string& bytes) {
         for (std::size_t done = 0; done < bytes.size();) {
             const ssize_t put = ::write(m_fd, bytes.data() + done, bytes.size() - done);
             if (put < 0) {
@@ -49,9 +57,7 @@ class CPosixHeldFile : public IHeldFile {
         }
         return true;
     }
-    bool Flush() override { return ::fsync(m_fd) == 0 || FailWithErrno(errno); }
 
-  private:
     int m_fd;
 };
 

@@ -15,6 +15,7 @@
 #include "platform/win32/win32_long_path.h"
 #include "platform/win32/win32_private_access.h"
 #include "platform/win32/win32_probe.h"
+#include "platform/win32/win32_result.h"
 #include "platform/win32/win32_transaction_files.h"
 
 namespace kest {
@@ -23,52 +24,57 @@ namespace {
 
 class CWin32Files : public IFileSystem {
   public:
-    bool SetNormalAttributes(const std::string& path) override {
+    CResult SetNormalAttributes(const std::string& path) override {
         std::wstring wide;
-        return ToWidePath(path, &wide) && SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+        return Win32Result(
+            ToWidePath(path, &wide) && SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL),
+            "SetFileAttributes");
     }
 
-    bool CopyOver(const std::string& source, const std::string& target,
-                  bool failIfExists) override {
+    CResult CopyOver(const std::string& source, const std::string& target,
+                     bool failIfExists) override {
         std::wstring from;
         std::wstring to;
-        if (!ToWidePath(source, &from) || !ToWidePath(target, &to)) return false;
+        if (!ToWidePath(source, &from) || !ToWidePath(target, &to)) {
+            return Win32Result(false, "CopyFile");
+        }
         // A copy that fails part-way leaves what it wrote under the target's name. When there
         // was no target before, that file is ours, and it goes: no half-written file stays.
         const bool targetWasThere = GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES;
         if (targetWasThere && failIfExists) {
             // What CopyFile would answer once it had opened the source; asking costs less.
-            SetLastError(ERROR_FILE_EXISTS);
-            return false;
+            return CResult::Failure(ERROR_FILE_EXISTS, "CopyFile");
         }
-        if (CopyFileW(from.c_str(), to.c_str(), failIfExists ? TRUE : FALSE)) return true;
-        const DWORD error = GetLastError();
+        const CResult copied = Win32Result(
+            CopyFileW(from.c_str(), to.c_str(), failIfExists ? TRUE : FALSE), "CopyFile");
+        if (copied) return copied;
+        const DWORD error = copied.Code();
         if (!targetWasThere && error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
             // A read-only source has made the copy read-only too.
             SetFileAttributesW(to.c_str(), FILE_ATTRIBUTE_NORMAL);
             DeleteFileW(to.c_str());
-            SetLastError(error);
         }
-        return false;
+        return copied;
     }
 
-    bool CopyNew(const std::string& source, const std::string& target, std::uint64_t expectedSize,
-                 ICopyProgress& progress) override {
+    CResult CopyNew(const std::string& source, const std::string& target,
+                    std::uint64_t expectedSize, ICopyProgress& progress) override {
         if (expectedSize < kLargeCopyFrom) return CopyOver(source, target, true);
-        return Win32CopyLargeFile(source, target, expectedSize, progress);
+        return Win32Result(Win32CopyLargeFile(source, target, expectedSize, progress), "CopyFile");
     }
 
-    bool MoveReplace(const std::string& from, const std::string& to) override {
+    CResult MoveReplace(const std::string& from, const std::string& to) override {
         std::wstring wideFrom;
         std::wstring wideTo;
-        return ToWidePath(from, &wideFrom) && ToWidePath(to, &wideTo) &&
-               MoveFileExW(wideFrom.c_str(), wideTo.c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        return Win32Result(ToWidePath(from, &wideFrom) && ToWidePath(to, &wideTo) &&
+                               MoveFileExW(wideFrom.c_str(), wideTo.c_str(),
+                                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH),
+                           "MoveFileEx");
     }
 
-    bool RemoveFile(const std::string& path) override {
+    CResult RemoveFile(const std::string& path) override {
         std::wstring wide;
-        return ToWidePath(path, &wide) && DeleteFileW(wide.c_str());
+        return Win32Result(ToWidePath(path, &wide) && DeleteFileW(wide.c_str()), "DeleteFile");
     }
 
     bool IsDirectory(const std::string& path) override {
@@ -79,19 +85,82 @@ class CWin32Files : public IFileSystem {
                (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     }
 
-    bool MakeDirectory(const std::string& path) override {
+    CResult MakeDirectory(const std::string& path) override {
         std::wstring wide;
-        return ToWidePath(path, &wide) && CreateDirectoryW(wide.c_str(), nullptr);
+        return Win32Result(ToWidePath(path, &wide) && CreateDirectoryW(wide.c_str(), nullptr),
+                           "CreateDirectory");
     }
 
-    bool ReplaceAtRestart(const std::string& from, const std::string& to) override {
-        return Win32ReplaceAtRestart(from, to);
+    CResult ReplaceAtRestart(const std::string& from, const std::string& to) override {
+        return Win32Result(Win32ReplaceAtRestart(from, to), "MoveFileEx");
     }
 
-    bool DeleteAtRestart(const std::string& path) override { return Win32DeleteAtRestart(path); }
+    CResult DeleteAtRestart(const std::string& path) override {
+        return Win32Result(Win32DeleteAtRestart(path), "MoveFileEx");
+    }
     std::string ProgramUsing(const std::string& path) override { return Win32ProgramUsing(path); }
 
-    bool ReadWholeFile(const std::string& path, std::string& contents) override {
+    CResult ReadWholeFile(const std::string& path, std::string& contents) override {
+        return Win32Result(ReadAll(path, contents), "ReadFile");
+    }
+
+    CResult GetFileIdentity(const std::string& path, CFileIdentity& id) override {
+        return Win32Result(Win32FileIdentity(path, id), "GetFileInformationByHandle");
+    }
+
+    CResult LongPathName(const std::string& path, std::string& longPath) override {
+        return Win32Result(Win32LongPathName(path, longPath), "GetLongPathName");
+    }
+
+    CResult CreateNewFile(const std::string& path) override {
+        return Win32Result(Win32CreateNewFile(path), "CreateFile");
+    }
+    CResult MoveNoReplace(const std::string& from, const std::string& to) override {
+        return Win32Result(Win32MoveNoReplace(from, to), "MoveFileEx");
+    }
+    CResult SetAttributes(const std::string& path, std::uint32_t attributes) override {
+        std::wstring wide;
+        return Win32Result(ToWidePath(path, &wide) && SetFileAttributesW(wide.c_str(), attributes),
+                           "SetFileAttributes");
+    }
+    CResult MakeHardLink(const std::string& link, const std::string& existing) override {
+        return Win32Result(Win32MakeHardLink(link, existing), "CreateHardLink");
+    }
+    CResult RemoveEmptyDirectory(const std::string& path) override {
+        return Win32Result(Win32RemoveEmptyDirectory(path), "RemoveDirectory");
+    }
+    CResult ListNames(const std::string& folder, const std::string& prefix,
+                      std::vector<std::string>& names) override {
+        return Win32Result(Win32ListNames(folder, prefix, names), "FindFirstFile");
+    }
+    CResult FreeBytes(const std::string& folder, std::uint64_t& bytes) override {
+        return Win32Result(Win32FreeBytes(folder, bytes), "GetDiskFreeSpaceEx");
+    }
+    CResult CreateHeldFile(const std::string& path, std::unique_ptr<IHeldFile>& file) override {
+        file = Win32CreateHeldFile(path);
+        return Win32Result(file != nullptr, "CreateFile");
+    }
+
+    CResult MakePrivateDirectory(const std::string& path) override {
+        return Win32Result(Win32MakePrivateDirectory(path), "CreateDirectory");
+    }
+    CResult GetFileStamp(const std::string& path, CFileStamp& stamp) override {
+        return Win32Result(Win32GetFileStamp(path, stamp), "GetFileInformationByHandle");
+    }
+    CResult QueryAccess(const std::string& path, CAccessFacts& facts) override {
+        return Win32Result(Win32QueryAccess(path, facts), "GetSecurityInfo");
+    }
+
+    CResult QueryPath(const std::string& path, CPathInfo& info) override {
+        return Win32Result(Win32QueryPath(path, info), "GetFileAttributesEx");
+    }
+    CResult ProbeAccess(const std::string& path, CAccessProbe probe) override {
+        return Win32Result(Win32ProbeAccess(path, probe), "CreateFile");
+    }
+
+  private:
+    // Reads all of the file; false, with the thread's last error set, when it cannot.
+    static bool ReadAll(const std::string& path, std::string& contents) {
         contents.clear();
         std::wstring wide;
         if (!ToWidePath(path, &wide)) return false;
@@ -125,56 +194,6 @@ class CWin32Files : public IFileSystem {
         contents.shrink_to_fit();
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return false;
-    }
-
-    bool GetFileIdentity(const std::string& path, CFileIdentity& id) override {
-        return Win32FileIdentity(path, id);
-    }
-
-    bool LongPathName(const std::string& path, std::string& longPath) override {
-        return Win32LongPathName(path, longPath);
-    }
-
-    bool CreateNewFile(const std::string& path) override { return Win32CreateNewFile(path); }
-    bool MoveNoReplace(const std::string& from, const std::string& to) override {
-        return Win32MoveNoReplace(from, to);
-    }
-    bool SetAttributes(const std::string& path, std::uint32_t attributes) override {
-        std::wstring wide;
-        return ToWidePath(path, &wide) && SetFileAttributesW(wide.c_str(), attributes);
-    }
-    bool MakeHardLink(const std::string& link, const std::string& existing) override {
-        return Win32MakeHardLink(link, existing);
-    }
-    bool RemoveEmptyDirectory(const std::string& path) override {
-        return Win32RemoveEmptyDirectory(path);
-    }
-    bool ListNames(const std::string& folder, const std::string& prefix,
-                   std::vector<std::string>& names) override {
-        return Win32ListNames(folder, prefix, names);
-    }
-    bool FreeBytes(const std::string& folder, std::uint64_t& bytes) override {
-        return Win32FreeBytes(folder, bytes);
-    }
-    std::unique_ptr<IHeldFile> CreateHeldFile(const std::string& path) override {
-        return Win32CreateHeldFile(path);
-    }
-
-    bool MakePrivateDirectory(const std::string& path) override {
-        return Win32MakePrivateDirectory(path);
-    }
-    bool GetFileStamp(const std::string& path, CFileStamp& stamp) override {
-        return Win32GetFileStamp(path, stamp);
-    }
-    bool QueryAccess(const std::string& path, CAccessFacts& facts) override {
-        return Win32QueryAccess(path, facts);
-    }
-
-    bool QueryPath(const std::string& path, CPathInfo& info) override {
-        return Win32QueryPath(path, info);
-    }
-    bool ProbeAccess(const std::string& path, CAccessProbe probe) override {
-        return Win32ProbeAccess(path, probe);
     }
 };
 

@@ -47,7 +47,9 @@ CLockAttempt Win32TakeNamedLock(const std::string& name) {
     CKernelHandle mutex(CreateMutexA(nullptr, FALSE, name.c_str()));
     if (!mutex) {
         // A mutex of that name made by another account, whose rights keep this one out.
-        if (GetLastError() == ERROR_ACCESS_DENIED) attempt.result = CLockResult::HeldElsewhere;
+        const DWORD error = GetLastError();
+        if (error == ERROR_ACCESS_DENIED) attempt.result = CLockResult::HeldElsewhere;
+        attempt.error = CSystemError{error, "CreateMutex"};
         return attempt;
     }
     // The same thread may take it again (a mutex counts its owner's waits); a run that ended
@@ -64,7 +66,7 @@ CLockAttempt Win32TakeNamedLock(const std::string& name) {
     if (wait == WAIT_TIMEOUT) {
         attempt.result = CLockResult::HeldElsewhere;
     } else {
-        SetLastError(error);
+        attempt.error = CSystemError{error, "WaitForSingleObject"};
     }
     return attempt;
 }

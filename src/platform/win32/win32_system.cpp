@@ -10,6 +10,7 @@
 #include "platform/win32/win32_event_log.h"
 #include "platform/win32/win32_handles.h"
 #include "platform/win32/win32_long_path.h"
+#include "platform/win32/win32_result.h"
 #include "platform/win32/win32_session.h"
 #include "platform/win32/win32_session_facts.h"
 
@@ -86,20 +87,13 @@ class CWin32System : public ISystem {
         return true;
     }
 
-    std::uint32_t LastError() override { return GetLastError(); }
-
-    void SetLastErrorCode(std::uint32_t code) override { SetLastError(code); }
-
     std::string ErrorText(std::uint32_t code) override {
-        // Asking for the text must not change the error the caller is reporting.
-        const DWORD saved = GetLastError();
         CLocalBuffer text;
         const DWORD length =
             FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                FORMAT_MESSAGE_IGNORE_INSERTS,
                            nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
                            reinterpret_cast<LPSTR>(text.Out()), 0, nullptr);
-        SetLastError(saved);
         if (length == 0 || !text.Get()) return std::string();
         return std::string(text.Get(), length);
     }
@@ -131,8 +125,8 @@ class CWin32System : public ISystem {
 
     std::string CurrentDirectory() override { return Win32CurrentDirectory(); }
 
-    bool ChangeCurrentDirectory(const std::string& path) override {
-        return Win32ChangeCurrentDirectory(path);
+    CResult ChangeCurrentDirectory(const std::string& path) override {
+        return Win32Result(Win32ChangeCurrentDirectory(path), "SetCurrentDirectory");
     }
 
     bool HasInteractiveDesktop() override { return Win32HasInteractiveDesktop(); }

@@ -6,6 +6,7 @@
 
 #include "platform/win32/win32_long_path.h"
 #include "platform/win32/win32_private_access.h"
+#include "platform/win32/win32_result.h"
 
 namespace kest {
 
@@ -18,18 +19,16 @@ class CWin32HeldFile : public IHeldFile {
     CWin32HeldFile(const CWin32HeldFile&) = delete;
     CWin32HeldFile& operator=(const CWin32HeldFile&) = delete;
 
-    bool Append(const std::string& bytes) override {
+    CResult Append(const std::string& bytes) override {
         DWORD written = 0;
-        if (!WriteFile(m_file, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                       nullptr)) {
-            return false;
-        }
-        if (written == bytes.size()) return true;
+        const CResult wrote = Win32Result(
+            WriteFile(m_file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr),
+            "WriteFile");
+        if (!wrote || written == bytes.size()) return wrote;
         // A write that took less than all of it has run out of room.
-        SetLastError(ERROR_DISK_FULL);
-        return false;
+        return CResult::Failure(ERROR_DISK_FULL, "WriteFile");
     }
-    bool Flush() override { return FlushFileBuffers(m_file) != FALSE; }
+    CResult Flush() override { return Win32Result(FlushFileBuffers(m_file), "FlushFileBuffers"); }
 
   private:
     HANDLE m_file;

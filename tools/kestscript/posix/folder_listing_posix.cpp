@@ -37,20 +37,20 @@ bool ListFolder(const std::string& folder, std::vector<CFolderEntry>& entries,
 
 // Through the platform's file calls, as the native install run makes them.
 bool ProbeSourceFile(const std::string& folder, const std::string& name, CSourceFileInfo& info,
-                     std::uint32_t& error) {
+                     CSystemError& error) {
     const std::string path = folder + name;
     CPathInfo pathInfo;
-    if (!Files().QueryPath(path, pathInfo)) {
-        error = System().LastError();
+    const CResult queried = Files().QueryPath(path, pathInfo);
+    if (!queried) {
+        error = queried.Error();
         return false;
     }
     info.isDirectory = pathInfo.isDirectory;
     info.size = pathInfo.size;
-    if (!info.isDirectory && !Files().ProbeAccess(path, CAccessProbe::ReadSource)) {
-        error = System().LastError();
-        return false;
-    }
-    return true;
+    if (info.isDirectory) return true;
+    const CResult probed = Files().ProbeAccess(path, CAccessProbe::ReadSource);
+    if (!probed) error = probed.Error();
+    return static_cast<bool>(probed);
 }
 
 }  // namespace kest

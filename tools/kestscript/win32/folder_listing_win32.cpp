@@ -37,7 +37,8 @@ bool ListFolder(const std::string& folder, std::vector<CFolderEntry>& entries,
     WIN32_FIND_DATAW data;
     const HANDLE find = ::FindFirstFileW(pattern.c_str(), &data);
     if (find == INVALID_HANDLE_VALUE) {
-        reason = SystemReason(::GetLastError());
+        reason =
+            ErrorText(CSystemError{::GetLastError(), "FindFirstFile"}, CErrorTextForm::InSentence);
         return false;
     }
     do {
@@ -49,7 +50,7 @@ bool ListFolder(const std::string& folder, std::vector<CFolderEntry>& entries,
     const DWORD error = ::GetLastError();
     ::FindClose(find);
     if (error != ERROR_NO_MORE_FILES) {
-        reason = SystemReason(error);
+        reason = ErrorText(CSystemError{error, "FindNextFile"}, CErrorTextForm::InSentence);
         return false;
     }
     return true;
@@ -57,11 +58,11 @@ bool ListFolder(const std::string& folder, std::vector<CFolderEntry>& entries,
 
 // The attributes, and the open that the install run makes of a source (read, sharing read).
 bool ProbeSourceFile(const std::string& folder, const std::string& name, CSourceFileInfo& info,
-                     std::uint32_t& error) {
+                     CSystemError& error) {
     const std::wstring path = Wide(folder, CP_ACP) + Wide(name, CP_UTF8);
     WIN32_FILE_ATTRIBUTE_DATA attributes;
     if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &attributes)) {
-        error = ::GetLastError();
+        error = CSystemError{::GetLastError(), "GetFileAttributesEx"};
         return false;
     }
     info.isDirectory = (attributes.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -71,7 +72,7 @@ bool ProbeSourceFile(const std::string& folder, const std::string& name, CSource
     const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        error = ::GetLastError();
+        error = CSystemError{::GetLastError(), "CreateFile"};
         return false;
     }
     ::CloseHandle(file);
