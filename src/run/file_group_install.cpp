@@ -9,10 +9,10 @@
 #include "paths/registry_location.h"
 #include "run/destination_resolution.h"
 #include "run/group_plan.h"
-#include "transaction/group_transaction.h"
-#include "transaction/leftovers.h"
 #include "run/setup_messages.h"
 #include "run/status_messages.h"
+#include "transaction/group_transaction.h"
+#include "transaction/leftovers.h"
 
 namespace kest {
 
@@ -295,17 +295,20 @@ class CGroupInstaller {
 // Recovers what dead runs left in `destination` before the group plans there, so that the plan
 // sees the files as they are after the recovery. Folders that are not provably ours are named
 // and left alone.
-void RecoverDestination(const CInstallWindow& window, CRunState& state,
+// Recovers the leftovers of dead runs in `destination`; true when there were any.
+bool RecoverDestination(const CInstallWindow& window, CRunState& state,
                         const std::string& destination) {
     CPathInfo info;
-    if (!Files().QueryPath(destination, info) || !info.isDirectory) return;
+    if (!Files().QueryPath(destination, info) || !info.isDirectory) return false;
     std::vector<std::string> problems;
-    for (const CLeftover& leftover : FindLeftovers(destination)) {
+    const std::vector<CLeftover> leftovers = FindLeftovers(destination);
+    for (const CLeftover& leftover : leftovers) {
         window.reports.Note("Recovering " + leftover.folder + ": " + DescribeLeftover(leftover));
         BestEffort(RecoverLeftover(destination, leftover, state.pending, problems));
     }
     for (const std::string& problem : problems) window.reports.Note(problem);
     for (const std::string& note : state.pending.TakeNotes()) window.reports.Note(note);
+    return !leftovers.empty();
 }
 
 }  // namespace
@@ -354,15 +357,24 @@ CGroupResult InstallFileGroup(const CInstallWindow& window, CKestFilesRecord& re
     if (!ConfirmDestination(window.questions, record, resolved)) return kCancelled;
 
     // Dead runs' leftovers first: the plan sees what recovering them leaves.
-    RecoverDestination(window, state, resolved);
-    // The group is planned again against the disk as it is now, through the same function.
-    CPlanContext context;
-    context.logFile = state.logFile;
-    const CPlannedGroup plan = PlanGroup(record, lookup, resolved, context);
-    for (const std::string& difference : PlanDifferences(planned, plan)) {
-        window.reports.Note("The plan of group " + plan.name +
-                            " changed before it was installed: " + difference + ".");
+    const bool recovered = RecoverDestination(window, state, resolved);
+    // The run's plan holds unless the world moved under it in a way it could not foresee: the
+    // user chose another folder, or a dead run's leftovers were recovered (the plan predicted
+    // that, but an undo may stop short). The group is then planned again against the disk as
+    // it is now, through the same function. A change that no plan can see (another program
+    // writing into the destination) meets the transaction, which fails the group whole.
+    const bool replan = recovered || resolved != planned.answered;
+    CPlannedGroup replanned;
+    if (replan) {
+        CPlanContext context;
+        context.logFile = state.logFile;
+        replanned = PlanGroup(record, lookup, resolved, context);
+        for (const std::string& difference : PlanDifferences(planned, replanned)) {
+            window.reports.Note("The plan of group " + replanned.name +
+                                " changed before it was installed: " + difference + ".");
+        }
     }
+    const CPlannedGroup& plan = replan ? replanned : planned;
 
     const std::string validateText = "validating destination path";
     PostTaskBegin(window.reports, validateText);

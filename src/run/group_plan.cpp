@@ -4,42 +4,14 @@
 #include "paths/path_rules.h"
 #include "paths/registry_key.h"
 #include "paths/registry_location.h"
-#include "transaction/install_journal.h"
-#include "transaction/pending_renames.h"
+#include "run/volume_room.h"
 #include "text/mbcs_search.h"
 #include "text/path_text.h"
+#include "transaction/pending_renames.h"
 
 namespace kest {
 
 namespace {
-
-// A file takes whole clusters; this much is counted for each at least, so that a plan does not
-// promise space that the copies then miss.
-constexpr std::uint64_t kClusterBytes = 4096;
-
-std::uint64_t Clusters(std::uint64_t bytes) {
-    return (bytes + kClusterBytes - 1) / kClusterBytes * kClusterBytes;
-}
-
-// The group's journal lies beside its copies until the group ends and takes room of its own:
-// its header, and for each file the records that announce it and confirm it, counted as wide as
-// they can be.
-std::uint64_t JournalHeaderBytes(const std::string& destination) {
-    CJournalHeader header;
-    header.runId = ~std::uint64_t{0};
-    header.folderName = "~kst00000000";
-    header.destination = {~std::uint64_t{0}, ~std::uint64_t{0}};
-    header.destinationPath = destination;
-    return CJournalWriter().Header(header).size();
-}
-std::uint64_t JournalBytesOf(const std::string& name) {
-    CFileStamp widest;
-    widest.id = {~std::uint64_t{0}, ~std::uint64_t{0}};
-    widest.size = ~std::uint64_t{0};
-    widest.lastWrite = ~std::uint64_t{0};
-    const CJournalRecord record{CJournalKind::Keep, "99999\\k4294967295", name, ~0u, widest};
-    return 2 * CJournalWriter().Record(record).size();
-}
 
 std::string OneLineText(const CResult& failed) {
     return ErrorText(failed.Error(), CErrorTextForm::OneLine);
@@ -47,26 +19,10 @@ std::string OneLineText(const CResult& failed) {
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
-// The text up to and including the last backslash: a file's folder; for a level (ending in a
-// backslash) pass it without that backslash to get the folder it is created in.
-std::string FolderOf(const std::string& path) {
-    const std::size_t backslash = CMbcsSearch::Active().FindLast(path, '\\');
-    return backslash == CMbcsSearch::npos ? std::string() : path.substr(0, backslash + 1);
-}
-
-bool IsDriveRoot(const std::string& level) { return level.size() == 3 && level[1] == ':'; }
-
-// The folder in which a level would be created; empty for a drive's root, which cannot be.
-std::string FolderOfLevel(const std::string& level) {
-    if (IsDriveRoot(level)) return std::string();
-    const std::string folder = FolderOf(level.substr(0, level.size() - 1));
-    return folder.empty() ? std::string(".\\") : folder;
-}
-
 class CGroupPlanner {
   public:
     CGroupPlanner(CPlanContext& context, CPlannedGroup& group)
-        : m_context(context), m_group(group), m_files(Files()) {}
+        : m_context(context), m_group(group), m_files(Files()), m_room(context, m_files) {}
 
     // The destination as looked up and answered; the lookup is not repeated here.
     void PlanDestination(const CDestinationLookup& lookup, const std::string& destination) {
@@ -106,7 +62,7 @@ class CGroupPlanner {
     // The levels of every file's folder below the destination ("res\a.ico" needs "res\").
     void PlanSubFolders(const std::vector<std::string>& names) {
         for (const std::string& name : names) {
-            const std::string folder = FolderOf(m_group.destination + name);
+            const std::string folder = FolderOfPath(m_group.destination + name);
             if (folder.size() <= m_group.destination.size()) continue;
             PlanLevels(folder);
             if (!m_group.destinationReason.empty()) {
@@ -138,10 +94,7 @@ class CGroupPlanner {
     }
 
     // The journal goes when the group ends: later groups have its room again.
-    void ReleaseJournal() {
-        if (m_journalCounted != 0) m_context.freeBytes[m_journalVolume] += m_journalCounted;
-        m_journalCounted = 0;
-    }
+    void ReleaseJournal() { m_room.ReleaseJournal(); }
 
   private:
     // Walks the levels as the run creates them: existing ones are passed, the first missing one
@@ -228,7 +181,7 @@ class CGroupPlanner {
         if (target.size() > kMaxPathLength) {
             return Block(file, kFileNameTooLong, "the path is longer than 32,767 characters");
         }
-        const std::string folder = FolderOf(target);
+        const std::string folder = FolderOfPath(target);
         const bool folderPlanned = m_context.plannedFolders.count(PathKey(folder)) > 0;
         std::string reason;
         if (!folderPlanned && !IsExistingFolder(folder)) {
@@ -258,7 +211,8 @@ class CGroupPlanner {
         if (!OnDestinationVolume(folder)) {
             return Block(file, kFileNotSameDevice,
                          "the folder " + folder + " is on another volume than the destination " +
-                             m_group.destination + " (a link leads there): a group is installed "
+                             m_group.destination +
+                             " (a link leads there): a group is installed "
                              "whole or not at all on one volume only");
         }
 
@@ -305,55 +259,17 @@ class CGroupPlanner {
     }
 
     // The copies of a group all exist beside the files they replace until the group ends: the
-    // group needs room for every new file on the volume of its folder.
+    // group needs room for every new file and for its journal on the volume of its folder.
     void CountSpace(CPlannedFile& file, const std::string& folder) {
-        const CPlanContext::CFolderVolume& volume = VolumeOf(folder);
-        if (!volume.volume) return;  // unknown: nothing is refused
-        auto known = m_context.freeBytes.find(*volume.volume);
-        if (known == m_context.freeBytes.end()) {
-            std::uint64_t bytes = 0;
-            if (!m_files.FreeBytes(volume.existing, bytes)) return;  // unknown: nothing is refused
-            known = m_context.freeBytes.emplace(*volume.volume, bytes).first;
-        }
-        if (m_journalBytes == 0) m_journalBytes = JournalHeaderBytes(m_group.destination);
-        const std::uint64_t journalBytes = m_journalBytes + JournalBytesOf(file.name);
-        const std::uint64_t journal = Clusters(journalBytes) - m_journalCounted;
-        const std::uint64_t needed = Clusters(file.size) + journal;
-        if (needed > known->second) {
-            return Block(file, kFileDiskFull,
-                         "the volume of " + folder + " has " + std::to_string(known->second) +
-                             " bytes left for the group's files and its journal");
-        }
-        known->second -= needed;
-        m_journalBytes = journalBytes;
-        m_journalCounted += journal;
-        m_journalVolume = *volume.volume;
-    }
-
-    // The volume of a target folder, through its nearest existing level (a folder that the run
-    // creates is not there yet). A lookup opens each level on the way up: it is made once per
-    // folder, not once per file.
-    const CPlanContext::CFolderVolume& VolumeOf(const std::string& folder) {
-        auto found = m_context.folderVolumes.find(PathKey(folder));
-        if (found != m_context.folderVolumes.end()) return found->second;
-        CPlanContext::CFolderVolume volume;
-        std::string existing = folder;
-        // The same identities that tell whether a target may be its source: asked once a folder.
-        while (!FolderIdentity(existing)) {
-            const std::string up = FolderOfLevel(existing);
-            if (up.empty() || up == existing || up == ".\\") break;
-            existing = up;
-        }
-        if (const std::optional<CFileIdentity>& id = FolderIdentity(existing))
-            volume.volume = id->volume;
-        volume.existing = existing;
-        return m_context.folderVolumes.emplace(PathKey(folder), volume).first->second;
+        const std::string shortOfRoom =
+            m_room.Take(m_group.destination, folder, file.name, file.size);
+        if (!shortOfRoom.empty()) Block(file, kFileDiskFull, shortOfRoom);
     }
 
     // False only when both volumes are known and differ.
     bool OnDestinationVolume(const std::string& folder) {
-        const std::optional<std::uint64_t> here = VolumeOf(folder).volume;
-        const std::optional<std::uint64_t> destination = VolumeOf(m_group.destination).volume;
+        const std::optional<std::uint64_t> here = m_room.VolumeOf(folder);
+        const std::optional<std::uint64_t> destination = m_room.VolumeOf(m_group.destination);
         return !here || !destination || *here == *destination;
     }
 
@@ -403,23 +319,15 @@ class CGroupPlanner {
         return true;
     }
 
-    const std::optional<CFileIdentity>& FolderIdentity(const std::string& folder) {
-        auto known = m_context.folderIdentities.find(PathKey(folder));
-        if (known != m_context.folderIdentities.end()) return known->second;
-        std::optional<CFileIdentity> identity;
-        CFileIdentity id;
-        if (m_files.GetFileIdentity(folder, id)) identity = id;
-        return m_context.folderIdentities.emplace(PathKey(folder), identity).first->second;
-    }
-
     // False when the target's folder and the source's are known to be two folders; a file can
     // only be itself through one folder (a second name of the source elsewhere is a file of
     // its own once replaced).
     bool MayBeTheSource(const std::string& targetFolder, const std::string& name) {
-        const std::string sourceFolder = FolderOf(name);
-        const std::optional<CFileIdentity>& target = FolderIdentity(targetFolder);
-        const std::optional<CFileIdentity>& source =
-            FolderIdentity(sourceFolder.empty() ? std::string(".") : sourceFolder);
+        const std::string sourceFolder = FolderOfPath(name);
+        const std::optional<CFileIdentity>& target =
+            FolderIdentityOf(m_context, m_files, targetFolder);
+        const std::optional<CFileIdentity>& source = FolderIdentityOf(
+            m_context, m_files, sourceFolder.empty() ? std::string(".") : sourceFolder);
         return !target || !source || *target == *source;
     }
 
@@ -444,10 +352,8 @@ class CGroupPlanner {
     CPlanContext& m_context;
     CPlannedGroup& m_group;
     IFileSystem& m_files;
+    CVolumeRoom m_room;
     std::uint32_t m_sourceError = 0;
-    std::uint64_t m_journalBytes = 0;    // the group's journal so far (0: not begun)
-    std::uint64_t m_journalCounted = 0;  // the room counted for it
-    std::uint64_t m_journalVolume = 0;
 };
 
 }  // namespace
@@ -457,6 +363,7 @@ CPlannedGroup PlanGroup(const CKestFilesRecord& record, const CDestinationLookup
     CPlannedGroup group;
     group.name = record.GetGroupName();
     group.lookup = lookup;
+    group.answered = destination;
     CGroupPlanner planner(context, group);
     planner.PlanDestination(lookup, destination);
     if (group.destinationUsable) planner.PlanSubFolders(record.GetFiles());
@@ -495,60 +402,6 @@ const char* PlannedFileWord(const CPlannedFile& file) {
 
 std::uint32_t FailureErrorOf(const CPlannedFile& file) {
     return file.error ? file.error : kFileAccessDenied;
-}
-
-CStampTarget StampTargetOf(const std::string& keyPath, const std::string& entry) {
-    CStampTarget target;
-    SplitRegistryKeyPath(keyPath, &target.rootName, &target.subKey);
-    target.root = RootKeyFromName(target.rootName);
-    if (target.root == kNoKey) {
-        target.problem = CStampTarget::CProblem::UnknownRoot;
-        return target;
-    }
-    target.reason = StampKeyProblem(target.subKey, entry);
-    if (!target.reason.empty()) target.problem = CStampTarget::CProblem::BadKeyOrEntry;
-    return target;
-}
-
-// The stamp key is written when it can be opened for writing; a missing key when its nearest
-// existing parent lets keys be created below it. Nothing is created.
-CPlannedStamp PlanStamp(const std::string& keyPath, const std::string& entry) {
-    CPlannedStamp stamp;
-    stamp.key = keyPath;
-    stamp.entry = entry;
-    const CStampTarget target = StampTargetOf(keyPath, entry);
-    const std::string& rootName = target.rootName;
-    if (target.problem == CStampTarget::CProblem::UnknownRoot) {
-        stamp.reason = "\"" + rootName + "\" is not a registry root: no stamp is written";
-        return stamp;
-    }
-    if (target.problem == CStampTarget::CProblem::BadKeyOrEntry) {
-        stamp.reason = target.reason;
-        return stamp;
-    }
-    const RegKey root = target.root;
-    IRegistry& registry = Registry();
-    const CMbcsSearch search = CMbcsSearch::Active();
-    std::string key = target.subKey;
-    CKeyAccess access = CKeyAccess::Write;
-    while (true) {
-        CRegistryKey opened(registry);
-        const long rc = registry.OpenKeyWithAccess(root, key, access, opened.Out());
-        if (rc == kRegSuccess) {
-            stamp.writable = true;
-            stamp.reason = access == CKeyAccess::Write ? "the key exists"
-                                                       : "the key is created below " + rootName +
-                                                             (key.empty() ? "" : "\\" + key);
-            return stamp;
-        }
-        if (rc != kRegFileNotFound || key.empty()) {
-            stamp.reason = ErrorText(RegistryError(rc, "RegOpenKeyEx"), CErrorTextForm::OneLine);
-            return stamp;
-        }
-        const std::size_t backslash = search.FindLast(key, '\\');
-        key = backslash == CMbcsSearch::npos ? std::string() : key.substr(0, backslash);
-        access = CKeyAccess::CreateSubKey;
-    }
 }
 
 }  // namespace kest

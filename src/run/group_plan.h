@@ -2,7 +2,7 @@
 // create, the leftovers of dead runs to recover first, the state of every target, and its stamp.
 // The run carries the plan out step by step; the check before a run (/WHATIF) prints it. Only
 // queries are made here: paths, probing opens of sources, targets and folders, free space, and
-// registry keys opened with the access a write would need.
+// registry keys opened with the access a write would need (stamp_plan.h).
 #pragma once
 
 #include <cstdint>
@@ -14,9 +14,10 @@
 
 #include "platform/platform.h"
 #include "run/destination_resolution.h"
+#include "run/stamp_plan.h"
+#include "script/kest_files_record.h"
 #include "transaction/group_transaction.h"
 #include "transaction/leftovers.h"
-#include "script/kest_files_record.h"
 
 namespace kest {
 
@@ -48,16 +49,10 @@ struct CPlannedFile {
     std::uint32_t error = 0;
 };
 
-struct CPlannedStamp {
-    std::string key;    // the group's REG_KEY
-    std::string entry;  // its REG_ENTRY
-    bool writable = false;
-    std::string reason;  // what would be created, or why the stamp cannot be written
-};
-
 struct CPlannedGroup {
     std::string name;
     CDestinationLookup lookup;  // the destination as the group's details give it
+    std::string answered;       // the destination as confirmed (or proposed), before resolving
     // The destination (ending in a backslash) as far as it was found, resolved as the run uses it.
     std::string destination;
     bool destinationUsable = false;
@@ -113,18 +108,5 @@ CFileStep StepOf(const CPlannedFile& file);
 const char* PlannedFileWord(const CPlannedFile& file);
 // The system error that a failing file reports.
 std::uint32_t FailureErrorOf(const CPlannedFile& file);
-
-// Where a group's stamp goes, decided once for the plan and the run: the key to open or create,
-// or why none can be written.
-struct CStampTarget {
-    enum class CProblem { None, UnknownRoot, BadKeyOrEntry } problem = CProblem::None;
-    std::string rootName;
-    RegKey root = kNoKey;
-    std::string subKey;
-    std::string reason;  // with BadKeyOrEntry: what is wrong with the key or entry
-};
-CStampTarget StampTargetOf(const std::string& keyPath, const std::string& entry);
-// The plan of the group's stamp: whether its key can be written, created or not at all.
-CPlannedStamp PlanStamp(const std::string& keyPath, const std::string& entry);
 
 }  // namespace kest

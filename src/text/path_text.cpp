@@ -48,6 +48,19 @@ bool IsFullyQualifiedPath(const std::string& path) {
     return shareEnd > serverEnd + 1;
 }
 
+std::string FolderOfPath(const std::string& path) {
+    const std::size_t backslash = CMbcsSearch::Active().FindLast(path, '\\');
+    return backslash == CMbcsSearch::npos ? std::string() : path.substr(0, backslash + 1);
+}
+
+bool IsDriveRoot(const std::string& level) { return level.size() == 3 && level[1] == ':'; }
+
+std::string FolderOfLevel(const std::string& level) {
+    if (IsDriveRoot(level)) return std::string();
+    const std::string folder = FolderOfPath(level.substr(0, level.size() - 1));
+    return folder.empty() ? std::string(".\\") : folder;
+}
+
 std::string UpperAscii(const std::string& text) {
     const CMbcsSearch search = CMbcsSearch::Active();
     std::string upper = text;

@@ -13,6 +13,17 @@ bool EndsWithBackslash(const std::string& path);
 // and what follows it.
 std::string BaseNameOfPath(const std::string& path);
 
+// The text up to and including the last backslash: a file's folder ("dir\" for "dir\file");
+// empty when there is none.
+std::string FolderOfPath(const std::string& path);
+
+// True for a drive's root level, "C:\".
+bool IsDriveRoot(const std::string& level);
+
+// The folder in which a level (a path ending in a backslash) would be created: "C:\a\" for
+// "C:\a\b\", ".\" for a relative level of one step; empty for a drive's root, which cannot be.
+std::string FolderOfLevel(const std::string& level);
+
 // True for a path that names one place whatever the current drive and directory: a drive
 // letter, a colon and a backslash ("C:\...", also "C:\" alone), or a UNC share
 // ("\\server\share" or "\\server\share\..." with a server and a share that are not empty).

@@ -15,11 +15,15 @@ bool Exists(const std::string& path) {
     return static_cast<bool>(Files().QueryPath(path, info));
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
+// Whether a kept file and its target are two names of one file. Both lie on the destination's
+// volume (the books are trusted only with no link on the way), so the file's index on its volume
+// tells, as its stamp gives it: no volume query, which costs far more than the stamp.
+bool SameFile(const std::string& kept, const std::string& target) {
     IFileSystem& files = Files();
-    CFileIdentity idA;
-    CFileIdentity idB;
-    return files.GetFileIdentity(a, idA) && files.GetFileIdentity(b, idB) && idA == idB;
+    CFileStamp keptStamp;
+    CFileStamp targetStamp;
+    return files.GetFileStamp(kept, keptStamp) && files.GetFileStamp(target, targetStamp) &&
+           keptStamp.id == targetStamp.id;
 }
 
 // What stands at a target now, measured against the file the group placed there.
@@ -80,14 +84,15 @@ bool PutBack(const CBooksPlace& place, const CJournalRecord& keep,
             RestoreAttributes(target, keep.attributes);
         return true;
     }
-    if (SameFile(kept, target)) {    // never replaced
+    if (SameFile(kept, target)) {  // never replaced
         BestEffort(Remove(kept));
         RestoreAttributes(target, keep.attributes);
         return true;
     }
     if (TargetNow(target, keep.placed) == CTargetNow::Other) {
-        problems.push_back(target + " was installed again since: the newer file stays, and the "
-                                    "file kept from before is dropped.");
+        problems.push_back(target +
+                           " was installed again since: the newer file stays, and the "
+                           "file kept from before is dropped.");
         BestEffort(Remove(kept));
         return true;
     }
@@ -220,7 +225,8 @@ void FinishGroup(const CBooksPlace& place, const std::vector<CJournalRecord>& re
         if (record.kind != CJournalKind::Restart) continue;
         const std::string copy = place.InFolder(record.path);
         bool listed = false;
-        for (const CPendingRename& rename : waiting) listed = listed || SamePendingPath(rename.from, copy);
+        for (const CPendingRename& rename : waiting)
+            listed = listed || SamePendingPath(rename.from, copy);
         if (listed || !Exists(copy)) continue;  // scheduled, or done by a restart already
         if (!pending.ScheduleReplace(copy, target, error)) {
             problems.push_back(target + " could not be scheduled to be replaced at the restart: " +
