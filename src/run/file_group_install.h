@@ -30,9 +30,9 @@ struct CRunState {
     std::optional<CFileIdentity> logFile;
 };
 
-// Applies the group's part of the run's plan: `planned` is what the plan foresaw; the group is
-// re-planned through PlanGroup just before it (after the destination's confirmation and the
-// recovery of dead runs' leftovers), and the log notes where the new plan differs.
+// Applies the group's part of the run's plan: `planned` is what the plan foresaw. Where the user
+// chose another folder or dead runs' leftovers were recovered in the destination, the group is
+// planned again through PlanGroup just before it, and the log notes where the new plan differs.
 // Returns SETUP_RESULT_SUCCESS (with whether a file waits for the restart),
 // SETUP_RESULT_GROUP_FAILED (already reported; the group's files are as they were) or
 // SETUP_RESULT_CANCELLED (the destination question was cancelled, or a stop was requested; the

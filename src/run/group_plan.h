@@ -63,8 +63,8 @@ struct CPlannedGroup {
     CPlannedStamp stamp;
 };
 
-// What the plans of earlier groups leave for later ones, for a check of the whole script before
-// a run; the run plans each group against the disk as it is, with a context of its own.
+// What the plans of earlier groups leave for later ones, for the plan of the whole script; a group
+// planned again just before it is planned against the disk as it is, with a context of its own.
 class CPlanContext {
   public:
     std::set<std::string> plannedFolders;              // levels that earlier groups create

@@ -131,7 +131,7 @@ CRunResult RunInstall(const CInstallWindow& window, CLoadedScript& script,
                 std::string(kRunTaskName) + " - Script created by " + script.creator);
     window.reports.TaskCount(static_cast<unsigned>(records.size() + 1));
 
-    // The plan that /WHATIF would print; each group is planned again just before it.
+    // The plan that /WHATIF would print, which the run carries out group by group.
     const CRunPlan plan = PlanRun(script, request);
     CRunOutcome outcome;
     CRunState state;

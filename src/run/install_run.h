@@ -22,8 +22,8 @@ std::vector<std::string> SetupFilesToDelete(const CKestFilesRecordList& records,
                                             const CInstalledTargets& installed);
 
 // The run: banner, the clean-up of a run killed during it, the plan of `script` (made with
-// `request`, as /WHATIF makes it), every group applied in order (each re-planned just before
-// it), the removal of the setup files, the final result. Returns the run's result, which comes
+// `request`, as /WHATIF makes it), every group applied in order (planned again just before
+// it where the world moved under the plan), the removal of the setup files, the final result. Returns the run's result, which comes
 // from the groups' returned results.
 CRunResult RunInstall(const CInstallWindow& window, CLoadedScript& script,
                       const CPlanRequest& request);

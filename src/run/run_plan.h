@@ -1,7 +1,7 @@
 // The run's plan, built by one function from the script (read once), the answers (/DIR, or the
 // proposed paths) and the run's facts (its /LOG file, what recovery of dead runs will do, the
 // restart list, free space, every target's state). /WHATIF prints it; the run applies it group
-// by group, re-planning each group through PlanGroup just before it. The predicted outcome comes
+// by group, planning a group again through PlanGroup where the world moved under the plan. The predicted outcome comes
 // from the rule that the run's own results go through (run_outcome.h) and the file steps that
 // the run takes (StepOf).
 #pragma once
