@@ -24,21 +24,10 @@ now_ms() { echo $(($(date +%s%N) / 1000000)); }
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 load() { cut -d' ' -f1 /proc/loadavg; }
 
-# The Linux process of the KestUnpack.exe running in this prefix, if any (never one of another
-# prefix: a test or benchmark beside this one).
-program_pid() {
-    local file p cmd theirs
-    for file in $(grep -lzs 'KestUnpack\.exe' /proc/[0-9]*/cmdline); do
-        p=${file#/proc/} p=${p%/cmdline}
-        cmd=""
-        IFS= read -r -d '' cmd 2>/dev/null <"$file" || true
-        [[ "$cmd" == *KestUnpack.exe ]] || continue
-        theirs=$(tr '\0' '\n' 2>/dev/null <"/proc/$p/environ" | sed -n 's/^WINEPREFIX=//p' || true)
-        [ -n "$theirs" ] && [ "$theirs" -ef "$KEST_WINEPREFIX" ] || continue
-        echo "$p"
-        return
-    done
-}
+# The running program of this prefix.
+# shellcheck source=../cmake/wine-program-pid.sh
+. "$root/cmake/wine-program-pid.sh"
+program_pid() { kest_program_pid "$KEST_WINEPREFIX"; }
 
 files_done() {
     local done

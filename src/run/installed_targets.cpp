@@ -1,7 +1,7 @@
 #include "run/installed_targets.h"
 
 #include "paths/folder_identity.h"
-#include "text/mbcs_search.h"
+#include "text/path_text.h"
 
 namespace kest {
 
@@ -43,9 +43,7 @@ bool CInstalledTargets::FolderOverlaps(const std::string& folder) {
 }
 
 void CInstalledTargets::Add(const std::string& target) {
-    const std::size_t backslash = CMbcsSearch::Active().FindLast(target, '\\');
-    const std::string folder =
-        backslash == CMbcsSearch::npos ? std::string() : target.substr(0, backslash + 1);
+    const std::string folder = FolderOfPath(target);
     const bool below = folder.size() > m_destination.size();
     if (!m_groupOverlaps && !(below && FolderOverlaps(folder))) return;
     CFileIdentity id;

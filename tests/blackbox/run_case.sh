@@ -196,19 +196,9 @@ expect_console_is_log() { expect_eq "console" "$console" "$(log_body | tr -d '\r
 # copies at the same time).
 prefix=$(cd "$(dirname "$wine_run")/.." && pwd)/build/wineprefix
 prefix=${KEST_WINEPREFIX:-$prefix}
-program_pid() {
-    local file p cmd theirs
-    for file in $(grep -lzs 'KestUnpack\.exe' /proc/[0-9]*/cmdline); do
-        p=${file#/proc/} p=${p%/cmdline}
-        cmd=""
-        IFS= read -r -d '' cmd 2>/dev/null <"$file" || true
-        [[ "$cmd" == *KestUnpack.exe ]] || continue
-        theirs=$(tr '\0' '\n' 2>/dev/null <"/proc/$p/environ" | sed -n 's/^WINEPREFIX=//p' || true)
-        [ -n "$theirs" ] && [ "$theirs" -ef "$prefix" ] || continue
-        echo "$p"
-        return
-    done
-}
+# shellcheck source=../../cmake/wine-program-pid.sh
+. "$(dirname "$wine_run")/wine-program-pid.sh"
+program_pid() { kest_program_pid "$prefix"; }
 
 rm -rf "$root"
 mkdir -p "$setup" "$dest"
