@@ -25,6 +25,131 @@ CResult IFileSystem::CopyNew(const std::string& source, const std::string& targe
     return CopyOver(source, target, true);
 }
 
+namespace {
+class CStandInWrittenCopy : public IWrittenCopy {
+  public:
+    CResult Flush() override { return CResult(); }
+};
+}  // namespace
+
+CResult IFileSystem::CopyNewHeld(const std::string& source, const std::string& target,
+                                 std::uint64_t expectedSize, ICopyProgress& progress,
+                                 CFileStamp& stamp, std::unique_ptr<IWrittenCopy>& copy) {
+    copy.reset();
+    CResult result = CopyNew(source, target, expectedSize, progress);
+    if (result) result = GetFileStamp(target, stamp);
+    if (result) copy = std::make_unique<CStandInWrittenCopy>();
+    return result;
+}
+
+namespace {
+
+bool IsOneStep(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of("/\\") == std::string::npos;
+}
+
+// The stand-in's folder: every call goes to the file system's own path calls, so that a file
+// system that overrides them (a test's, which fails or records some of them) sees each act.
+// What is a link is still never acted on through: a link at a name is refused where the calls
+// tell it.
+class CPathFolder : public IFolder {
+  public:
+    CPathFolder(IFileSystem& files, std::string path) : m_files(files), m_path(std::move(path)) {
+        if (m_path.empty() || m_path.back() != '\\') m_path += '\\';
+    }
+    const std::string& Path() const override { return m_path; }
+    CResult Identity(CFileIdentity& id) override {
+        CFileStamp stamp;
+        const CResult result = m_files.GetFileStamp(Stripped(), stamp);
+        if (result) id = stamp.id;
+        return result;
+    }
+    CResult OpenFolder(const std::string& name, std::unique_ptr<IFolder>& folder) override {
+        folder.reset();
+        CEntryInfo info;
+        const CResult queried = Query(name, info);
+        if (!queried) return queried;
+        if (info.isLink) return CResult::Failure(kFileIsALink, "CreateFile");
+        if (!info.isDirectory) return CResult::Failure(kFileNotADirectory, "CreateFile");
+        folder = std::make_unique<CPathFolder>(m_files, m_path + name);
+        return CResult();
+    }
+    CResult MakeFolder(const std::string& name) override {
+        if (!IsOneStep(name)) return Bad("CreateDirectory");
+        return m_files.MakeDirectory(m_path + name);
+    }
+    CResult Query(const std::string& name, CEntryInfo& info) override {
+        if (!IsOneStep(name)) return Bad("GetFileInformationByHandle");
+        CPathInfo path;
+        CResult result = m_files.QueryPath(m_path + name, path);
+        if (!result) return result;
+        info = CEntryInfo();
+        info.isDirectory = path.isDirectory;
+        info.attributes = path.attributes;
+        info.isLink = (path.attributes & kAttributeReparsePoint) != 0;
+        result = m_files.GetFileStamp(m_path + name, info.stamp);
+        // A file system that knows no stamps still tells what a name is.
+        if (!result && result.Code() == kFileNotSupported) {
+            info.stamp.size = path.size;
+            return CResult();
+        }
+        return result;
+    }
+    CResult SetAttributes(const std::string& name, std::uint32_t attributes) override {
+        if (!IsOneStep(name)) return Bad("SetFileAttributes");
+        if (IsLink(name)) return CResult::Failure(kFileIsALink, "SetFileAttributes");
+        return m_files.SetAttributes(m_path + name, attributes);
+    }
+    CResult RemoveFile(const std::string& name) override {
+        if (!IsOneStep(name)) return Bad("DeleteFile");
+        return m_files.RemoveFile(m_path + name);
+    }
+    CResult RemoveEmptyFolder(const std::string& name) override {
+        if (!IsOneStep(name)) return Bad("RemoveDirectory");
+        return m_files.RemoveEmptyDirectory(m_path + name);
+    }
+    CResult Rename(const std::string& name, IFolder& to, const std::string& toName,
+                   bool replace) override {
+        if (!IsOneStep(name) || !IsOneStep(toName)) return Bad("MoveFileEx");
+        const std::string target = to.Path() + toName;
+        return replace ? m_files.MoveReplace(m_path + name, target)
+                       : m_files.MoveNoReplace(m_path + name, target);
+    }
+    CResult HardLink(const std::string& name, IFolder& to, const std::string& linkName) override {
+        if (!IsOneStep(name) || !IsOneStep(linkName)) return Bad("CreateHardLink");
+        return m_files.MakeHardLink(to.Path() + linkName, m_path + name);
+    }
+    CResult List(std::vector<std::string>& names) override {
+        return m_files.ListNames(m_path, "", names);
+    }
+
+  private:
+    static CResult Bad(const char* action) { return CResult::Failure(kFileInvalidName, action); }
+    std::string Stripped() const { return m_path.substr(0, m_path.size() - 1); }
+    bool IsLink(const std::string& name) {
+        CPathInfo info;
+        return m_files.QueryPath(m_path + name, info) &&
+               (info.attributes & kAttributeReparsePoint) != 0;
+    }
+
+    IFileSystem& m_files;
+    std::string m_path;
+};
+
+}  // namespace
+
+CResult IFileSystem::OpenFolder(const std::string& path, std::unique_ptr<IFolder>& folder) {
+    folder.reset();
+    if (!IsDirectory(path)) {
+        CPathInfo info;
+        const CResult queried = QueryPath(path, info);
+        return queried ? CResult::Failure(kFileNotADirectory, "CreateFile") : queried;
+    }
+    folder = std::make_unique<CPathFolder>(*this, path);
+    return CResult();
+}
+
 CResult IFileSystem::MoveNoReplace(const std::string&, const std::string&) {
     return NotSupported("MoveFileEx");
 }

@@ -52,6 +52,7 @@ constexpr std::uint32_t kFileNameTooLong = 206;      // ERROR_FILENAME_EXCED_RAN
 constexpr std::uint32_t kFileNotADirectory = 267;    // ERROR_DIRECTORY
 constexpr std::uint32_t kFileUserMapped = 1224;      // ERROR_USER_MAPPED_FILE
 constexpr std::uint32_t kFileCopyAborted = 1235;     // ERROR_REQUEST_ABORTED
+constexpr std::uint32_t kFileIsALink = 4394;         // ERROR_REPARSE_POINT_ENCOUNTERED
 
 constexpr std::uint32_t kAttributeReadOnly = 0x1;        // FILE_ATTRIBUTE_READONLY
 constexpr std::uint32_t kAttributeNormal = 0x80;         // FILE_ATTRIBUTE_NORMAL
@@ -183,6 +184,60 @@ class ICopyProgress {
     [[nodiscard]] virtual bool Continue(std::uint64_t copied, std::uint64_t total) = 0;
 };
 
+// A copy that this process has just written and still holds open, so that its data can be made
+// durable without opening it again. Closed when the object goes.
+class IWrittenCopy {
+  public:
+    virtual ~IWrittenCopy() = default;
+    // FlushFileBuffers on the handle that wrote it: the copy's data is on the disk when this
+    // succeeds, so that a record relying on it survives a power cut.
+    virtual CResult Flush() = 0;
+};
+
+// What a name in a folder is, read through the folder without following a link at that name.
+struct CEntryInfo {
+    bool isDirectory = false;
+    bool isLink = false;           // a reparse point (symbolic link, junction, mount point)
+    std::uint32_t attributes = 0;  // FILE_ATTRIBUTE_* as stored
+    CFileStamp stamp;              // identity (volume left 0), size, last write
+};
+
+// A folder held open by handle. Every name given to its calls is one step inside it (no
+// backslash); the calls act relative to the handle and never follow a link at that step, so a
+// level renamed away and replaced by a link after it was opened redirects nothing. On Windows:
+// NtCreateFile with the folder as root directory and FILE_OPEN_REPARSE_POINT, renames and links
+// through FileRenameInformation / FileLinkInformation with a root directory, deletes through a
+// handle on the entry itself. Natively: the *at calls with O_NOFOLLOW.
+class IFolder {
+  public:
+    virtual ~IFolder() = default;
+    // The path the folder was opened by (ending in a backslash): for texts, never for acting.
+    virtual const std::string& Path() const = 0;
+    // The folder's own identity (volume left 0).
+    virtual CResult Identity(CFileIdentity& id) = 0;
+    // Opens the sub-folder `name`. Fails with ERROR_REPARSE_POINT_ENCOUNTERED when `name` is a
+    // link, and ERROR_DIRECTORY when it is a file.
+    virtual CResult OpenFolder(const std::string& name, std::unique_ptr<IFolder>& folder) = 0;
+    // Creates the sub-folder `name` (ERROR_ALREADY_EXISTS when the name is taken).
+    virtual CResult MakeFolder(const std::string& name) = 0;
+    // What `name` itself is.
+    virtual CResult Query(const std::string& name, CEntryInfo& info) = 0;
+    // SetFileAttributes on `name` itself.
+    virtual CResult SetAttributes(const std::string& name, std::uint32_t attributes) = 0;
+    // Deletes the file `name` (a link there is deleted itself, never what it leads to).
+    virtual CResult RemoveFile(const std::string& name) = 0;
+    // Removes the empty sub-folder `name` (a link there is removed itself).
+    virtual CResult RemoveEmptyFolder(const std::string& name) = 0;
+    // Renames `name` to `toName` in `to` (on the same volume), replacing a file there when
+    // `replace` says so, else failing with ERROR_ALREADY_EXISTS.
+    virtual CResult Rename(const std::string& name, IFolder& to, const std::string& toName,
+                           bool replace) = 0;
+    // Makes `linkName` in `to` a second name of the file `name` (ERROR_ALREADY_EXISTS when taken).
+    virtual CResult HardLink(const std::string& name, IFolder& to, const std::string& linkName) = 0;
+    // Every name in the folder (never "." or "..").
+    virtual CResult List(std::vector<std::string>& names) = 0;
+};
+
 // Files and directories. Paths are ANSI strings; relative ones resolve against the current
 // directory. A failing call returns its reason.
 class IFileSystem {
@@ -264,6 +319,20 @@ class IFileSystem {
     // Administrators and us), put in `file`; `file` is null when the call fails. Writes are
     // buffered by the system until Flush.
     virtual CResult CreateHeldFile(const std::string& path, std::unique_ptr<IHeldFile>& file);
+
+    // Copies `source` to the new file `target` as CopyNew does and keeps the new file open in
+    // `copy`, for its flush; `stamp` is the copy's, read from the handle that wrote it.
+    // Stand-in: CopyNew and GetFileStamp, and a flush that does nothing (a stand-in keeps no
+    // cache that a power cut could lose).
+    virtual CResult CopyNewHeld(const std::string& source, const std::string& target,
+                                std::uint64_t expectedSize, ICopyProgress& progress,
+                                CFileStamp& stamp, std::unique_ptr<IWrittenCopy>& copy);
+    // Opens the folder `path` (whatever its path passes through: the caller chose it) and holds
+    // it in `folder`. Fails with ERROR_DIRECTORY for a file. Stand-in: a folder whose calls go
+    // to this file system's own path calls (MoveNoReplace, RemoveFile, QueryPath, ...), so that
+    // a file system which overrides those sees every act; it refuses links where QueryPath
+    // tells them, but a swap between its check and its act is not kept out.
+    virtual CResult OpenFolder(const std::string& path, std::unique_ptr<IFolder>& folder);
 
     // Calls that keep the install's books to what this program wrote.
 

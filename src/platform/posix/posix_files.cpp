@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <vector>
 
 #include "platform/platform_default.h"
 #include "platform/posix/posix_errors.h"
+#include "platform/posix/posix_folder.h"
 #include "platform/posix/posix_platform.h"
 #include "platform/posix/posix_transaction_files.h"
 
@@ -30,6 +32,11 @@ class CFd {
     void Reset(int fd) {
         if (m_fd >= 0) ::close(m_fd);
         m_fd = fd;
+    }
+    int Release() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
     }
     // Closes now, so that a late write error (full disk on some file systems) is seen.
     bool Close() {
@@ -202,6 +209,30 @@ class CPosixFileCalls {
         if (!OpenCopy(source, target, in, sourceStat, to)) return false;
         CCopyCount count{&progress, static_cast<std::uint64_t>(sourceStat.st_size)};
         return CopyToNew(in.Get(), sourceStat, to, nullptr, count);
+    }
+
+    // CopyNew that keeps the new file open in `kept` and reads its stamp from it.
+    bool CopyNewHeld(const std::string& source, const std::string& target, ICopyProgress& progress,
+                     CFileStamp& stamp, CFd& kept) {
+        std::string to;
+        CFd in;
+        struct stat sourceStat;
+        if (!OpenCopy(source, target, in, sourceStat, to)) return false;
+        CCopyCount count{&progress, static_cast<std::uint64_t>(sourceStat.st_size)};
+        if (!CopyToNew(in.Get(), sourceStat, to, nullptr, count, &kept)) return false;
+        struct stat st;
+        if (::fstat(kept.Get(), &st) != 0) {
+            const int err = errno;
+            kept.Close();
+            ::unlink(to.c_str());
+            return FailWith(Win32ErrorFromErrno(err));
+        }
+        stamp.id.volume = 0;
+        stamp.id.file = static_cast<std::uint64_t>(st.st_ino);
+        stamp.size = static_cast<std::uint64_t>(st.st_size);
+        stamp.lastWrite = static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 10000000u +
+                          static_cast<std::uint64_t>(st.st_mtim.tv_nsec) / 100u;
+        return true;
     }
 
     bool MoveReplace(const std::string& from, const std::string& to) {
@@ -419,7 +450,7 @@ class CPosixFileCalls {
     // fail-if-exists: the target is made here (O_EXCL) and removed again if the copy fails.
     // `existed` (when given) tells a target that exists after all from other failures.
     static bool CopyToNew(int in, const struct stat& sourceStat, const std::string& to,
-                          bool* existed, CCopyCount& count) {
+                          bool* existed, CCopyCount& count, CFd* keep = nullptr) {
         CFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (out.Get() < 0) {
             if (errno == EEXIST) {
@@ -435,6 +466,10 @@ class CPosixFileCalls {
             return FailWith(Win32ErrorFromErrno(err));
         }
         CopyMetadata(out.Get(), sourceStat);
+        if (keep) {  // the caller holds it open: its flush sees any late write error
+            keep->Reset(out.Release());
+            return true;
+        }
         if (!out.Close()) {
             const int err = errno;
             ::unlink(to.c_str());
@@ -470,6 +505,19 @@ class CPosixFileCalls {
     }
 };
 
+// A copy held open by its descriptor: fsync makes its data durable.
+class CPosixWrittenCopy : public IWrittenCopy {
+  public:
+    explicit CPosixWrittenCopy(int fd) : m_fd(fd) {}
+    CResult Flush() override {
+        if (::fsync(m_fd.Get()) == 0) return CResult();
+        return CResult::Failure(Win32ErrorFromErrno(errno), "FlushFileBuffers");
+    }
+
+  private:
+    CFd m_fd;
+};
+
 // The seam's calls: each takes the code of a failure at once.
 class CPosixFiles : public IFileSystem {
   public:
@@ -486,6 +534,19 @@ class CPosixFiles : public IFileSystem {
     CResult CopyNew(const std::string& source, const std::string& target, std::uint64_t size,
                     ICopyProgress& progress) override {
         return PosixResult(m_calls.CopyNew(source, target, size, progress), "CopyFile");
+    }
+    CResult CopyNewHeld(const std::string& source, const std::string& target, std::uint64_t,
+                        ICopyProgress& progress, CFileStamp& stamp,
+                        std::unique_ptr<IWrittenCopy>& copy) override {
+        copy.reset();
+        CFd kept;
+        if (!m_calls.CopyNewHeld(source, target, progress, stamp, kept))
+            return PosixResult(false, "CopyFile");
+        copy = std::make_unique<CPosixWrittenCopy>(kept.Release());
+        return CResult();
+    }
+    CResult OpenFolder(const std::string& path, std::unique_ptr<IFolder>& folder) override {
+        return PosixOpenFolder(path, folder);
     }
     CResult MoveReplace(const std::string& from, const std::string& to) override {
         return PosixResult(m_calls.MoveReplace(from, to), "MoveFileEx");

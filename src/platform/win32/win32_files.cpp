@@ -9,6 +9,8 @@
 
 #include "platform/platform_default.h"
 #include "platform/win32/win32_files_in_use.h"
+#include "platform/win32/win32_folder.h"
+#include "platform/win32/win32_held_copy.h"
 #include "platform/win32/win32_handles.h"
 #include "platform/win32/win32_identity.h"
 #include "platform/win32/win32_large_copy.h"
@@ -61,6 +63,15 @@ class CWin32Files : public IFileSystem {
                     std::uint64_t expectedSize, ICopyProgress& progress) override {
         if (expectedSize < kLargeCopyFrom) return CopyOver(source, target, true);
         return Win32Result(Win32CopyLargeFile(source, target, expectedSize, progress), "CopyFile");
+    }
+
+    CResult CopyNewHeld(const std::string& source, const std::string& target,
+                        std::uint64_t expectedSize, ICopyProgress& progress, CFileStamp& stamp,
+                        std::unique_ptr<IWrittenCopy>& copy) override {
+        return Win32CopyNewHeld(source, target, expectedSize, progress, stamp, copy);
+    }
+    CResult OpenFolder(const std::string& path, std::unique_ptr<IFolder>& folder) override {
+        return Win32OpenFolder(path, folder);
     }
 
     CResult MoveReplace(const std::string& from, const std::string& to) override {
