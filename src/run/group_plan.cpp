@@ -119,6 +119,14 @@ class CGroupPlanner {
                     m_group.destinationReason = level + " is a file, not a folder";
                     return;
                 }
+                // The books act on levels below the destination through handles that never
+                // follow a link, so a group could be neither placed nor put back through one.
+                if ((info.attributes & kAttributeReparsePoint) && IsBelowDestination(level)) {
+                    m_group.destinationReason =
+                        level + " is a link: a group is installed only into real folders below "
+                                "its destination";
+                    return;
+                }
                 folder = level;
                 folderPlanned = false;
                 continue;
@@ -141,6 +149,12 @@ class CGroupPlanner {
             AddLevel(level);
             creating = true;
         }
+    }
+
+    bool IsBelowDestination(const std::string& level) const {
+        const std::string& destination = m_group.destination;
+        return !destination.empty() && level.size() > destination.size() &&
+               PathKey(level.substr(0, destination.size())) == PathKey(destination);
     }
 
     void AddLevel(const std::string& level) {
