@@ -230,7 +230,9 @@ bool WriteCleanUpMarker(const std::string& text) {
     BestEffort(files.RemoveFile(kTemporaryMarker));  // of a run killed while writing it
     std::unique_ptr<IHeldFile> file;
     if (!files.CreateHeldFile(kTemporaryMarker, file)) return false;
-    const bool written = static_cast<bool>(file->Append(text));
+    // On the disk before it is renamed into place and any setup file is deleted: a power cut
+    // never leaves a marker whose text was lost while the files it names are gone.
+    const bool written = file->Append(text) && file->Flush();
     file.reset();
     if (written && files.MoveReplace(kTemporaryMarker, kCleanUpMarker)) return true;
     BestEffort(files.RemoveFile(kTemporaryMarker));

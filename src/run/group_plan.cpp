@@ -229,6 +229,13 @@ class CGroupPlanner {
         if (file.source != CPlannedSource::Present) return;
         // Copies are renamed into place from the private folder in the destination, and the
         // books that put a group back keep to that folder's volume.
+        if (!OnDestinationVolume(folder)) {
+            return Block(file, kFileNotSameDevice,
+                         "the folder " + folder + " is on another volume than the destination " +
+                             m_group.destination +
+                             " (a link leads there): a group is installed "
+                             "whole or not at all on one volume only");
+        }
         // Copies are placed and put back through the levels below the destination, opened
         // without following a link: a group could be neither placed nor put back through one.
         const std::string linked = LinkedLevelOf(folder);
@@ -237,13 +244,6 @@ class CGroupPlanner {
                          "the folder " + linked +
                              " is a link: a group is installed only into real folders below "
                              "its destination");
-        }
-        if (!OnDestinationVolume(folder)) {
-            return Block(file, kFileNotSameDevice,
-                         "the folder " + folder + " is on another volume than the destination " +
-                             m_group.destination +
-                             " (a link leads there): a group is installed "
-                             "whole or not at all on one volume only");
         }
 
         if (!m_context.plannedTargets.insert(PathKey(target)).second) {

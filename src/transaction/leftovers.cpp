@@ -80,6 +80,31 @@ bool WaitsForRestart(const std::string& folder) {
     return false;
 }
 
+// A journal whose first line never reached the disk whole (empty, cut short, or zeros where a
+// power cut lost what was written): its run flushes the header with the records of its first
+// batch, before any target changes.
+bool NeverReachedTheDisk(const std::string& text) {
+    return text.find("\r\n") == std::string::npos || text.find_first_not_of('\0') == std::string::npos;
+}
+
+// Whether the private folder holds only what a run makes there: its journal, its layout
+// sub-folders and the names it gives its copies and kept files in them.
+bool HoldsOnlyARunsNames(IFolder& folder) {
+    std::vector<std::string> names;
+    if (!folder.List(names)) return false;
+    for (const std::string& name : names) {
+        if (name == kJournalName || IsPrivateFileName(name)) continue;
+        std::unique_ptr<IFolder> sub;
+        std::vector<std::string> inSub;
+        if (!IsPrivateSubFolderName(name) || !folder.OpenFolder(name, sub) || !sub->List(inSub))
+            return false;
+        for (const std::string& inName : inSub) {
+            if (!IsPrivateFileName(name + "\\" + inName)) return false;
+        }
+    }
+    return true;
+}
+
 CLeftover Judge(const std::string& destination, const std::string& name) {
     CLeftover leftover;
     leftover.folder = destination + name + "\\";
@@ -109,6 +134,12 @@ CLeftover Judge(const std::string& destination, const std::string& name) {
             read.Code() == kFileSharingViolation
                 ? std::string()  // a live run holds it
                 : "its journal cannot be read: " + ErrorText(read.Error(), CErrorTextForm::OneLine);
+        return leftover;
+    }
+    if (NeverReachedTheDisk(text)) {
+        // A run that died before its first flush: no target had changed yet, and only the names
+        // it gives its copies can be in the folder. They go with it.
+        leftover.action = CLeftoverAction::Remove;
         return leftover;
     }
     const CJournalReading reading = ReadJournal(text);
@@ -161,7 +192,8 @@ std::string DescribeLeftover(const CLeftover& leftover) {
         case CLeftoverAction::Finish:
             return "a run that died had installed its group: its clean-up is finished";
         case CLeftoverAction::Remove:
-            return "left by a run that ended: removed when empty";
+            return "left by a run before its books reached the disk, or after it had tidied them: "
+                   "removed with the names its run gave its files";
         case CLeftoverAction::LeaveAlone:
             break;
     }
@@ -232,11 +264,18 @@ bool RecoverLeftover(const std::string& destination, const CLeftover& leftover,
     switch (leftover.action) {
         case CLeftoverAction::LeaveAlone:
             return true;
-        case CLeftoverAction::Remove:
-            place.held->ForgetPrivate();
-            if (place.held->Root().RemoveEmptyFolder(place.FolderName())) return true;
-            problems.push_back(leftover.folder + " is left alone: it holds files but no journal.");
+        case CLeftoverAction::Remove: {
+            // Its run died before its books reached the disk, or after it had tidied them away:
+            // what it made goes, and anything else keeps the folder.
+            IFolder* folder = nullptr;
+            if (place.held->Private(folder) && HoldsOnlyARunsNames(*folder) &&
+                RemovePrivateFolder(place, {}, pending))
+                return true;
+            problems.push_back(leftover.folder +
+                               " is left alone: it holds files that no run of this program made, "
+                               "and no journal.");
             return false;
+        }
         case CLeftoverAction::Finish:
             FinishGroup(place, leftover.records, pending, problems);
             break;
@@ -282,9 +321,10 @@ bool PredictRecoveryDone(const std::string& destination, const CLeftover& leftov
     if (!HoldLeftover(destination, leftover, place)) return true;  // gone: nothing left to do
     if (leftover.action == CLeftoverAction::Remove) {
         IFolder* folder = nullptr;
-        std::vector<std::string> names;
-        if (place.held->Private(folder) && folder->List(names) && !names.empty()) {
-            problem = leftover.folder + " is left alone: it holds files but no journal.";
+        if (place.held->Private(folder) && !HoldsOnlyARunsNames(*folder)) {
+            problem = leftover.folder +
+                      " is left alone: it holds files that no run of this program made, and no "
+                      "journal.";
             return false;
         }
         return true;

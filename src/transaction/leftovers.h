@@ -19,7 +19,8 @@ namespace kest {
 enum class CLeftoverAction {
     Undo,       // a group half done: it is undone
     Finish,     // a committed group: its clean-up is finished
-    Remove,     // an empty folder (a run died before its journal was made): removed
+    Remove,     // no books on the disk (a run died before its first flush, or after it had
+                // tidied its journal away): the names its run made are removed, and the folder
     LeaveAlone  // not provably ours, or nothing to be done safely: `reason` says why
 };
 

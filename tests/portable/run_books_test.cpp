@@ -354,6 +354,8 @@ TEST_F(BooksTest, BooksOthersMayChangeAreLeftAlone) {
 // A target named through another run's private folder, in any spelling, is never acted on.
 TEST_F(BooksTest, APrivateFolderIsNeverTheWayToATarget) {
     ASSERT_TRUE(tmp.WriteFile("dest\\~kst0000cafe\\0\\t1", "another run's copy"));
+    // A file no run makes keeps that folder as it is, whoever recovers it.
+    ASSERT_TRUE(tmp.WriteFile("dest\\~kst0000cafe\\notes.txt", "someone's"));
     const CFileStamp copy = StampOf("dest\\~kst0000cafe\\0\\t1");
     PlantJournal("~kst0badf00d", {{CJournalKind::New, "0\\t1", "~KST0000CAFE\\0\\t1", 0, copy}});
     Recover();
