@@ -31,7 +31,14 @@ int RunRecover(const CCommandLine& options, CLogFile& log, IAppShell& shell) {
         for (const CLeftover& leftover : leftovers) {
             text += (options.whatIf ? "RECOVER " : "Recovering ") + leftover.folder + ": " +
                     DescribeLeftover(leftover) + "\r\n";
-            if (options.whatIf) continue;
+            if (options.whatIf) {
+                std::string problem;
+                if (!PredictRecoveryDone(destination, leftover, problem)) {
+                    allDone = false;
+                    text += problem + "\r\n";
+                }
+                continue;
+            }
             std::vector<std::string> problems;
             if (!RecoverLeftover(destination, leftover, pending, problems)) allDone = false;
             for (const std::string& problem : problems) text += problem + "\r\n";

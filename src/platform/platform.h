@@ -52,7 +52,7 @@ constexpr std::uint32_t kFileNameTooLong = 206;      // ERROR_FILENAME_EXCED_RAN
 constexpr std::uint32_t kFileNotADirectory = 267;    // ERROR_DIRECTORY
 constexpr std::uint32_t kFileUserMapped = 1224;      // ERROR_USER_MAPPED_FILE
 constexpr std::uint32_t kFileCopyAborted = 1235;     // ERROR_REQUEST_ABORTED
-constexpr std::uint32_t kFileIsALink = 4394;         // ERROR_REPARSE_POINT_ENCOUNTERED
+constexpr std::uint32_t kFileIsALink = 4395;         // ERROR_REPARSE_POINT_ENCOUNTERED
 
 constexpr std::uint32_t kAttributeReadOnly = 0x1;        // FILE_ATTRIBUTE_READONLY
 constexpr std::uint32_t kAttributeNormal = 0x80;         // FILE_ATTRIBUTE_NORMAL

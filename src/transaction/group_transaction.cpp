@@ -50,16 +50,24 @@ CGroupTransaction::~CGroupTransaction() {
 bool CGroupTransaction::Open(const std::string& destination, const std::vector<std::string>& levels,
                              CSystemError& error) {
     IFileSystem& files = Files();
+    m_place = CBooksPlace();
     m_place.destination = destination;
     std::vector<CJournalRecord> created;
     bool ok = true;
+    // The levels down to the destination are made by their paths (the user chose them); those
+    // below it are made through the held destination, so that no link swapped in redirects them.
+    std::vector<std::string> below;
     for (const std::string& level : levels) {
+        if (level.size() > destination.size() &&
+            level.compare(0, destination.size(), destination) == 0) {
+            below.push_back(level.substr(destination.size()));
+            continue;
+        }
         const CResult made = files.MakeDirectory(level);
         if (made) {
             // Only what lies in the destination goes into its books.
-            if (level.size() >= destination.size() &&
-                level.compare(0, destination.size(), destination) == 0) {
-                created.push_back({CJournalKind::Level, level.substr(destination.size()), "", 0, {}});
+            if (level == destination) {
+                created.push_back({CJournalKind::Level, "", "", 0, {}});
             } else {
                 m_levelsAbove.push_back(level);
             }
@@ -70,6 +78,18 @@ bool CGroupTransaction::Open(const std::string& destination, const std::vector<s
             ok = false;
             break;
         }
+    }
+    if (ok) ok = Succeeded(m_place.held->Open(destination, ""), error);
+    for (const std::string& level : below) {
+        if (!ok) break;
+        const CResult made = m_place.held->MakeLevel(level);
+        if (made) {
+            created.push_back({CJournalKind::Level, level, "", 0, {}});
+            continue;
+        }
+        error = made.Error();
+        IFolder* folder = nullptr;
+        ok = IsNameTaken(error.code) && m_place.held->Level(level, folder);
     }
     CJournalHeader header;
     if (ok) ok = Succeeded(files.GetFileIdentity(destination, header.destination), error);
@@ -84,18 +104,24 @@ bool CGroupTransaction::Open(const std::string& destination, const std::vector<s
             ok = false;
             break;
         }
-        const CResult created = files.CreateHeldFile(folder + kJournalName, m_journal);
-        if (created) {
-            m_place.folder = folder;
+        // From here on the private folder is held: opened from the destination, never through
+        // a link.
+        m_place.folder = folder;
+        const CResult opened = m_place.held->OpenPrivate(name);
+        const CResult journal =
+            opened ? files.CreateHeldFile(folder + kJournalName, m_journal) : opened;
+        if (journal) {
             header.runId = Generator()();
             header.folderName = name;
             header.destinationPath = destination;
             m_unwritten = m_writer.Header(header);
         } else {
-            error = created.Error();
+            error = journal.Error();
+            m_place.held->ForgetPrivate();
+            m_place.folder.clear();
             if (!files.IsDirectory(folder)) continue;  // a run tidying leftovers took it: again
             ok = false;
-            BestEffort(files.RemoveEmptyDirectory(folder));
+            BestEffort(m_place.held->Root().RemoveEmptyFolder(name));
         }
     }
     if (ok && !m_journal) ok = false;  // `error` holds the last refusal
@@ -108,12 +134,14 @@ bool CGroupTransaction::Open(const std::string& destination, const std::vector<s
     if (!ok) {
         if (m_journal) {
             Close();
-            BestEffort(files.RemoveFile(m_place.InFolder(kJournalName)));
-            std::string folder = m_place.folder;
-            folder.pop_back();
-            BestEffort(files.RemoveEmptyDirectory(folder));
+            CHeldName journal;
+            if (m_place.held->InPrivate(kJournalName, journal))
+                BestEffort(journal.folder->RemoveFile(journal.leaf));
+            m_place.held->ForgetPrivate();
+            BestEffort(m_place.held->Root().RemoveEmptyFolder(m_place.FolderName()));
         }
-        RemoveCreatedLevels(m_place, created);
+        if (m_place.held->IsOpen()) RemoveCreatedLevels(m_place, created);
+        m_place.held->Forget("");
         RemoveLevelsAbove();
         m_records.clear();
     }
@@ -135,6 +163,14 @@ bool CGroupTransaction::Write(CSystemError& error) {
 }
 
 bool CGroupTransaction::Sync(CSystemError& error) {
+    // The copies' data reaches the disk before the records that let a later run act on them:
+    // a power cut never leaves a record that relies on a copy whose data was lost. Each copy is
+    // then closed, so that it can be renamed into place.
+    for (std::unique_ptr<IWrittenCopy>& copy : m_unflushedCopies) {
+        if (!Succeeded(copy->Flush(), error)) return false;
+        copy.reset();
+    }
+    m_unflushedCopies.clear();
     if (!Write(error)) return false;
     if (!m_unflushed) return true;
     if (!Succeeded(m_journal->Flush(), error)) return false;
@@ -155,7 +191,7 @@ bool CGroupTransaction::NextName(char kind, std::string& name, CSystemError& err
     const unsigned sub = (number - 1) / kNamesPerSubFolder;
     const std::string subName = std::to_string(sub);
     if (sub >= m_subFolders) {
-        if (!Succeeded(Files().MakeDirectory(m_place.InFolder(subName)), error)) return false;
+        if (!Succeeded(m_place.held->MakePrivateSub(subName), error)) return false;
         m_subFolders = sub + 1;
     }
     name = subName + "\\" + kind + std::to_string(number);
@@ -166,9 +202,14 @@ bool CGroupTransaction::CopyIn(const std::string& source, std::uint64_t size,
                                ICopyProgress& progress, CStagedCopy& copy, CSystemError& error) {
     copy = CStagedCopy();
     if (!NextName('t', copy.name, error)) return false;
-    const std::string path = m_place.InFolder(copy.name);
-    return Succeeded(Files().CopyNew(source, path, size, progress), error) &&
-           Succeeded(Files().GetFileStamp(path, copy.stamp), error);
+    std::unique_ptr<IWrittenCopy> written;
+    if (!Succeeded(Files().CopyNewHeld(source, m_place.InFolder(copy.name), size, progress,
+                                       copy.stamp, written),
+                   error)) {
+        return false;
+    }
+    m_unflushedCopies.push_back(std::move(written));
+    return true;
 }
 
 bool CGroupTransaction::Announce(CStagedCopy& copy, const std::string& target, CPlaceMode mode,
@@ -180,8 +221,12 @@ bool CGroupTransaction::Announce(CStagedCopy& copy, const std::string& target, C
     if (!copy.kept.empty()) return true;
     // A read-only target is replaced all the same. Its attributes are booked before they change,
     // so that whoever puts the file back (this run, or the next after a kill) gives them back.
-    CPathInfo info;
-    copy.attributes = Files().QueryPath(target, info) ? info.attributes : 0;
+    CHeldName at;
+    CEntryInfo info;
+    copy.attributes =
+        m_place.held->ParentOf(Relative(target), at) && at.folder->Query(at.leaf, info)
+            ? info.attributes
+            : 0;
     if (!NextName('k', copy.kept, error)) return false;
     return Record({CJournalKind::Keep, copy.kept, Relative(target), copy.attributes, copy.stamp},
                   error);
@@ -189,9 +234,13 @@ bool CGroupTransaction::Announce(CStagedCopy& copy, const std::string& target, C
 
 CPlaceResult CGroupTransaction::Place(CStagedCopy& copy, const std::string& target, CPlaceMode mode,
                                       CSystemError& error) {
-    IFileSystem& files = Files();
     if (mode == CPlaceMode::New && copy.kept.empty()) {
-        const CResult moved = files.MoveNoReplace(m_place.InFolder(copy.name), target);
+        CHeldName temp;
+        CHeldName dest;
+        if (!Succeeded(m_place.held->InPrivate(copy.name, temp), error) ||
+            !Succeeded(m_place.held->ParentOf(Relative(target), dest), error))
+            return CPlaceResult::Failed;
+        const CResult moved = temp.folder->Rename(temp.leaf, *dest.folder, dest.leaf, false);
         if (moved) return Placed(copy, target, error);
         error = moved.Error();
         // Another program has made the file meanwhile: it is replaced like any other, once the
@@ -205,12 +254,18 @@ CPlaceResult CGroupTransaction::Place(CStagedCopy& copy, const std::string& targ
 
 // Replaces an existing target: a second name for it in the private folder keeps it, and the copy
 // is renamed over it in one step, so that the target is always either the old file or the new
-// one. Where the volume has no second names, the target is renamed aside first.
+// one. Where the volume has no second names, the target is renamed aside first. Every step acts
+// through the held folders: the target's own name is never followed if it is a link.
 CPlaceResult CGroupTransaction::Keep(CStagedCopy& copy, const std::string& target, bool probeFirst,
                                      CSystemError& error) {
     IFileSystem& files = Files();
-    const std::string temp = m_place.InFolder(copy.name);
-    const std::string kept = m_place.InFolder(copy.kept);
+    CHeldName temp;
+    CHeldName kept;
+    CHeldName dest;
+    if (!Succeeded(m_place.held->InPrivate(copy.name, temp), error) ||
+        !Succeeded(m_place.held->InPrivate(copy.kept, kept), error) ||
+        !Succeeded(m_place.held->ParentOf(Relative(target), dest), error))
+        return CPlaceResult::Failed;
     const auto inUseOr = [&](const CSystemError& failure, CPlaceResult otherwise) {
         error = failure;
         return IsTargetInUse(error.code) ? CPlaceResult::InUse : otherwise;
@@ -218,10 +273,10 @@ CPlaceResult CGroupTransaction::Keep(CStagedCopy& copy, const std::string& targe
     // Some systems refuse a rename over a file that another program has open, even one that
     // shares everything, as access denied. The replacement's own open tells a holder (in use)
     // from one that was gone again at once, such as another run's brief look at the file: the
-    // rename is then tried again.
+    // rename is then tried again. (The probe opens the target and closes it; it changes nothing.)
     const auto replace = [&]() -> CResult {
         for (int again = 0;; ++again) {
-            const CResult replaced = files.MoveReplace(temp, target);
+            const CResult replaced = temp.folder->Rename(temp.leaf, *dest.folder, dest.leaf, true);
             if (replaced || replaced.Code() != kFileAccessDenied ||
                 again == kRenameTriesAfterAHolder) {
                 return replaced;
@@ -236,44 +291,44 @@ CPlaceResult CGroupTransaction::Keep(CStagedCopy& copy, const std::string& targe
     }
     const bool readOnly = (copy.attributes & kAttributeReadOnly) != 0;
     // Where this fails, the replacement below fails and says why.
-    if (readOnly) BestEffort(files.SetNormalAttributes(target));
+    if (readOnly) BestEffort(dest.folder->SetAttributes(dest.leaf, kAttributeNormal));
     const auto failed = [&](CPlaceResult result) {
-        RestoreAttributes(target, copy.attributes);
+        RestoreAttributes(m_place, Relative(target), copy.attributes);
         return result;
     };
     // A second name that an earlier try made (the target was in use then) keeps it as well.
     const auto linked = [&]() {
-        const CResult link = files.MakeHardLink(kept, target);
+        const CResult link = dest.folder->HardLink(dest.leaf, *kept.folder, kept.leaf);
         if (link) return true;
-        CFileIdentity keptId;
-        CFileIdentity targetId;
-        return IsNameTaken(link.Code()) && files.GetFileIdentity(kept, keptId) &&
-               files.GetFileIdentity(target, targetId) && keptId == targetId;
+        CEntryInfo keptInfo;
+        CEntryInfo targetInfo;
+        return IsNameTaken(link.Code()) && kept.folder->Query(kept.leaf, keptInfo) &&
+               dest.folder->Query(dest.leaf, targetInfo) && keptInfo.stamp.id == targetInfo.stamp.id;
     };
-    std::string aside = kept;  // where the target makes room for the copy
+    CHeldName aside = kept;  // where the target makes room for the copy
     if (linked()) {
         const CResult replaced = replace();
         if (replaced) return Placed(copy, target, error);
         const CPlaceResult result = inUseOr(replaced.Error(), CPlaceResult::Failed);
         // A running program's file cannot be replaced but may be renamed: try that way.
         if (result == CPlaceResult::InUse || error.code != kFileAccessDenied) {
-            BestEffort(files.RemoveFile(kept));  // the target's second name, left to the undo
+            BestEffort(kept.folder->RemoveFile(kept.leaf));  // the target's second name
             return failed(result);
         }
         // Its second name stays and keeps it for an undo: no name of a file that a program has
         // mapped into its memory can be deleted (some systems refuse, others delete it only once
         // the file is unmapped). The target is renamed aside under another name of the run's.
         std::string name;
-        if (!NextName('k', name, error)) return failed(CPlaceResult::Failed);
-        aside = m_place.InFolder(name);
+        if (!NextName('k', name, error) || !Succeeded(m_place.held->InPrivate(name, aside), error))
+            return failed(CPlaceResult::Failed);
     }
-    const CResult keptAside = files.MoveNoReplace(target, aside);
+    const CResult keptAside = dest.folder->Rename(dest.leaf, *aside.folder, aside.leaf, false);
     if (!keptAside) return failed(inUseOr(keptAside.Error(), CPlaceResult::Failed));
-    const CResult moved = files.MoveNoReplace(temp, target);
+    const CResult moved = temp.folder->Rename(temp.leaf, *dest.folder, dest.leaf, false);
     if (moved) return Placed(copy, target, error);
     error = moved.Error();
     // Where this fails, the group's undo puts the kept file back from the journal.
-    BestEffort(files.MoveNoReplace(aside, target));
+    BestEffort(aside.folder->Rename(aside.leaf, *dest.folder, dest.leaf, false));
     return failed(CPlaceResult::Failed);
 }
 
@@ -290,7 +345,10 @@ bool CGroupTransaction::PlaceAtRestart(CStagedCopy& copy, const std::string& tar
     // be undone after a restart has already put the copy in place, the undo puts it back.
     if (copy.kept.empty() && (!Announce(copy, target, CPlaceMode::InUse, error) || !Sync(error)))
         return false;
-    BestEffort(Files().MakeHardLink(m_place.InFolder(copy.kept), target));
+    CHeldName kept;
+    CHeldName dest;
+    if (m_place.held->InPrivate(copy.kept, kept) && m_place.held->ParentOf(Relative(target), dest))
+        BestEffort(dest.folder->HardLink(dest.leaf, *kept.folder, kept.leaf));
     if (!RecordNow({CJournalKind::Restart, copy.name, Relative(target), 0, copy.stamp}, error))
         return false;
     return m_pending.ScheduleReplace(m_place.InFolder(copy.name), target, error);
@@ -324,6 +382,7 @@ bool CGroupTransaction::Commit(std::vector<std::string>& problems, CSystemError&
     }
     m_records.clear();
     m_levelsAbove.clear();
+    m_place.held->Forget("");
     return true;
 }
 
@@ -339,6 +398,7 @@ bool CGroupTransaction::Undo(std::vector<std::string>& problems) {
         RemoveCreatedLevels(m_place, m_records);
         RemoveLevelsAbove();
     }
+    m_place.held->Forget("");
     m_records.clear();
     return complete;
 }

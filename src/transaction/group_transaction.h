@@ -112,6 +112,7 @@ class CGroupTransaction {
     std::unique_ptr<IHeldFile> m_journal;
     CJournalWriter m_writer;
     std::string m_unwritten;  // records booked, not yet written
+    std::vector<std::unique_ptr<IWrittenCopy>> m_unflushedCopies;  // copies held for their flush
     bool m_unflushed = false;  // written records that are not yet flushed
     std::vector<CJournalRecord> m_records;
     std::vector<std::string> m_levelsAbove;  // created above the destination: not in the books

@@ -10,32 +10,36 @@ namespace kest {
 
 namespace {
 
-bool Exists(const std::string& path) {
-    CPathInfo info;
-    return static_cast<bool>(Files().QueryPath(path, info));
+CResult PrivateAt(const CBooksPlace& place, const std::string& name, CHeldName& at) {
+    return place.held->InPrivate(name, at);
+}
+
+CResult TargetAt(const CBooksPlace& place, const std::string& target, CHeldName& at) {
+    return place.held->ParentOf(target, at);
+}
+
+bool IsMissing(std::uint32_t error) { return error == kFileNotFound || error == kFilePathNotFound; }
+
+// Why a name could not be reached, for the log.
+std::string WayText(const CSystemError& error) {
+    if (error.code == kFileIsALink) return "a link stands on the way.";
+    if (error.code == kFileAccessDenied) return "the way leads through a folder of the books.";
+    return ErrorText(error, CErrorTextForm::OneLine);
+}
+
+// A copy or a kept file in the private folder that is there.
+bool PrivateFileThere(const CBooksPlace& place, const std::string& name, CHeldName& at) {
+    CEntryInfo info;
+    return PrivateAt(place, name, at) && at.folder->Query(at.leaf, info) && !info.isDirectory;
 }
 
 // Whether a kept file and its target are two names of one file. Both lie on the destination's
-// volume (the books are trusted only with no link on the way), so the file's index on its volume
-// tells, as its stamp gives it: no volume query, which costs far more than the stamp.
-bool SameFile(const std::string& kept, const std::string& target) {
-    IFileSystem& files = Files();
-    CFileStamp keptStamp;
-    CFileStamp targetStamp;
-    return files.GetFileStamp(kept, keptStamp) && files.GetFileStamp(target, targetStamp) &&
-           keptStamp.id == targetStamp.id;
-}
-
-// What stands at a target now, measured against the file the group placed there.
-enum class CTargetNow { Ours, Absent, Other };
-
-CTargetNow TargetNow(const std::string& target, const CFileStamp& placed) {
-    CFileStamp now;
-    const CResult stamped = Files().GetFileStamp(target, now);
-    if (stamped) return now == placed ? CTargetNow::Ours : CTargetNow::Other;
-    const std::uint32_t error = stamped.Code();
-    return error == kFileNotFound || error == kFilePathNotFound ? CTargetNow::Absent
-                                                                : CTargetNow::Other;
+// volume (nothing on the way is a link), so the file's index on its volume tells.
+bool SameFile(const CHeldName& kept, const CHeldName& target) {
+    CEntryInfo keptInfo;
+    CEntryInfo targetInfo;
+    return kept.folder->Query(kept.leaf, keptInfo) && target.folder->Query(target.leaf, targetInfo) &&
+           !targetInfo.isLink && keptInfo.stamp.id == targetInfo.stamp.id;
 }
 
 // The pauses between the tries to delete a file of the private folder that is refused.
@@ -45,20 +49,19 @@ constexpr unsigned kRemovePausesMs[] = {10, 30, 60, 100, 200};
 // moment (its plan and its replacement look at the target), so a refused delete is tried again a
 // few times; fails when the file is still there. A read-only mark is cleared only once a delete
 // has been refused: most files have none, and it costs a call each.
-CResult Remove(const std::string& path) {
-    IFileSystem& files = Files();
-    CResult removed = files.RemoveFile(path);
+CResult Remove(const CHeldName& at) {
+    CResult removed = at.folder->RemoveFile(at.leaf);
     if (removed || removed.Code() == kFileNotFound) return CResult();
-    BestEffort(files.SetNormalAttributes(path));  // a mark that stays makes the delete fail
+    BestEffort(at.folder->SetAttributes(at.leaf, kAttributeNormal));  // a mark makes it fail
     for (unsigned pause : kRemovePausesMs) {
-        removed = files.RemoveFile(path);
+        removed = at.folder->RemoveFile(at.leaf);
         if (removed || removed.Code() == kFileNotFound) return CResult();
         if (removed.Code() != kFileSharingViolation && removed.Code() != kFileAccessDenied) {
             return removed;
         }
         System().Pause(pause);
     }
-    return files.RemoveFile(path);
+    return at.folder->RemoveFile(at.leaf);
 }
 
 std::set<std::string> RestartCopies(const CBooksPlace& place,
@@ -74,57 +77,74 @@ std::set<std::string> RestartCopies(const CBooksPlace& place,
 // False when it had to stay.
 bool PutBack(const CBooksPlace& place, const CJournalRecord& keep,
              std::vector<std::string>& problems) {
-    IFileSystem& files = Files();
-    const std::string kept = place.InFolder(keep.path);
-    const std::string target = place.Below(keep.target);
-    if (!Exists(kept)) {
+    const std::string targetPath = place.Below(keep.target);
+    CHeldName kept;
+    const bool keptThere = PrivateFileThere(place, keep.path, kept);
+    CHeldName target;
+    const CResult reached = TargetAt(place, keep.target, target);
+    if (!reached && (keptThere || !IsMissing(reached.Code()))) {
+        problems.push_back(targetPath + " could not be put back yet: " + WayText(reached.Error()) +
+                           " The file kept from before stays for the next run to put back.");
+        return false;
+    }
+    const CTargetNow now = TargetNow(place, keep.target, keep.placed);
+    if (now == CTargetNow::Blocked) {
+        problems.push_back(targetPath + " could not be put back yet: a link stands in its place." +
+                           " The file kept from before stays for the next run to put back.");
+        return false;
+    }
+    if (!keptThere) {
         // Never made (a kill right after the target's read-only mark was cleared), or put back
         // already: the target only needs its marks, unless it is still the group's copy.
-        if (TargetNow(target, keep.placed) == CTargetNow::Other)
-            RestoreAttributes(target, keep.attributes);
+        if (now == CTargetNow::Other) RestoreAttributes(place, keep.target, keep.attributes);
         return true;
     }
     if (SameFile(kept, target)) {  // never replaced
         BestEffort(Remove(kept));
-        RestoreAttributes(target, keep.attributes);
+        RestoreAttributes(place, keep.target, keep.attributes);
         return true;
     }
-    if (TargetNow(target, keep.placed) == CTargetNow::Other) {
-        problems.push_back(target +
+    if (now == CTargetNow::Other) {
+        problems.push_back(targetPath +
                            " was installed again since: the newer file stays, and the "
                            "file kept from before is dropped.");
         BestEffort(Remove(kept));
         return true;
     }
     // The group's copy may be read-only (setup files from a disc are).
-    BestEffort(files.SetNormalAttributes(target));  // else the move below fails and says so
-    const CResult moved = files.MoveReplace(kept, target);
+    BestEffort(target.folder->SetAttributes(target.leaf, kAttributeNormal));
+    const CResult moved = kept.folder->Rename(kept.leaf, *target.folder, target.leaf, true);
     if (!moved) {
-        problems.push_back(target + " could not be put back yet: " +
+        problems.push_back(targetPath + " could not be put back yet: " +
                            ErrorText(moved.Error(), CErrorTextForm::OneLine) +
                            " The file kept from before stays for the next run to put back.");
         return false;
     }
-    RestoreAttributes(target, keep.attributes);
+    RestoreAttributes(place, keep.target, keep.attributes);
     return true;
 }
 
 // Removes a file the group added while it is still that file. False when it had to stay.
 bool TakeAway(const CBooksPlace& place, const CJournalRecord& added,
               std::vector<std::string>& problems) {
-    const std::string target = place.Below(added.target);
-    switch (TargetNow(target, added.placed)) {
+    const std::string targetPath = place.Below(added.target);
+    switch (TargetNow(place, added.target, added.placed)) {
         case CTargetNow::Absent:
             return true;  // never placed
         case CTargetNow::Other:
-            problems.push_back(target + " was installed again since: the newer file stays.");
+            problems.push_back(targetPath + " was installed again since: the newer file stays.");
             return true;
+        case CTargetNow::Blocked:
+            problems.push_back(targetPath + " could not be removed yet: a link stands on the way.");
+            return false;
         case CTargetNow::Ours:
             break;
     }
-    const CResult removed = Remove(target);
+    CHeldName target;
+    CResult removed = TargetAt(place, added.target, target);
+    if (removed) removed = Remove(target);
     if (removed) return true;
-    problems.push_back(target + " could not be removed yet: " +
+    problems.push_back(targetPath + " could not be removed yet: " +
                        ErrorText(removed.Error(), CErrorTextForm::OneLine));
     return false;
 }
@@ -149,16 +169,41 @@ std::set<std::string> SubFolders(const std::vector<CJournalRecord>& records) {
 
 }  // namespace
 
-void RestoreAttributes(const std::string& path, std::uint32_t attributes) {
+std::string CBooksPlace::FolderName() const {
+    return folder.substr(destination.size(), folder.size() - destination.size() - 1);
+}
+
+CTargetNow TargetNow(const CBooksPlace& place, const std::string& target,
+                     const CFileStamp& placed) {
+    CHeldName at;
+    CResult result = TargetAt(place, target, at);
+    CEntryInfo now;
+    if (result) result = at.folder->Query(at.leaf, now);
+    if (!result) {
+        if (IsMissing(result.Code())) return CTargetNow::Absent;
+        return result.Code() == kFileIsALink ? CTargetNow::Blocked : CTargetNow::Other;
+    }
+    if (now.isLink) return CTargetNow::Blocked;
+    if (now.isDirectory) return CTargetNow::Other;
+    if (now.stamp == placed) return CTargetNow::Ours;
+    // The same file, cut short: its data never reached the disk before a power cut.
+    if (now.stamp.id == placed.id && now.stamp.size < placed.size) return CTargetNow::Ours;
+    return CTargetNow::Other;
+}
+
+void RestoreAttributes(const CBooksPlace& place, const std::string& target,
+                       std::uint32_t attributes) {
     // The attributes SetFileAttributes takes: read-only, hidden, system, archive, temporary,
     // offline, not content-indexed.
     const std::uint32_t settable = 0x3127u;
-    CPathInfo info;
-    if (attributes == 0 || !Files().QueryPath(path, info)) return;
-    if ((info.attributes & settable) == (attributes & settable)) return;
+    CHeldName at;
+    CEntryInfo info;
+    if (attributes == 0 || !TargetAt(place, target, at) || !at.folder->Query(at.leaf, info))
+        return;
+    if (info.isLink || (info.attributes & settable) == (attributes & settable)) return;
     const std::uint32_t wanted = attributes & settable;
     // The file's bytes are back either way; only its marks would differ.
-    BestEffort(Files().SetAttributes(path, wanted != 0 ? wanted : kAttributeNormal));
+    BestEffort(at.folder->SetAttributes(at.leaf, wanted != 0 ? wanted : kAttributeNormal));
 }
 
 bool UndoGroup(const CBooksPlace& place, const std::vector<CJournalRecord>& records,
@@ -187,11 +232,18 @@ bool UndoGroup(const CBooksPlace& place, const std::vector<CJournalRecord>& reco
 void RemoveCreatedLevels(const CBooksPlace& place, const std::vector<CJournalRecord>& records) {
     for (auto record = records.rbegin(); record != records.rend(); ++record) {
         // A level that is not empty holds someone else's files now, and stays.
-        if (record->kind == CJournalKind::Level) {
-            std::string level = place.Below(record->path);
+        if (record->kind != CJournalKind::Level) continue;
+        place.held->Forget(record->path);
+        if (record->path.empty()) {
+            // The destination itself: the folder the user chose, removed by its path.
+            std::string level = place.destination;
             level.pop_back();
             BestEffort(Files().RemoveEmptyDirectory(level));
+            continue;
         }
+        CHeldName at;
+        if (TargetAt(place, record->path.substr(0, record->path.size() - 1), at))
+            BestEffort(at.folder->RemoveEmptyFolder(at.leaf));
     }
 }
 
@@ -227,7 +279,9 @@ void FinishGroup(const CBooksPlace& place, const std::vector<CJournalRecord>& re
         bool listed = false;
         for (const CPendingRename& rename : waiting)
             listed = listed || SamePendingPath(rename.from, copy);
-        if (listed || !Exists(copy)) continue;  // scheduled, or done by a restart already
+        CHeldName at;
+        if (listed || !PrivateFileThere(place, record.path, at))
+            continue;  // scheduled, or done by a restart already
         if (!pending.ScheduleReplace(copy, target, error)) {
             problems.push_back(target + " could not be scheduled to be replaced at the restart: " +
                                ErrorText(error, CErrorTextForm::OneLine));
@@ -238,7 +292,9 @@ void FinishGroup(const CBooksPlace& place, const std::vector<CJournalRecord>& re
 
 bool RemovePrivateFolder(const CBooksPlace& place, const std::vector<CJournalRecord>& records,
                          CPendingRenames& pending) {
-    IFileSystem& files = Files();
+    IFolder* privateFolder = nullptr;
+    const CResult held = place.held->Private(privateFolder);
+    if (!held) return IsMissing(held.Code());
     const std::set<std::string> restarts = RestartCopies(place, records);
     std::vector<CPendingRename> waiting;
     if (!restarts.empty()) waiting = pending.Read();
@@ -258,17 +314,20 @@ bool RemovePrivateFolder(const CBooksPlace& place, const std::vector<CJournalRec
     };
     const auto removeName = [&](const std::string& name) {
         const std::string path = place.InFolder(name);
+        CHeldName at;
         if (waits(path)) {
             anyWaiting = true;
-        } else if (!Remove(path)) {
+        } else if (!PrivateAt(place, name, at) || !Remove(at)) {
             deleteAtRestart(path);  // a replaced program that is still running
         }
     };
     // Every name a run gives its copies and kept files goes, whether the journal came to name it
-    // or not (a kill between a copy and its record); nothing else in the folder is touched.
+    // or not (a kill between a copy and its record); nothing else in the folder is touched. The
+    // layout sub-folders are entered through their handles only: one that is a link is never
+    // entered, and stays.
     std::set<std::string> subFolders = SubFolders(records);
     std::vector<std::string> names;
-    if (files.ListNames(place.folder, "", names)) {
+    if (privateFolder->List(names)) {
         for (const std::string& name : names) {
             if (IsPrivateSubFolderName(name)) subFolders.insert(name);
             if (IsPrivateFileName(name)) removeName(name);
@@ -276,16 +335,18 @@ bool RemovePrivateFolder(const CBooksPlace& place, const std::vector<CJournalRec
     }
     std::vector<std::string> subFoldersLeft;
     for (const std::string& sub : subFolders) {
+        IFolder* subFolder = nullptr;
         std::vector<std::string> inSub;
-        if (!files.ListNames(place.InFolder(sub), "", inSub)) continue;
+        if (!place.held->PrivateSub(sub, subFolder) || !subFolder->List(inSub)) continue;
         for (const std::string& name : inSub) {
             if (IsPrivateFileName(sub + "\\" + name)) removeName(sub + "\\" + name);
         }
-        if (files.RemoveEmptyDirectory(place.InFolder(sub))) continue;
-        subFoldersLeft.push_back(sub);
         // Some systems delete a file that a program has mapped into its memory only once it is
         // unmapped: its name is still there after the delete, and goes at the restart.
-        if (!files.ListNames(place.InFolder(sub), "", inSub)) continue;
+        if (!subFolder->List(inSub)) inSub.clear();
+        place.held->ForgetPrivateSub(sub);
+        if (privateFolder->RemoveEmptyFolder(sub)) continue;
+        subFoldersLeft.push_back(sub);
         for (const std::string& name : inSub) {
             const std::string path = place.InFolder(sub + "\\" + name);
             if (IsPrivateFileName(sub + "\\" + name) && !waits(path)) deleteAtRestart(path);
@@ -293,10 +354,17 @@ bool RemovePrivateFolder(const CBooksPlace& place, const std::vector<CJournalRec
     }
     const std::string folder = place.folder.substr(0, place.folder.size() - 1);
     // The journal goes last: a run killed before this point leaves books that say what is left.
-    if (!anyWaiting) BestEffort(Remove(place.InFolder(kJournalName)));
-    if (files.RemoveEmptyDirectory(folder)) return true;
+    const auto removeJournal = [&]() {
+        CHeldName journal;
+        if (PrivateAt(place, kJournalName, journal)) BestEffort(Remove(journal));
+    };
+    if (!anyWaiting) removeJournal();
+    place.held->ForgetPrivate();
+    if (place.held->Root().RemoveEmptyFolder(place.FolderName())) return true;
     if (!anyWaiting) return false;
-    BestEffort(Remove(place.InFolder(kJournalName)));
+    BestEffort(place.held->OpenPrivate(place.FolderName()));
+    removeJournal();
+    place.held->ForgetPrivate();
     CSystemError error;
     // At the restart the files go first, then their sub-folders, then the folder.
     for (const std::string& sub : subFoldersLeft)

@@ -7,25 +7,45 @@
 // - only files the books name, or the names a run gives its copies, are ever deleted.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "transaction/held_folders.h"
 #include "transaction/install_journal.h"
 #include "transaction/pending_renames.h"
 
 namespace kest {
 
-// Where a group's books lie and what their relative names join to. Both end in a backslash.
+// Where a group's books lie and what their relative names join to. Both paths end in a
+// backslash; they name files in texts and in the restart list (which Windows reads by path at
+// the restart). Every act goes through `held`: the destination, its levels and the private
+// folder opened by handle, no link followed.
 struct CBooksPlace {
     std::string destination;
     std::string folder;  // the private folder in `destination`
+    std::shared_ptr<CHeldFolders> held = std::make_shared<CHeldFolders>();
     std::string InFolder(const std::string& name) const { return folder + name; }
     std::string Below(const std::string& name) const { return destination + name; }
+    // The private folder's own name ("~kst0badf00d").
+    std::string FolderName() const;
 };
 
-// Gives `path` the attributes a kept file had (`attributes`, as QueryPath read them; 0 changes
-// nothing).
-void RestoreAttributes(const std::string& path, std::uint32_t attributes);
+// What stands at a target now, measured against the file the group placed there.
+enum class CTargetNow {
+    Ours,    // the group's file; also where its data was lost to a power cut (the same file,
+             // shorter than it was placed): the group's own damaged file
+    Absent,  // no file
+    Other,   // another file (installed since), or a name that cannot be looked at
+    Blocked, // a link stands there or on the way: nothing is done through it, the books stay
+};
+CTargetNow TargetNow(const CBooksPlace& place, const std::string& target,
+                     const CFileStamp& placed);
+
+// Gives the target `target` (below the destination) the attributes a kept file had
+// (`attributes`, as they were read; 0 changes nothing). A link there is never changed.
+void RestoreAttributes(const CBooksPlace& place, const std::string& target,
+                       std::uint32_t attributes);
 
 // Undoes what `records` say a group did: every kept file back where its target is still the
 // group's file (or gone), every added file that is still the group's removed, its restart

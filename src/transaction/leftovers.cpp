@@ -86,6 +86,8 @@ CLeftover Judge(const std::string& destination, const std::string& name) {
     const std::string folderPath = destination + name;
     leftover.reason = OwnProblem(folderPath, true);
     if (!leftover.reason.empty()) return leftover;
+    CFileStamp folderStamp;
+    if (Files().GetFileStamp(folderPath, folderStamp)) leftover.folderId = folderStamp.id;
 
     IFileSystem& files = Files();
     const std::string journal = leftover.folder + kJournalName;
@@ -123,6 +125,7 @@ CLeftover Judge(const std::string& destination, const std::string& name) {
         leftover.reason = "its journal belongs to another destination";
         return leftover;
     }
+    leftover.ours = true;
     leftover.reason = NamesProblem(destination, leftover.folder, reading.records);
     if (!leftover.reason.empty()) return leftover;
     leftover.records = reading.records;
@@ -165,15 +168,73 @@ std::string DescribeLeftover(const CLeftover& leftover) {
     return "left alone: " + leftover.reason;
 }
 
+namespace {
+
+// Each recovery of a leftover takes the leftover's lock first: two runs never act on one
+// leftover's books at once.
+constexpr unsigned kTurnPauseMs = 100;
+constexpr unsigned kTurnTries = 600;  // a minute
+
+std::string TurnName(const std::string& destination, const CLeftover& leftover) {
+    const std::string folder = leftover.folder.substr(destination.size());
+    return "KestUnpack recovery " + folder.substr(0, folder.size() - 1) + " " +
+           std::to_string(leftover.folderId.file);
+}
+
+// Opens the destination and the leftover's folder by handle, and checks that the folder is still
+// the one that was judged. Fails with ERROR_FILE_NOT_FOUND when it is gone.
+CResult HoldLeftover(const std::string& destination, const CLeftover& leftover,
+                     CBooksPlace& place) {
+    place.destination = destination;
+    place.folder = leftover.folder;
+    CResult held = place.held->Open(destination, place.FolderName());
+    if (!held) return held;
+    CFileIdentity id;
+    IFolder* folder = nullptr;
+    held = place.held->Private(folder);
+    if (held) held = folder->Identity(id);
+    if (held && leftover.folderId.file != 0 && id != leftover.folderId)
+        return CResult::Failure(kFileNotFound, "CreateFile");
+    return held;
+}
+
+}  // namespace
+
 bool RecoverLeftover(const std::string& destination, const CLeftover& leftover,
                      CPendingRenames& pending, std::vector<std::string>& problems) {
-    const CBooksPlace place{destination, leftover.folder};
-    const std::string folder = leftover.folder.substr(0, leftover.folder.size() - 1);
+    if (leftover.action == CLeftoverAction::LeaveAlone) {
+        if (!leftover.ours) return true;
+        problems.push_back(leftover.folder + " stays: its group is not yet finished or undone (" +
+                           leftover.reason + ").");
+        return false;
+    }
+    CLockAttempt turn;
+    for (unsigned tries = 0; tries < kTurnTries; ++tries) {
+        turn = System().TakeNamedLock(TurnName(destination, leftover));
+        if (turn.result != CLockResult::HeldElsewhere) break;
+        System().Pause(kTurnPauseMs);
+    }
+    if (turn.result == CLockResult::HeldElsewhere) {
+        problems.push_back(leftover.folder + " is being recovered by another run: left to it.");
+        return false;
+    }
+    CBooksPlace place;
+    const CResult held = HoldLeftover(destination, leftover, place);
+    if (!held) {
+        if (held.Code() == kFileNotFound || held.Code() == kFilePathNotFound) {
+            problems.push_back(leftover.folder + " was recovered by another run meanwhile.");
+            return true;
+        }
+        problems.push_back(leftover.folder + " cannot be entered: " +
+                           ErrorText(held.Error(), CErrorTextForm::OneLine));
+        return false;
+    }
     switch (leftover.action) {
         case CLeftoverAction::LeaveAlone:
             return true;
         case CLeftoverAction::Remove:
-            if (Files().RemoveEmptyDirectory(folder)) return true;
+            place.held->ForgetPrivate();
+            if (place.held->Root().RemoveEmptyFolder(place.FolderName())) return true;
             problems.push_back(leftover.folder + " is left alone: it holds files but no journal.");
             return false;
         case CLeftoverAction::Finish:
@@ -194,15 +255,56 @@ CRecoveryEffects PredictRecovery(const std::string& destination,
     CRecoveryEffects effects;
     for (const CLeftover& leftover : leftovers) {
         if (leftover.action != CLeftoverAction::Undo) continue;
+        CBooksPlace place;
+        if (!HoldLeftover(destination, leftover, place)) continue;
         for (const CJournalRecord& record : leftover.records) {
+            if (record.kind != CJournalKind::New && record.kind != CJournalKind::Keep) continue;
+            if (TargetNow(place, record.target, record.placed) != CTargetNow::Ours) continue;
             const std::string target = destination + record.target;
-            CFileStamp now;
-            const bool ours = Files().GetFileStamp(target, now) && now == record.placed;
-            if (record.kind == CJournalKind::New && ours) effects.removed.push_back(target);
-            if (record.kind == CJournalKind::Keep && ours) effects.restored.push_back(target);
+            if (record.kind == CJournalKind::New) effects.removed.push_back(target);
+            if (record.kind == CJournalKind::Keep) effects.restored.push_back(target);
         }
     }
     return effects;
+}
+
+bool PredictRecoveryDone(const std::string& destination, const CLeftover& leftover,
+                         std::string& problem) {
+    problem.clear();
+    if (leftover.action == CLeftoverAction::LeaveAlone) {
+        if (leftover.ours) problem = leftover.folder + " stays: " + leftover.reason + ".";
+        return !leftover.ours;
+    }
+    CBooksPlace place;
+    if (!HoldLeftover(destination, leftover, place)) return true;  // gone: nothing left to do
+    if (leftover.action == CLeftoverAction::Remove) {
+        IFolder* folder = nullptr;
+        std::vector<std::string> names;
+        if (place.held->Private(folder) && folder->List(names) && !names.empty()) {
+            problem = leftover.folder + " is left alone: it holds files but no journal.";
+            return false;
+        }
+        return true;
+    }
+    if (leftover.action != CLeftoverAction::Undo) return true;
+    for (const CJournalRecord& record : leftover.records) {
+        if (record.kind != CJournalKind::New && record.kind != CJournalKind::Keep) continue;
+        const CTargetNow now = TargetNow(place, record.target, record.placed);
+        const std::string target = destination + record.target;
+        if (now == CTargetNow::Blocked) {
+            problem = target + " cannot be reached: a link stands on the way.";
+            return false;
+        }
+        if (now != CTargetNow::Ours) continue;
+        // A target that another program holds stops its removal or its restoring.
+        const CResult probe = Files().ProbeAccess(target, CAccessProbe::ReplaceTarget);
+        if (!probe && probe.Code() != kFileNotFound) {
+            problem = target + " cannot be changed now: " +
+                      ErrorText(probe.Error(), CErrorTextForm::OneLine);
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace kest

@@ -28,6 +28,9 @@ struct CLeftover {
     CLeftoverAction action = CLeftoverAction::LeaveAlone;
     std::string reason;
     std::vector<CJournalRecord> records;
+    CFileIdentity folderId;  // the private folder as it was judged
+    bool ours = false;       // books of this program (a journal bound to the folder and the
+                             // destination), even where they are left alone
 };
 
 // The private folders of dead runs in `destination` (ending in a backslash); nothing is changed.
@@ -37,7 +40,9 @@ std::vector<CLeftover> FindLeftovers(const std::string& destination);
 // What the next run does with a leftover, for the log and the check before a run.
 std::string DescribeLeftover(const CLeftover& leftover);
 // Undoes or finishes the leftover's group and removes its folder (nothing for one left alone).
-// False when something could not be done yet; `problems` says what.
+// False when something could not be done yet, also for books of ours that are left alone;
+// `problems` says what. Recoveries of one leftover take turns: one that finds the leftover gone
+// after its turn came says that another run recovered it.
 bool RecoverLeftover(const std::string& destination, const CLeftover& leftover,
                      CPendingRenames& pending, std::vector<std::string>& problems);
 
@@ -49,5 +54,10 @@ struct CRecoveryEffects {
 };
 CRecoveryEffects PredictRecovery(const std::string& destination,
                                  const std::vector<CLeftover>& leftovers);
+// Whether recovering the leftover now would be done whole, as RecoverLeftover would end:
+// false for books of ours left alone, a folder without a journal that is not empty, and an undo
+// that a program holding a target would stop. `problem` says why.
+bool PredictRecoveryDone(const std::string& destination, const CLeftover& leftover,
+                         std::string& problem);
 
 }  // namespace kest
