@@ -1,10 +1,10 @@
 // A power cut at any moment of an install: a real run is recorded through the seam (every change
 // of the disk and every flush), each state that a power cut can leave is built from the record on
 // a fresh copy of the tree the run started from (crash_states.h says which states), and the
-// program's own recovery runs on it, followed by the restart that carries out its waiting
-// replacements. Every target must then be its old file or its new one, byte for byte; a group
-// whose commit record reached the disk must be new and whole; and a recovery that says it is done
-// must leave nothing of ours behind.
+// machine starts again (Windows carries out the restart list as it reached the disk), the
+// program's own recovery runs, and a restart carries out what it left waiting. Every target must
+// then be its old file or its new one, byte for byte; a group whose commit record reached the disk
+// must be new and whole; and a recovery that says it is done must leave nothing of ours behind.
 #ifndef _WIN32
 
 #include <gtest/gtest.h>
@@ -211,6 +211,9 @@ TEST_F(PowerCutTest, RecoveryAfterAPowerCutLeavesEachGroupOldOrNewAndWhole) {
             const std::map<std::uint64_t, std::uint64_t>& ids, const std::string& described) {
             const std::string prog = replay.Native("dest/Prog");
             const bool committed = state.reached >= commitAt || AJournalHoldsACommit(prog);
+            // The machine starts again: Windows carries out the restart list before anything
+            // runs.
+            Restart();
             bool saidDone = true;
             std::string problems;
             {
@@ -225,6 +228,7 @@ TEST_F(PowerCutTest, RecoveryAfterAPowerCutLeavesEachGroupOldOrNewAndWhole) {
                     for (const std::string& line : lines) problems += line + " ";
                 }
             }
+            // And a restart carries out what the recovery left waiting for one.
             Restart();
             int oldOnes = 0;
             int newOnes = 0;

@@ -237,6 +237,10 @@ class RaceTest : public RunTest {
             std::error_code linkError;
             if (it->is_directory()) {
                 fs::create_directory(to, linkError);
+            } else if (it->path().filename() == kJournalName) {
+                // The journal the program holds open and appends to through its handle: a second
+                // name of it would change with every record without anything being redirected.
+                fs::copy_file(it->path(), to, linkError);
             } else {
                 fs::create_hard_link(it->path(), to, linkError);
             }

@@ -103,6 +103,27 @@ std::string Rebased(const std::string& path, const std::string& from, const std:
     return path;
 }
 
+// The restart list's text (UTF-16LE) with the paths below `from` moved below `to`. The two
+// folders' names are of one length, as CTempDir makes them.
+std::string RebasedList(const std::string& list, const std::string& from, const std::string& to) {
+    const auto wide = [](const std::string& native) {
+        std::string text;
+        for (char c : "Z:" + native) {
+            text += c == '/' ? '\\' : c;
+            text += '\0';
+        }
+        return text;
+    };
+    const std::string wideFrom = wide(from);
+    const std::string wideTo = wide(to);
+    std::string rebased = list;
+    for (std::size_t at = rebased.find(wideFrom); at != std::string::npos;
+         at = rebased.find(wideFrom, at + wideTo.size())) {
+        rebased.replace(at, wideFrom.size(), wideTo);
+    }
+    return rebased;
+}
+
 bool WriteWhole(const std::string& path, const std::string& bytes, unsigned mode) {
     // A read-only file (in the model's copy) is written all the same, and its mode put back.
     ::chmod(path.c_str(), 0600);
@@ -336,7 +357,7 @@ bool BuildCrashState(const std::vector<CTreeEntry>& initial, const std::string& 
                 done = ::chmod(path.c_str(), op.mode) == 0;
                 break;
             case CDiskOpKind::Registry:
-                PutRestartList(op.present, op.bytes);
+                PutRestartList(op.present, RebasedList(op.bytes, recordRoot, replayRoot));
                 break;
         }
         if (!done) {
