@@ -13,6 +13,8 @@
 #                                            the transaction's costs per file beside it; the 2.5 GiB
 #                                            file only with KEST_BENCH_LARGE=1 (7.5 GiB of disk)
 #   bench/wine_bench.sh goals-large          that file's rows alone
+#   bench/wine_bench.sh durability           what the copies' flush costs: 1,000 new files against
+#                                            the floor with and without it, and one large file
 #   bench/wine_bench.sh versus BUILD [FILES [FOLDERS [STATES]]]
 #                                            the program of another build (e.g. the tree before a
 #                                            change) beside this one, new targets and all there,
@@ -395,8 +397,33 @@ large_goal_rows() {
     out_template=""
 }
 
+# What a power-safe install costs: 1,000 new files in 10 folders, the floor without and with the
+# copies' flush, and the program (whose copies are flushed) against the flushed floor; then one
+# large file until it is on the disk.
+durability_bench() {
+    before_bin=""
+    kest_sides=1
+    local figures sides
+    goal_header
+    make_template 1000 10
+    out_template=""
+    mapfile -t sides < <(side_commands /VERYSILENT)
+    mapfile -t figures < <(measure_turns "$work/template" "$(loop_command --floor-unflushed)" \
+        "$(loop_command --floor)" "${sides[@]}")
+    goal_row "The floor with its copies flushed / without, 1,000 new files" "${figures[0]}" - \
+        "${figures[1]}"
+    goal_row "1,000 new files (flushed) / the floor with its copies flushed" "${figures[1]}" 1.15 \
+        "${figures[2]}"
+    goal_row "1,000 new files (flushed) / the floor without flushes" "${figures[0]}" - \
+        "${figures[2]}"
+    echo "Durability costs $((figures[1] - figures[0])) ms per 1,000 files in the floor."
+    large_goal_rows "${KEST_BENCH_LARGE_MIB:-1024}"
+    rm -rf "$work/template" "$work/run" "$work/out" "$work/out-template"
+}
+
 mkdir -p "$work"
 case "${1:-install}" in
+durability) durability_bench ;;
 install) shift || true; install_bench "$@" ;;
 present) shift; present_bench "$@" ;;
 large) large_bench ;;
@@ -406,6 +433,7 @@ versus) shift; versus_bench "$@" ;;
 goals-large) shift; before_bin=${1:+$1/bin}; kest_sides=$([ -n "$before_bin" ] && echo 2 || echo 1)
     goal_header; large_goal_rows "${KEST_BENCH_LARGE_MIB:-1024}" && rm -rf "$work/template" "$work/run" "$work/out" "$work/out-template" ;;
 *) echo "usage: $0 install [FILES...] | present [FILES...] | large | startup | goals | goals-large |" \
+        "durability |" \
         "versus BUILD [FILES [FOLDERS [STATES]]]" >&2
    exit 2 ;;
 esac

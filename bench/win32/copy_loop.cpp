@@ -18,7 +18,13 @@
 //                                      FlushFileBuffers for each batch of kFloorBatch files,
 //                                      before that batch's renames; at a folder's end a commit
 //                                      record and its flush, then the kept names, the journal and
-//                                      the folders are deleted.
+//                                      the folders are deleted. Each copy is made with a
+//                                      read and write loop into a file held open, and its data
+//                                      flushed (FlushFileBuffers) before its batch's journal flush,
+//                                      so that the floor survives a power cut as the program does.
+//   copy_loop.exe LISTFILE --floor-unflushed   the floor before that: CopyFileA and no flush of
+//                                      the copies (what a power cut can empty), for the cost of
+//                                      durability itself.
 #include <windows.h>
 
 #include <cstdio>
@@ -47,9 +53,34 @@ bool AppendRecord(HANDLE journal, const std::string& record) {
            written == record.size();
 }
 
+// Copies `source` to the new file `copy` with a read and write loop and hands out the new file,
+// still open, for its flush: what the durable floor does in one open of the copy.
+HANDLE CopyHeld(const std::string& source, const std::string& copy) {
+    HANDLE in = CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (in == INVALID_HANDLE_VALUE) return in;
+    HANDLE out = CreateFileA(copy.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    static char buffer[256 << 10];
+    DWORD got = 0;
+    DWORD put = 0;
+    bool ok = out != INVALID_HANDLE_VALUE;
+    while (ok && ReadFile(in, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        ok = WriteFile(out, buffer, got, &put, nullptr) && put == got;
+    FILETIME written;
+    ok = ok && GetFileTime(in, nullptr, nullptr, &written) &&
+         SetFileTime(out, nullptr, nullptr, &written);
+    CloseHandle(in);
+    if (!ok && out != INVALID_HANDLE_VALUE) {
+        CloseHandle(out);
+        return INVALID_HANDLE_VALUE;
+    }
+    return out;
+}
+
 // The --floor loop over the files `first` to `end` - 1, which share one destination folder.
 bool FloorFolder(const std::vector<std::string>& names, const std::string& dest, size_t first,
-                 size_t end) {
+                 size_t end, bool durable) {
     const std::string folder = dest + "~kstbench\\";
     if (!CreateDirectoryA(folder.c_str(), nullptr)) return false;
     const std::string journalPath = folder + "journal";
@@ -57,6 +88,7 @@ bool FloorFolder(const std::vector<std::string>& names, const std::string& dest,
                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (journal == INVALID_HANDLE_VALUE) return false;
     std::vector<std::string> subFolders, kept;
+    std::vector<HANDLE> copies;  // held for their flush
     struct Step {
         std::string copy, target;
         bool there;
@@ -74,12 +106,24 @@ bool FloorFolder(const std::vector<std::string>& names, const std::string& dest,
             const std::string target = dest + names[i];
             const std::string copy = subFolders.back() + "t" + std::to_string(slot);
             const std::string keptName = subFolders.back() + "k" + std::to_string(slot);
-            ok = ok && CopyFileA(names[i].c_str(), copy.c_str(), TRUE);
+            if (durable) {
+                const HANDLE held = ok ? CopyHeld(names[i], copy) : INVALID_HANDLE_VALUE;
+                ok = held != INVALID_HANDLE_VALUE;
+                if (ok) copies.push_back(held);
+            } else {
+                ok = ok && CopyFileA(names[i].c_str(), copy.c_str(), TRUE);
+            }
             const bool there = ok && CreateHardLinkA(keptName.c_str(), target.c_str(), nullptr);
             if (there) kept.push_back(keptName);
             ok = ok && AppendRecord(journal, (there ? "K " : "N ") + std::to_string(slot) + "\r\n");
             steps.push_back({copy, target, there});
         }
+        // The copies' data before the records that rely on them.
+        for (HANDLE copy : copies) {
+            ok = ok && FlushFileBuffers(copy);
+            CloseHandle(copy);
+        }
+        copies.clear();
         ok = ok && FlushFileBuffers(journal);
         for (const Step& step : steps) {
             ok = ok &&
@@ -102,9 +146,13 @@ bool FloorFolder(const std::vector<std::string>& names, const std::string& dest,
 int main(int argc, char** argv) {
     const bool viaPartial = argc == 3 && std::strcmp(argv[2], "--partial") == 0;
     const bool viaKeep = argc == 3 && std::strcmp(argv[2], "--keep") == 0;
-    const bool viaFloor = argc == 3 && std::strcmp(argv[2], "--floor") == 0;
+    const bool viaUnflushedFloor = argc == 3 && std::strcmp(argv[2], "--floor-unflushed") == 0;
+    const bool viaFloor =
+        viaUnflushedFloor || (argc == 3 && std::strcmp(argv[2], "--floor") == 0);
     if (argc != 2 && !viaPartial && !viaKeep && !viaFloor) {
-        std::fprintf(stderr, "usage: copy_loop LISTFILE [--partial | --keep | --floor]\n");
+        std::fprintf(stderr,
+                     "usage: copy_loop LISTFILE [--partial | --keep | --floor | "
+                     "--floor-unflushed]\n");
         return 2;
     }
     std::FILE* list = std::fopen(argv[1], "rb");
@@ -128,7 +176,7 @@ int main(int argc, char** argv) {
             for (end = first; end < names.size() && dests[end] == dests[first]; ++end) {
             }
             MakeDirectoryChain(dests[first]);
-            if (!FloorFolder(names, dests[first], first, end)) {
+            if (!FloorFolder(names, dests[first], first, end, !viaUnflushedFloor)) {
                 std::fprintf(stderr, "copy_loop: the floor loop in %s failed (%lu)\n",
                              dests[first].c_str(), GetLastError());
                 return 1;

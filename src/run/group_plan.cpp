@@ -1,5 +1,7 @@
 #include "run/group_plan.h"
 
+#include <set>
+
 #include "paths/dest_path_details.h"
 #include "paths/path_rules.h"
 #include "paths/registry_key.h"
@@ -119,6 +121,10 @@ class CGroupPlanner {
                     m_group.destinationReason = level + " is a file, not a folder";
                     return;
                 }
+                // The books act on levels below the destination through handles that never
+                // follow a link: the files below one are refused (PlanTarget).
+                if ((info.attributes & kAttributeReparsePoint) && IsBelowDestination(level))
+                    m_linkedLevels.insert(PathKey(level));
                 folder = level;
                 folderPlanned = false;
                 continue;
@@ -141,6 +147,21 @@ class CGroupPlanner {
             AddLevel(level);
             creating = true;
         }
+    }
+
+    // The first level of `folder` below the destination that is a link; empty when none is.
+    std::string LinkedLevelOf(const std::string& folder) const {
+        if (m_linkedLevels.empty()) return std::string();
+        for (const std::string& level : DirectoryChainLevels(folder)) {
+            if (m_linkedLevels.count(PathKey(level))) return level;
+        }
+        return std::string();
+    }
+
+    bool IsBelowDestination(const std::string& level) const {
+        const std::string& destination = m_group.destination;
+        return !destination.empty() && level.size() > destination.size() &&
+               PathKey(level.substr(0, destination.size())) == PathKey(destination);
     }
 
     void AddLevel(const std::string& level) {
@@ -208,6 +229,15 @@ class CGroupPlanner {
         if (file.source != CPlannedSource::Present) return;
         // Copies are renamed into place from the private folder in the destination, and the
         // books that put a group back keep to that folder's volume.
+        // Copies are placed and put back through the levels below the destination, opened
+        // without following a link: a group could be neither placed nor put back through one.
+        const std::string linked = LinkedLevelOf(folder);
+        if (!linked.empty()) {
+            return Block(file, kFileIsALink,
+                         "the folder " + linked +
+                             " is a link: a group is installed only into real folders below "
+                             "its destination");
+        }
         if (!OnDestinationVolume(folder)) {
             return Block(file, kFileNotSameDevice,
                          "the folder " + folder + " is on another volume than the destination " +
@@ -353,6 +383,7 @@ class CGroupPlanner {
     CPlannedGroup& m_group;
     IFileSystem& m_files;
     CVolumeRoom m_room;
+    std::set<std::string> m_linkedLevels;  // below the destination, by PathKey
     std::uint32_t m_sourceError = 0;
 };
 

@@ -261,6 +261,9 @@ CRecoveryEffects PredictRecovery(const std::string& destination,
             if (record.kind != CJournalKind::New && record.kind != CJournalKind::Keep) continue;
             if (TargetNow(place, record.target, record.placed) != CTargetNow::Ours) continue;
             const std::string target = destination + record.target;
+            // A target that another program holds stays as it is: the recovery meets it in use.
+            const CResult probe = Files().ProbeAccess(target, CAccessProbe::ReplaceTarget);
+            if (!probe && probe.Code() != kFileNotFound) continue;
             if (record.kind == CJournalKind::New) effects.removed.push_back(target);
             if (record.kind == CJournalKind::Keep) effects.restored.push_back(target);
         }

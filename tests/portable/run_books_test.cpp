@@ -4,6 +4,7 @@
 // is ever deleted, moved or overwritten.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -264,6 +265,75 @@ TEST_F(BooksTest, LinksAreNeverFollowed) {
     ExpectOutsideUntouched();
 }
 
+// Swaps made after a leftover was judged, and links where the books act: the books reach every
+// name through the folders they opened themselves, so nothing behind a link is moved, deleted or
+// changed, and books that cannot be finished stay for later (never a false success).
+TEST_F(BooksTest, TheBooksActOnlyThroughFoldersTheyOpened) {
+    namespace fs = std::filesystem;
+    const auto outsideNames = [&]() {
+        Lines names;
+        for (const auto& entry : fs::directory_iterator(tmp.Native("outside")))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const auto recoverEach = [&](bool& allDone) {
+        allDone = true;
+        std::vector<std::string> problems;
+        for (const CLeftover& leftover : FindLeftovers(tmp.Win("dest\\")))
+            allDone = RecoverLeftover(tmp.Win("dest\\"), leftover, pending, problems) && allDone;
+        return problems;
+    };
+
+    // A level renamed away and replaced by a link once the leftover was judged: the kept file is
+    // not put back through it.
+    ASSERT_TRUE(tmp.WriteFile("dest\\sub\\a.dll", "group's"));
+    ASSERT_TRUE(tmp.WriteFile("dest\\~kst00c0ffee\\0\\k1", "kept"));
+    PlantJournal("~kst00c0ffee",
+                 {{CJournalKind::Keep, "0\\k1", "sub\\a.dll", 0, StampOf("dest\\sub\\a.dll")}});
+    const std::vector<CLeftover> judged = FindLeftovers(tmp.Win("dest\\"));
+    ASSERT_EQ(judged.size(), 1u);
+    ASSERT_EQ(judged[0].action, CLeftoverAction::Undo);
+    fs::rename(tmp.Native("dest/sub"), tmp.Native("dest/sub-away"));
+    fs::create_directory_symlink(tmp.Native("outside"), tmp.Native("dest/sub"));
+    std::vector<std::string> problems;
+    EXPECT_FALSE(RecoverLeftover(tmp.Win("dest\\"), judged[0], pending, problems));
+    EXPECT_EQ(outsideNames(), Lines{"keep.txt"});
+    EXPECT_EQ(Contents("dest\\~kst00c0ffee\\0\\k1"), "kept");
+    fs::remove(tmp.Native("dest/sub"));
+    fs::rename(tmp.Native("dest/sub-away"), tmp.Native("dest/sub"));
+    bool allDone = false;
+    recoverEach(allDone);
+    EXPECT_TRUE(allDone);
+    EXPECT_EQ(Contents("dest\\sub\\a.dll"), "kept");
+
+    // A layout sub-folder of a committed group's private folder that links outside: the clean-up
+    // never enters it.
+    ASSERT_TRUE(tmp.WriteFile("outside\\t1", "outside t1"));
+    ASSERT_TRUE(tmp.WriteFile("outside\\k2", "outside k2"));
+    ASSERT_TRUE(tmp.MakeDirectory("dest\\~kst00c0ffe1"));
+    fs::create_directory_symlink(tmp.Native("outside"), tmp.Native("dest/~kst00c0ffe1/1"));
+    PlantJournal("~kst00c0ffe1", {{CJournalKind::Committed, "", "", 0, {}}});
+    recoverEach(allDone);
+    EXPECT_EQ(outsideNames(), (Lines{"k2", "keep.txt", "t1"}));
+    fs::remove(tmp.Native("dest/~kst00c0ffe1/1"));
+    recoverEach(allDone);
+
+    // A target whose own name is a link to an outside file: its marks are never restored
+    // through it, and the books stay.
+    fs::create_symlink(tmp.Native("outside/keep.txt"), tmp.Native("dest/link.dll"));
+    PlantJournal("~kst00c0ffe2",
+                 {{CJournalKind::Keep, "0\\k1", "link.dll", kAttributeReadOnly, StampOf("dest\\a.dll")}});
+    problems = recoverEach(allDone);
+    EXPECT_FALSE(allDone);
+    const auto perms = fs::status(tmp.Native("outside/keep.txt")).permissions();
+    EXPECT_NE(perms & fs::perms::owner_write, fs::perms::none);
+    ExpectOutsideUntouched();
+}
+
+#endif  // the links above are made natively
+
+#ifndef _WIN32
 // A folder or journal that someone else may change is not provably the run's.
 TEST_F(BooksTest, BooksOthersMayChangeAreLeftAlone) {
     namespace fs = std::filesystem;
@@ -280,6 +350,17 @@ TEST_F(BooksTest, BooksOthersMayChangeAreLeftAlone) {
     }
 }
 #endif
+
+// A target named through another run's private folder, in any spelling, is never acted on.
+TEST_F(BooksTest, APrivateFolderIsNeverTheWayToATarget) {
+    ASSERT_TRUE(tmp.WriteFile("dest\\~kst0000cafe\\0\\t1", "another run's copy"));
+    const CFileStamp copy = StampOf("dest\\~kst0000cafe\\0\\t1");
+    PlantJournal("~kst0badf00d", {{CJournalKind::New, "0\\t1", "~KST0000CAFE\\0\\t1", 0, copy}});
+    Recover();
+    EXPECT_EQ(Contents("dest\\~kst0000cafe\\0\\t1"), "another run's copy");
+    ExpectOutsideUntouched();
+}
+
 
 // Another package installs the same targets while a group is open; the group then fails. Its
 // undo leaves the other package's files as they are: a newer install stands.

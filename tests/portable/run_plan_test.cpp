@@ -620,6 +620,32 @@ TEST_F(RunPlanTest, AFolderOnAnotherVolumeBlocksItsFiles) {
     EXPECT_EQ(plan.outcome, CPlanOutcome::Failure);
 }
 
+// A sub-folder of the destination that is a link to a folder on the same volume: the books act
+// through levels opened without following links, so its files (and those of folders to create
+// in it) are refused before anything is touched, as for another volume.
+TEST_F(RunPlanTest, ALinkedSubFolderBlocksItsFiles) {
+    namespace fs = std::filesystem;
+    for (const char* name : {"a.dll", "linked\\b.dll", "linked\\new\\c.dll"}) WriteSource(name);
+    ASSERT_TRUE(tmp.MakeDirectory("dest\\Prog"));
+    ASSERT_TRUE(tmp.MakeDirectory("elsewhere"));
+    std::error_code linkError;
+    fs::create_directory_symlink(tmp.Native("elsewhere"), tmp.Native("dest\\Prog\\linked"),
+                                 linkError);
+    if (linkError) GTEST_SKIP() << "no folder links here: " << linkError.message();
+    WriteScript({Group("Main", "Prog", {"a.dll", "linked\\b.dll", "linked\\new\\c.dll"})});
+    const CRunPlan plan = Plan();
+    ASSERT_EQ(plan.groups.size(), 1u);
+    const CPlannedGroup& group = plan.groups[0];
+    EXPECT_EQ(group.files[0].target, CPlannedTarget::New);
+    for (const CPlannedFile& file : {group.files[1], group.files[2]}) {
+        SCOPED_TRACE(file.name);
+        EXPECT_EQ(file.target, CPlannedTarget::Blocked);
+        EXPECT_EQ(file.error, kFileIsALink);
+        EXPECT_NE(file.targetReason.find("is a link"), std::string::npos) << file.targetReason;
+    }
+    EXPECT_EQ(plan.outcome, CPlanOutcome::Failure);
+}
+
 // A group needs room for each file's clusters and for its journal beside them; the journal goes
 // when the group ends, the files stay.
 TEST_F(RunPlanTest, CountsTheRoomOfTheFilesAndOfEachGroupsJournal) {
