@@ -43,7 +43,7 @@ const char* const kMissing = "<missing>";
 const char* const kMoved = ".moved";  // what the real level is renamed to
 
 enum class CPhase { Install, Undo, Recovery };
-enum class CLevel { Sub, PrivateFolder, LayoutFolder };
+enum class CLevel { Destination, Sub, PrivateFolder, LayoutFolder };
 
 const char* PhaseName(CPhase phase) {
     switch (phase) {
@@ -58,6 +58,8 @@ const char* PhaseName(CPhase phase) {
 }
 const char* LevelName(CLevel level) {
     switch (level) {
+        case CLevel::Destination:
+            return "Prog itself";
         case CLevel::Sub:
             return "Prog\\sub";
         case CLevel::PrivateFolder:
@@ -156,6 +158,7 @@ class RaceTest : public RunTest {
     void Prepare(CPhase phase) {
         std::error_code ec;
         fs::remove_all(tmp.Native("dest/Prog"), ec);
+        fs::remove_all(tmp.Native("dest/Prog") + kMoved, ec);
         fs::remove_all(tmp.Native("outside"), ec);
         ASSERT_TRUE(tmp.WriteFile("outside\\keep.txt", "not ours"));
         std::vector<std::string> files;
@@ -213,7 +216,9 @@ class RaceTest : public RunTest {
     // The level as it is now, natively; empty when it is not there as a real folder.
     std::string LevelPath(CLevel level) const {
         std::string path;
-        if (level == CLevel::Sub) {
+        if (level == CLevel::Destination) {
+            path = tmp.Native("dest/Prog");
+        } else if (level == CLevel::Sub) {
             path = tmp.Native("dest/Prog/sub");
         } else {
             path = PrivateFolderIn(tmp.Native("dest/Prog"));
@@ -251,12 +256,18 @@ class RaceTest : public RunTest {
         return !ec;
     }
 
+    // Where the destination really is once `level` was swapped ("dest/Prog" renamed away).
+    static std::string RealDestination(CLevel level, bool swapped) {
+        return swapped && level == CLevel::Destination ? "dest/Prog" + std::string(kMoved)
+                                                       : "dest/Prog";
+    }
+
     // Where a target's file really is once `level` was swapped: the level renamed away.
     std::string RealTarget(const CTarget& target, CLevel level, bool swapped) const {
         std::string name = target.name;
         if (swapped && level == CLevel::Sub && name.compare(0, 4, "sub/") == 0)
             name = "sub" + std::string(kMoved) + name.substr(3);
-        return tmp.Native("dest/Prog/" + name);
+        return tmp.Native(RealDestination(level, swapped) + "/" + name);
     }
 
     // Copies every file in, books it and places it, as a run does.
@@ -293,10 +304,17 @@ TEST_F(RaceTest, ALevelSwappedForALinkAfterACheckRedirectsNothing) {
         CPhase phase;
         CLevel level;
     } rows[] = {
-        {CPhase::Install, CLevel::Sub},           {CPhase::Install, CLevel::PrivateFolder},
-        {CPhase::Install, CLevel::LayoutFolder},  {CPhase::Undo, CLevel::Sub},
-        {CPhase::Undo, CLevel::PrivateFolder},    {CPhase::Undo, CLevel::LayoutFolder},
-        {CPhase::Recovery, CLevel::Sub},          {CPhase::Recovery, CLevel::PrivateFolder},
+        {CPhase::Install, CLevel::Destination},
+        {CPhase::Undo, CLevel::Destination},
+        {CPhase::Recovery, CLevel::Destination},
+        {CPhase::Install, CLevel::Sub},
+        {CPhase::Install, CLevel::PrivateFolder},
+        {CPhase::Install, CLevel::LayoutFolder},
+        {CPhase::Undo, CLevel::Sub},
+        {CPhase::Undo, CLevel::PrivateFolder},
+        {CPhase::Undo, CLevel::LayoutFolder},
+        {CPhase::Recovery, CLevel::Sub},
+        {CPhase::Recovery, CLevel::PrivateFolder},
         {CPhase::Recovery, CLevel::LayoutFolder},
     };
     const std::string dest = Dest("Prog");
@@ -331,6 +349,12 @@ TEST_F(RaceTest, ALevelSwappedForALinkAfterACheckRedirectsNothing) {
                 ++firstRaced;
             }
         }
+        // The destination is opened by the path the caller chose, whatever it passes through:
+        // its race begins once it is held (an undo's transaction holds it from the start).
+        if (row.level == CLevel::Destination && row.phase != CPhase::Undo) {
+            while (firstRaced < checks.size() && checks[firstRaced].call != "OpenFolder")
+                ++firstRaced;
+        }
         for (std::size_t i = firstRaced; i < checks.size(); ++i) {
             const std::string where = label + ", after check " + std::to_string(i + 1) + " of " +
                                       std::to_string(checks.size()) + " (" + checks[i].call + " " +
@@ -351,15 +375,19 @@ TEST_F(RaceTest, ALevelSwappedForALinkAfterACheckRedirectsNothing) {
             ++raced;
             // The recovery a later run makes, without a race.
             std::string recovery;
-            for (const CLeftover& leftover : FindLeftovers(Dest("Prog\\"))) {
+            // It finds the destination where it really is now (its books are bound to it).
+            const std::string realDest =
+                tmp.Win(WinName(RealDestination(row.level, swapped)) + "\\");
+            for (const CLeftover& leftover : FindLeftovers(realDest)) {
                 std::vector<std::string> problems;
-                const bool done = RecoverLeftover(Dest("Prog\\"), leftover, pending, problems);
+                const bool done = RecoverLeftover(realDest, leftover, pending, problems);
                 saidDone = done && saidDone;
                 recovery += DescribeLeftover(leftover) + (done ? " (done)" : " (left for later)");
                 for (const std::string& problem : problems) recovery += "; " + problem;
                 recovery += "\n";
                 if (done && leftover.action == CLeftoverAction::LeaveAlone &&
-                    row.level == CLevel::Sub && falseSuccesses++ < 3) {
+                    row.level != CLevel::PrivateFolder && row.level != CLevel::LayoutFolder &&
+                    falseSuccesses++ < 3) {
                     ADD_FAILURE() << where << ": a group left alone, and the recovery says done:\n"
                                   << recovery;
                 }
@@ -388,7 +416,8 @@ TEST_F(RaceTest, ALevelSwappedForALinkAfterACheckRedirectsNothing) {
                 newOnes += now == target.after;
             }
             const bool whole = (oldOnes == 3 || newOnes == 3);
-            const bool tidy = PrivateFolderIn(tmp.Native("dest/Prog")).empty();
+            const bool tidy =
+                PrivateFolderIn(tmp.Native(RealDestination(row.level, swapped))).empty();
             if ((!whole || !tidy) && falseSuccesses++ < 3) {
                 ADD_FAILURE() << where << ": done was said, with " << newOnes << " new and "
                               << oldOnes << " old of 3" << (tidy ? "" : ", a private folder left")
