@@ -138,7 +138,8 @@ class PowerCutTest : public RunTest {
     // One group into dest\Prog that replaces two files (one read-only), adds one there and one in
     // a new sub-folder, and replaces a file that a program holds at the restart; the run then
     // deletes its setup files. Its record goes to `ops`, the tree it started from to `initial`.
-    void RecordTheRun() {
+    // `groupFails`: the last file cannot be copied, and the group is undone.
+    void RecordTheRun(bool groupFails) {
         const std::string prog = "dest\\Prog\\";
         for (const CTarget& target : Targets()) {
             const std::string name = WinName(target.name);
@@ -155,21 +156,27 @@ class PowerCutTest : public RunTest {
 
         test::CRecordingFiles recorder;
         recorder.busyTarget = Dest("Prog\\busy.dll");
+        if (groupFails) recorder.refusedSource = "busy.dll";
         test::CRecordingRegistry registry(recorder);
         {
             CScopedPlatform scope(&recorder, &registry, nullptr);
             CRecorderWindow window;
             window.AnswerFileInUse(CFileInUseAnswer::ReplaceAtRestart);
             EXPECT_TRUE(RunInstall(window).scriptLoaded);
-            EXPECT_EQ(window.FinishedCodes(), std::vector<int>{SETUP_RESULT_SUCCESS})
-                << window.LogText();
+            const std::vector<int> finished =
+                groupFails
+                    ? std::vector<int>{SETUP_RESULT_ERROR_REPORTED, SETUP_RESULT_GROUP_FAILED}
+                    : std::vector<int>{SETUP_RESULT_SUCCESS};
+            EXPECT_EQ(window.FinishedCodes(), finished) << window.LogText();
         }
         ops = recorder.ops;
         ASSERT_FALSE(ops.empty());
-        // The run itself left what it should: the new files, the one waiting for the restart.
+        // The run itself left what it should: the new files (one waiting for the restart), or
+        // the old ones.
         Restart();
         for (const CTarget& target : Targets()) {
-            EXPECT_EQ(ReadOrMissing(tmp.Native("dest/Prog/" + target.name)), target.after)
+            EXPECT_EQ(ReadOrMissing(tmp.Native("dest/Prog/" + target.name)),
+                      groupFails ? target.before : target.after)
                 << target.name;
         }
     }
@@ -197,14 +204,29 @@ class PowerCutTest : public RunTest {
         return name;
     }
 
+    // Recovers every state of the recorded run and checks what it leaves.
+    void CheckEveryRecoveredState();
+
     std::vector<test::CTreeEntry> initial;
     std::vector<CDiskOp> ops;
 };
 
-TEST_F(PowerCutTest, RecoveryAfterAPowerCutLeavesEachGroupOldOrNewAndWhole) {
-    RecordTheRun();
+TEST_F(PowerCutTest, RecoveryAfterAPowerCutLeavesAnInstalledGroupOldOrNewAndWhole) {
+    RecordTheRun(false);
+    EXPECT_LE(test::CommitDurableAt(ops), ops.size()) << "the commit never reached the disk";
+    CheckEveryRecoveredState();
+}
+
+// The run's own undo of a group that failed, cut short: its put-backs and removals.
+TEST_F(PowerCutTest, RecoveryAfterAPowerCutLeavesAnUndoneGroupOldOrNewAndWhole) {
+    RecordTheRun(true);
+    EXPECT_GT(test::CommitDurableAt(ops), ops.size()) << "a failed group was committed";
+    CheckEveryRecoveredState();
+}
+
+void PowerCutTest::CheckEveryRecoveredState() {
     const std::size_t commitAt = test::CommitDurableAt(ops);
-    EXPECT_LE(commitAt, ops.size()) << "the run's commit never reached the disk";
+
     CViolations violations;
     const std::size_t tried = ForEachState(
         [&](const CCrashState& state, const test::CTempDir& replay,
@@ -260,8 +282,11 @@ TEST_F(PowerCutTest, RecoveryAfterAPowerCutLeavesEachGroupOldOrNewAndWhole) {
                                described + ": " + OursIn(prog)[0] + "; " + problems);
             }
         });
-    std::cout << "power-cut states tried: " << tried << " (" << ops.size()
-              << " recorded ops, the commit on the disk after op " << commitAt << ")" << std::endl;
+    std::cout << "power-cut states tried: " << tried << " (" << ops.size() << " recorded ops, "
+              << (commitAt <= ops.size()
+                      ? "the commit on the disk after op " + std::to_string(commitAt)
+                      : std::string("no commit"))
+              << ")" << std::endl;
     RecordProperty("states", static_cast<int>(tried));
     EXPECT_GT(tried, ops.size());
     violations.Report();
@@ -270,7 +295,7 @@ TEST_F(PowerCutTest, RecoveryAfterAPowerCutLeavesEachGroupOldOrNewAndWhole) {
 // The run's clean-up of its setup folder: once it has deleted a setup file, the next start must
 // be able to finish it (a whole clean-up marker made for the script), or it has already ended.
 TEST_F(PowerCutTest, ACleanUpOfTheSetupFolderCutShortCanBeFinished) {
-    RecordTheRun();
+    RecordTheRun(false);
     CViolations violations;
     std::vector<std::string> setupFiles = {"Setup.qsx"};
     for (const CTarget& target : Targets()) setupFiles.push_back(target.name);

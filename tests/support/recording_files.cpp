@@ -153,7 +153,14 @@ void CRecordingFiles::RecordMode(const std::string& path) {
     Record(op);
 }
 
+bool CRecordingFiles::Refused(const std::string& source) const {
+    return !refusedSource.empty() && source.size() >= refusedSource.size() &&
+           source.compare(source.size() - refusedSource.size(), refusedSource.size(),
+                          refusedSource) == 0;
+}
+
 CResult CRecordingFiles::CopyOver(const std::string& s, const std::string& t, bool f) {
+    if (Refused(s)) return CResult::Failure(kFileAccessDenied, "fake");
     const CResult copied = m_real.CopyOver(s, t, f);
     if (copied) RecordWritten(t);
     return copied;
@@ -161,6 +168,7 @@ CResult CRecordingFiles::CopyOver(const std::string& s, const std::string& t, bo
 
 CResult CRecordingFiles::CopyNew(const std::string& source, const std::string& target,
                                  std::uint64_t expectedSize, ICopyProgress& progress) {
+    if (Refused(source)) return CResult::Failure(kFileAccessDenied, "fake");
     const CResult copied = m_real.CopyNew(source, target, expectedSize, progress);
     if (copied) RecordWritten(target);
     return copied;
@@ -169,6 +177,7 @@ CResult CRecordingFiles::CopyNew(const std::string& source, const std::string& t
 CResult CRecordingFiles::CopyNewHeld(const std::string& source, const std::string& target,
                                      std::uint64_t expectedSize, ICopyProgress& progress,
                                      CFileStamp& stamp, std::unique_ptr<IWrittenCopy>& copy) {
+    if (Refused(source)) return CResult::Failure(kFileAccessDenied, "fake");
     const CResult copied = m_real.CopyNewHeld(source, target, expectedSize, progress, stamp, copy);
     if (!copied) return copied;
     RecordWritten(target);

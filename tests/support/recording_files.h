@@ -69,6 +69,8 @@ class CRecordingFiles : public CForwardingFiles {
     // A target whose replacement is refused as in use (a sharing violation) for the whole run:
     // its full Windows path, or empty.
     std::string busyTarget;
+    // A source whose copy fails (access denied), by the end of its path; empty for none.
+    std::string refusedSource;
 
     CResult CopyOver(const std::string& s, const std::string& t, bool f) override;
     CResult CopyNew(const std::string& source, const std::string& target,
@@ -97,6 +99,7 @@ class CRecordingFiles : public CForwardingFiles {
     void Record(CDiskOp op) { ops.push_back(std::move(op)); }
 
   private:
+    bool Refused(const std::string& source) const;
     void RecordWritten(const std::string& path);
     void RecordFolder(const std::string& path);
     void RecordMode(const std::string& path);
