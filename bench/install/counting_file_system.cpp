@@ -23,7 +23,31 @@ class CCountingHeldFile : public IHeldFile {
     CCountingFileSystem& m_counts;
 };
 
+// A copy held for its flush, whose flush is counted.
+class CCountingWrittenCopy : public IWrittenCopy {
+  public:
+    CCountingWrittenCopy(std::unique_ptr<IWrittenCopy> inner, CCountingFileSystem& counts)
+        : m_inner(std::move(inner)), m_counts(counts) {}
+    CResult Flush() override {
+        m_counts.Count("WrittenCopy.Flush");
+        return m_inner->Flush();
+    }
+
+  private:
+    std::unique_ptr<IWrittenCopy> m_inner;
+    CCountingFileSystem& m_counts;
+};
+
 }  // namespace
+
+CResult CCountingFileSystem::CopyNewHeld(const std::string& source, const std::string& target,
+                                         std::uint64_t expectedSize, ICopyProgress& progress,
+                                         CFileStamp& stamp, std::unique_ptr<IWrittenCopy>& copy) {
+    Count("CopyNewHeld");
+    const CResult copied = m_inner.CopyNewHeld(source, target, expectedSize, progress, stamp, copy);
+    if (copied) copy = std::make_unique<CCountingWrittenCopy>(std::move(copy), *this);
+    return copied;
+}
 
 std::uint64_t CCountingFileSystem::Total() const {
     std::uint64_t total = 0;
@@ -32,8 +56,12 @@ std::uint64_t CCountingFileSystem::Total() const {
 }
 
 std::uint64_t CCountingFileSystem::SynchronousWrites() const {
-    const auto found = m_calls.find("HeldFile.Flush");
-    return found == m_calls.end() ? 0 : found->second;
+    std::uint64_t writes = 0;
+    for (const char* flush : {"HeldFile.Flush", "WrittenCopy.Flush"}) {
+        const auto found = m_calls.find(flush);
+        if (found != m_calls.end()) writes += found->second;
+    }
+    return writes;
 }
 
 CResult CCountingFileSystem::SetNormalAttributes(const std::string& path) {

@@ -20,7 +20,8 @@ class CCountingFileSystem : public IFileSystem {
     // Calls by name ("CopyNew", "HeldFile.Append", ...), and all of them.
     const std::map<std::string, std::uint64_t>& Calls() const { return m_calls; }
     std::uint64_t Total() const;
-    // Writes that wait for the disk: every flush of a held file (its appends are buffered).
+    // Writes that wait for the disk: every flush of a held file (its appends are buffered) and
+    // of a copy.
     std::uint64_t SynchronousWrites() const;
     void Reset() { m_calls.clear(); }
 
@@ -29,6 +30,9 @@ class CCountingFileSystem : public IFileSystem {
                      bool failIfExists) override;
     CResult CopyNew(const std::string& source, const std::string& target,
                     std::uint64_t expectedSize, ICopyProgress& progress) override;
+    CResult CopyNewHeld(const std::string& source, const std::string& target,
+                        std::uint64_t expectedSize, ICopyProgress& progress, CFileStamp& stamp,
+                        std::unique_ptr<IWrittenCopy>& copy) override;
     CResult MoveReplace(const std::string& from, const std::string& to) override;
     CResult RemoveFile(const std::string& path) override;
     bool IsDirectory(const std::string& path) override;

@@ -294,8 +294,8 @@ int LargeFiles() {
 // The least the install's transaction does with the seam's calls, per destination folder (as
 // bench_copy_loop --floor does it with Win32 calls): a private folder spread over sub-folders of
 // kFloorNames names, a journal held in it, each copy made there, the target that is there kept
-// under a second name, two journal records a file, one flush per batch of kFloorBatch files
-// before the batch's renames, and at the end a commit record with its flush; then the kept
+// under a second name, two journal records a file, each copy's flush and then one journal flush
+// per batch of kFloorBatch files before the batch's renames, and at the end a commit record with its flush; then the kept
 // names, the journal and the folders go, and the setup files. Its private folder has the
 // program's protected access list (one call either way).
 constexpr std::size_t kFloorBatch = 256;
@@ -324,6 +324,7 @@ void RunFloor(const fs::path& setup, const std::vector<CopyItem>& items) {
         for (std::size_t batch = first; batch < end; batch += kFloorBatch) {
             const std::size_t batchEnd = std::min(end, batch + kFloorBatch);
             std::vector<std::pair<std::string, bool>> copies;
+            std::vector<std::unique_ptr<IWrittenCopy>> held;
             for (std::size_t i = batch; i < batchEnd; ++i) {
                 const std::size_t slot = i - first;
                 if (slot % kFloorNames == 0) {
@@ -332,7 +333,11 @@ void RunFloor(const fs::path& setup, const std::vector<CopyItem>& items) {
                 }
                 const std::string copy = subFolders.back() + "t" + std::to_string(slot);
                 const std::string keptName = subFolders.back() + "k" + std::to_string(slot);
-                if (!files.CopyNew(items[i].name, copy, 4096, noProgress)) fail("a copy");
+                CFileStamp stamp;
+                std::unique_ptr<IWrittenCopy> written;
+                if (!files.CopyNewHeld(items[i].name, copy, 4096, noProgress, stamp, written))
+                    fail("a copy");
+                held.push_back(std::move(written));
                 const bool there =
                     static_cast<bool>(files.MakeHardLink(keptName, dest + items[i].name));
                 if (there) kept.push_back(keptName);
@@ -340,6 +345,11 @@ void RunFloor(const fs::path& setup, const std::vector<CopyItem>& items) {
                     fail("a record");
                 copies.emplace_back(copy, there);
             }
+            // The copies' data before the records that rely on them, as the program does.
+            for (std::unique_ptr<IWrittenCopy>& written : held) {
+                if (!written->Flush()) fail("a copy's flush");
+            }
+            held.clear();
             if (!journal->Flush()) fail("a flush");
             for (std::size_t i = batch; i < batchEnd; ++i) {
                 const auto& copy = copies[i - batch];
@@ -398,8 +408,7 @@ int Counts() {
         counting.Reset();
         RunFloor(work / "setup", items);
         const std::uint64_t floor = counting.Total();
-        const auto flushes =
-            counting.Calls().count("HeldFile.Flush") ? counting.Calls().at("HeldFile.Flush") : 0;
+        const std::uint64_t flushes = counting.SynchronousWrites();
         std::printf("| %s | %llu | %llu | %.2f | %llu | %llu |\n", there ? "there" : "new",
                     static_cast<unsigned long long>(program * 1000 / n),
                     static_cast<unsigned long long>(floor * 1000 / n),
