@@ -240,7 +240,8 @@ std::string Describe(const CCrashState& state, const std::vector<CDiskOp>& ops,
         const CDiskOp& op = ops[state.reached - 1];
         const auto shortPath = [&](const std::string& path) { return Rebased(path, root, ""); };
         text = "after op " + std::to_string(state.reached) + " of " + std::to_string(ops.size()) +
-               " (" + KindName(op.kind) + " " + shortPath(op.path) +
+               " (" + KindName(op.kind) + " " +
+               (op.kind == CDiskOpKind::Flush && op.path.empty() ? "a copy" : shortPath(op.path)) +
                (op.to.empty() ? "" : " -> " + shortPath(op.to)) + ")";
     }
     static const char* const copies[] = {"whole", "empty", "zeros"};
