@@ -79,6 +79,15 @@ class CPathFolder : public IFolder {
         if (!IsOneStep(name)) return Bad("CreateDirectory");
         return m_files.MakeDirectory(m_path + name);
     }
+    CResult MakePrivateFolder(const std::string& name) override {
+        if (!IsOneStep(name)) return Bad("CreateDirectory");
+        return m_files.MakePrivateDirectory(m_path + name);
+    }
+    CResult CreateHeldFile(const std::string& name, std::unique_ptr<IHeldFile>& file) override {
+        file.reset();
+        if (!IsOneStep(name)) return Bad("CreateFile");
+        return m_files.CreateHeldFile(m_path + name, file);
+    }
     CResult Query(const std::string& name, CEntryInfo& info) override {
         if (!IsOneStep(name)) return Bad("GetFileInformationByHandle");
         CPathInfo path;

@@ -220,6 +220,12 @@ class IFolder {
     virtual CResult OpenFolder(const std::string& name, std::unique_ptr<IFolder>& folder) = 0;
     // Creates the sub-folder `name` (ERROR_ALREADY_EXISTS when the name is taken).
     virtual CResult MakeFolder(const std::string& name) = 0;
+    // Creates the sub-folder `name` with a private folder's protected access list (as
+    // MakePrivateDirectory does), ERROR_ALREADY_EXISTS when the name is taken.
+    virtual CResult MakePrivateFolder(const std::string& name) = 0;
+    // Creates the new file `name`, held without sharing, with a protected access list of its own
+    // (as CreateHeldFile does); ERROR_FILE_EXISTS when the name is taken.
+    virtual CResult CreateHeldFile(const std::string& name, std::unique_ptr<IHeldFile>& file) = 0;
     // What `name` itself is.
     virtual CResult Query(const std::string& name, CEntryInfo& info) = 0;
     // SetFileAttributes on `name` itself.

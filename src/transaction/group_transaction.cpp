@@ -97,7 +97,7 @@ bool CGroupTransaction::Open(const std::string& destination, const std::vector<s
     for (int tries = 0; ok && tries < 16 && !m_journal; ++tries) {
         const std::string name = PrivateFolderName();
         const std::string folder = destination + name + "\\";
-        const CResult made = files.MakePrivateDirectory(folder);
+        const CResult made = m_place.held->Root().MakePrivateFolder(name);
         if (!made) {
             error = made.Error();
             if (IsNameTaken(error.code)) continue;
@@ -108,8 +108,9 @@ bool CGroupTransaction::Open(const std::string& destination, const std::vector<s
         // a link.
         m_place.folder = folder;
         const CResult opened = m_place.held->OpenPrivate(name);
-        const CResult journal =
-            opened ? files.CreateHeldFile(folder + kJournalName, m_journal) : opened;
+        IFolder* privateFolder = nullptr;
+        CResult journal = opened ? m_place.held->Private(privateFolder) : opened;
+        if (journal) journal = privateFolder->CreateHeldFile(kJournalName, m_journal);
         if (journal) {
             header.runId = Generator()();
             header.folderName = name;

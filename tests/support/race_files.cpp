@@ -22,6 +22,12 @@ class CRaceFolder : public IFolder {
         return r;
     }
     CResult MakeFolder(const std::string& name) override { return m_real->MakeFolder(name); }
+    CResult MakePrivateFolder(const std::string& name) override {
+        return m_real->MakePrivateFolder(name);
+    }
+    CResult CreateHeldFile(const std::string& name, std::unique_ptr<IHeldFile>& file) override {
+        return m_real->CreateHeldFile(name, file);
+    }
     CResult Query(const std::string& name, CEntryInfo& info) override {
         const CResult r = m_real->Query(name, info);
         m_files.After("IFolder::Query", Path() + name);

@@ -12,6 +12,7 @@
 
 #include "platform/posix/posix_errors.h"
 #include "platform/posix/posix_platform.h"
+#include "platform/posix/posix_transaction_files.h"
 
 namespace kest {
 
@@ -88,6 +89,26 @@ class CPosixFolder : public IFolder {
         return Failure(errno, "CreateDirectory");
     }
 
+    // Private here means nobody but the owner: what the access list says on Windows.
+    CResult MakePrivateFolder(const std::string& name) override {
+        if (!IsOneStep(name)) return BadName("CreateDirectory");
+        if (::mkdirat(m_fd, name.c_str(), 0700) == 0) return CResult();
+        return Failure(errno, "CreateDirectory");
+    }
+
+    CResult CreateHeldFile(const std::string& name, std::unique_ptr<IHeldFile>& file) override {
+        file.reset();
+        if (!IsOneStep(name)) return BadName("CreateFile");
+        const int fd =
+            ::openat(m_fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) return CResult::Failure(kErrorFileExists, "CreateFile");
+            return Failure(errno, "CreateFile");
+        }
+        file = PosixHeldFile(fd);
+        return CResult();
+    }
+
     CResult Query(const std::string& name, CEntryInfo& info) override {
         if (!IsOneStep(name)) return BadName("GetFileInformationByHandle");
         struct stat st;
@@ -151,7 +172,9 @@ class CPosixFolder : public IFolder {
     CResult Rename(const std::string& name, IFolder& to, const std::string& toName,
                    bool replace) override {
         if (!IsOneStep(name) || !IsOneStep(toName)) return BadName("MoveFileEx");
-        const int toFd = static_cast<CPosixFolder&>(to).m_fd;
+        auto* toFolder = dynamic_cast<CPosixFolder*>(&to);
+        if (!toFolder) return CResult::Failure(kErrorNotSameDevice, "MoveFileEx");
+        const int toFd = toFolder->m_fd;
         struct stat st;
         if (::fstatat(toFd, toName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
             if (!replace) return CResult::Failure(kErrorAlreadyExists, "MoveFileEx");
@@ -177,7 +200,9 @@ class CPosixFolder : public IFolder {
 
     CResult HardLink(const std::string& name, IFolder& to, const std::string& linkName) override {
         if (!IsOneStep(name) || !IsOneStep(linkName)) return BadName("CreateHardLink");
-        const int toFd = static_cast<CPosixFolder&>(to).m_fd;
+        auto* toFolder = dynamic_cast<CPosixFolder*>(&to);
+        if (!toFolder) return CResult::Failure(kErrorNotSameDevice, "CreateHardLink");
+        const int toFd = toFolder->m_fd;
         if (::linkat(m_fd, name.c_str(), toFd, linkName.c_str(), 0) == 0) return CResult();
         return Failure(errno, "CreateHardLink");
     }

@@ -140,6 +140,10 @@ bool PosixFreeBytes(const std::string& folder, std::uint64_t& bytes) {
     return true;
 }
 
+std::unique_ptr<IHeldFile> PosixHeldFile(int fd) {
+    return std::unique_ptr<IHeldFile>(new CPosixHeldFile(fd));
+}
+
 std::unique_ptr<IHeldFile> PosixCreateHeldFile(const std::string& path) {
     std::string native;
     if (!Native(path, native)) return nullptr;

@@ -17,5 +17,7 @@ bool PosixListNames(const std::string& folder, const std::string& prefix,
                     std::vector<std::string>& names);
 bool PosixFreeBytes(const std::string& folder, std::uint64_t& bytes);
 std::unique_ptr<IHeldFile> PosixCreateHeldFile(const std::string& path);
+// The held file of a descriptor opened for it (closed with it).
+std::unique_ptr<IHeldFile> PosixHeldFile(int fd);
 
 }  // namespace kest

@@ -11,7 +11,9 @@
 
 #include "platform/win32/win32_handles.h"
 #include "platform/win32/win32_long_path.h"
+#include "platform/win32/win32_private_access.h"
 #include "platform/win32/win32_result.h"
+#include "platform/win32/win32_transaction_files.h"
 
 namespace kest {
 
@@ -70,7 +72,9 @@ class CWin32Folder : public IFolder {
         folder.reset();
         CFileHandle handle;
         const CResult opened =
-            Open(name, FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+            Open(name,
+                 FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | READ_CONTROL |
+                     SYNCHRONIZE,
                  kFileOpen, kFileDirectoryFile, handle, "NtCreateFile");
         if (!opened) return opened;
         BY_HANDLE_FILE_INFORMATION info;
@@ -86,6 +90,35 @@ class CWin32Folder : public IFolder {
         CFileHandle handle;
         return Open(name, FILE_LIST_DIRECTORY | SYNCHRONIZE, kFileCreate, kFileDirectoryFile,
                     handle, "CreateDirectory");
+    }
+
+    CResult MakePrivateFolder(const std::string& name) override {
+        CResult made = CResult::Failure(ERROR_INVALID_SECURITY_DESCR, "CreateDirectory");
+        Win32WithPrivateDescriptor(m_handle.Get(), true, [&](PSECURITY_DESCRIPTOR descriptor) {
+            CFileHandle handle;
+            made = Open(name, FILE_LIST_DIRECTORY | SYNCHRONIZE, kFileCreate, kFileDirectoryFile,
+                        handle, "CreateDirectory", descriptor);
+            return made ? TRUE : FALSE;
+        });
+        return made;
+    }
+
+    CResult CreateHeldFile(const std::string& name, std::unique_ptr<IHeldFile>& file) override {
+        file.reset();
+        CResult made = CResult::Failure(ERROR_INVALID_SECURITY_DESCR, "CreateFile");
+        CFileHandle handle;
+        Win32WithPrivateDescriptor(m_handle.Get(), false, [&](PSECURITY_DESCRIPTOR descriptor) {
+            made = Open(name, GENERIC_READ | GENERIC_WRITE | SYNCHRONIZE, kFileCreate,
+                        kFileNonDirectoryFile, handle, "CreateFile", descriptor, 0);
+            return made ? TRUE : FALSE;
+        });
+        if (!made) {
+            // CreateFile's answer for a name that is taken.
+            if (made.Code() == ERROR_ALREADY_EXISTS) return CResult::Failure(ERROR_FILE_EXISTS, "CreateFile");
+            return made;
+        }
+        file = Win32HeldFile(handle.Release());
+        return made;
     }
 
     CResult Query(const std::string& name, CEntryInfo& entry) override {
@@ -128,14 +161,17 @@ class CWin32Folder : public IFolder {
 
     CResult Rename(const std::string& name, IFolder& to, const std::string& toName,
                    bool replace) override {
-        return Relink(name, static_cast<CWin32Folder&>(to), toName, replace,
-                      DELETE | SYNCHRONIZE, kFileRenameInformation, "MoveFileEx");
+        auto* folder = dynamic_cast<CWin32Folder*>(&to);
+        if (!folder) return CResult::Failure(ERROR_NOT_SAME_DEVICE, "MoveFileEx");
+        return Relink(name, *folder, toName, replace, DELETE | SYNCHRONIZE, kFileRenameInformation,
+                      "MoveFileEx");
     }
 
     CResult HardLink(const std::string& name, IFolder& to, const std::string& linkName) override {
-        return Relink(name, static_cast<CWin32Folder&>(to), linkName, false,
-                      FILE_WRITE_ATTRIBUTES | SYNCHRONIZE, kFileLinkInformation,
-                      "CreateHardLink");
+        auto* folder = dynamic_cast<CWin32Folder*>(&to);
+        if (!folder) return CResult::Failure(ERROR_NOT_SAME_DEVICE, "CreateHardLink");
+        return Relink(name, *folder, linkName, false, FILE_WRITE_ATTRIBUTES | SYNCHRONIZE,
+                      kFileLinkInformation, "CreateHardLink");
     }
 
     CResult List(std::vector<std::string>& names) override {
@@ -165,7 +201,9 @@ class CWin32Folder : public IFolder {
   private:
     // Opens `name` relative to the folder, without following a link there.
     CResult Open(const std::string& name, ACCESS_MASK access, ULONG disposition, ULONG options,
-                 CFileHandle& handle, const char* action) {
+                 CFileHandle& handle, const char* action,
+                 PSECURITY_DESCRIPTOR descriptor = nullptr,
+                 ULONG share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE) {
         if (!IsOneStep(name)) return CResult::Failure(ERROR_INVALID_NAME, action);
         std::wstring wide;
         if (!WideFromAnsiExact(name, wide)) return Win32Result(false, action);
@@ -175,12 +213,12 @@ class CWin32Folder : public IFolder {
         text.MaximumLength = text.Length;
         OBJECT_ATTRIBUTES attributes;
         InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, m_handle.Get(),
-                                   nullptr);
+                                   descriptor);
         IO_STATUS_BLOCK io{};
         HANDLE opened = nullptr;
         const NTSTATUS status =
-            NtCreateFile(&opened, access, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, disposition,
+            NtCreateFile(&opened, access, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL, share,
+                         disposition,
                          options | kFileOpenReparsePoint | kFileSynchronousIoNonAlert, nullptr, 0);
         if (status < 0) return NtFailure(status, action);
         handle = CFileHandle(opened);
@@ -234,7 +272,7 @@ CResult Win32OpenFolder(const std::string& path, std::unique_ptr<IFolder>& folde
     if (!ToWidePath(path, &wide)) return Win32Result(false, "CreateFile");
     CFileHandle handle(CreateFileW(wide.c_str(),
                                    FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES |
-                                       SYNCHRONIZE,
+                                       READ_CONTROL | SYNCHRONIZE,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!handle.IsValid()) return Win32Result(false, "CreateFile");

@@ -253,6 +253,22 @@ bool Win32MakePrivateDirectory(const std::string& path) {
     }) != FALSE;
 }
 
+BOOL Win32WithPrivateDescriptor(HANDLE parent, bool folder,
+                                const std::function<BOOL(PSECURITY_DESCRIPTOR)>& make) {
+    PACL parentList = nullptr;
+    PSECURITY_DESCRIPTOR parentDescriptor = nullptr;
+    if (folder && GetSecurityInfo(parent, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                  nullptr, &parentList, nullptr,
+                                  &parentDescriptor) != ERROR_SUCCESS) {
+        parentList = nullptr;  // nothing passed on: files get what the process gives them
+    }
+    std::vector<BYTE> list = PrivateList(folder ? CONTAINER_INHERIT_ACE : 0, parentList);
+    if (parentDescriptor) LocalFree(parentDescriptor);
+    return WithProtectedList(list, [&](SECURITY_ATTRIBUTES* attributes) {
+        return make(attributes->lpSecurityDescriptor);
+    });
+}
+
 std::unique_ptr<IHeldFile> Win32CreateProtectedHeldFile(const std::wstring& path) {
     std::vector<BYTE> list = PrivateList(0, nullptr);
     HANDLE file = INVALID_HANDLE_VALUE;

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,10 @@ bool Win32QueryAccess(const std::string& path, CAccessFacts& facts);
 // A new file held without sharing, with a protected access list of its own: only System, the
 // Administrators and us may open it, whatever its folder passes on.
 std::unique_ptr<IHeldFile> Win32CreateProtectedHeldFile(const std::wstring& path);
+// Calls `make` with the protected security descriptor of a new private folder in the folder
+// `parent` (what it passes on to its files included) or of a new held file; what `make` gives.
+BOOL Win32WithPrivateDescriptor(HANDLE parent, bool folder,
+                                const std::function<BOOL(PSECURITY_DESCRIPTOR)>& make);
 
 // The decision itself, apart from where the descriptor came from: `descriptor`'s owner and the
 // rights its access list grants, seen from the account `us`. Tests give it descriptors of their
