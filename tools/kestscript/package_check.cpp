@@ -83,16 +83,13 @@ class CPackageCheck {
         if (earlier != m_listed.end()) {
             const CListedAt& at = earlier->second;
             const std::string before = " at line " + std::to_string(at.line);
-            if (at.group == group) {
-                return Error(line, column,
-                             "the file " + quoted + " is listed twice in group \"" +
-                                 GroupName(group) + "\" (first" + before + ")");
-            }
-            // Another group may install the same file elsewhere on purpose.
-            m_err << WarningLine(m_loaded.file, line, column,
-                                 "the file " + quoted + " is also listed in group \"" +
-                                     GroupName(at.group) + "\"" + before)
-                  << "\n";
+            // Windows takes both names for one file: the run installs it over itself, and
+            // another group may install the same file elsewhere on purpose.
+            const std::string where =
+                at.group == group
+                    ? " is listed twice in group \"" + GroupName(group) + "\" (first" + before + ")"
+                    : " is also listed in group \"" + GroupName(at.group) + "\"" + before;
+            m_err << WarningLine(m_loaded.file, line, column, "the file " + quoted + where) << "\n";
         } else {
             m_listed[key] = {group, line};
         }

@@ -29,12 +29,15 @@ int FieldLine(const CGroupPlace& place, const CGroupRuleProblem& problem) {
 
 }  // namespace
 
-int ReportRuleProblems(const CLoadedScript& loaded, std::ostream& err, std::set<int>* errorLines) {
+int ReportRuleProblems(const CLoadedScript& loaded, std::ostream& err, std::set<int>* errorLines,
+                       CRuleReport report) {
+    const bool warnings = report == CRuleReport::ErrorsAndWarnings;
     int errors = 0;
     const std::vector<CGroupPlace> places = PlaceGroups(*loaded.records);
     const CScriptLines lines(loaded.text);
     for (std::size_t g = 0; g < places.size(); ++g) {
         for (const CGroupRuleProblem& problem : GroupRuleProblems(*(*loaded.records)[g])) {
+            if (problem.warning && !warnings) continue;
             CDiagnostic diagnostic;
             diagnostic.line = FieldLine(places[g], problem);
             diagnostic.column =
@@ -53,7 +56,7 @@ int ReportRuleProblems(const CLoadedScript& loaded, std::ostream& err, std::set<
     }
     bool dropped = false;
     const std::string tail = DroppedTextProblem(loaded.text, dropped);
-    if (!tail.empty()) {
+    if (!tail.empty() && (dropped || warnings)) {
         CDiagnostic diagnostic;
         diagnostic.line =
             static_cast<int>(CMbcsSearch::Active().CountCrLf(loaded.text, loaded.text.size())) + 1;

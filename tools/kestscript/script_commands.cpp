@@ -4,6 +4,7 @@
 #include <set>
 
 #include "diagnostics.h"
+#include "dropped_text.h"
 #include "loaded_script.h"
 #include "output_file.h"
 #include "package_check.h"
@@ -118,8 +119,18 @@ int RunFormat(const CKestScriptArgs& args, std::ostream& out, std::ostream& err)
                               : LoadScriptInput(args.file, script, loaded, err, exitCode);
     if (!loadedOk) return exitCode;
 
+    // A formatter never writes what check refuses.
+    if (ReportRuleProblems(loaded, err, nullptr, CRuleReport::ErrorsOnly) != 0) {
+        err << ErrorLine(args.file, 0, 0,
+                         "check refuses this script, so it has no canonical form; nothing written")
+            << "\n";
+        return kExitRejected;
+    }
     std::string text;
     if (!CanonicalForm(loaded, text, err)) return kExitRejected;
+    for (const CDiagnostic& warning : DroppedTextWarnings(loaded.text, text)) {
+        err << DiagnosticWithSource(args.file, loaded.text, warning);
+    }
     if (args.formatCheck) {
         if (text == loaded.text) return kExitAccepted;
         err << ErrorLine(args.file, FirstDifferentLine(loaded.text, text), 1,
