@@ -79,12 +79,14 @@ std::string InvisibleCause(std::string_view line, std::size_t tabs,
             }
         }
     }
-    // A value line whose keyword has other blanks: "SUB_DIR=[", "SUB_DIR  = [".
+    // A value line whose keyword has other blanks: "SUB_DIR=[", "SUB_DIR  = [" (the keyword as
+    // written is not the cause).
     const std::size_t open = unindented.find('[');
     if (open != std::string_view::npos) {
-        const std::string keyword = WithoutBlanks(unindented.substr(0, open));
+        const std::string_view written = unindented.substr(0, open);
+        const std::string keyword = WithoutBlanks(written);
         for (const std::string& form : forms) {
-            if (!form.empty() && form.find('=') != std::string::npos &&
+            if (!form.empty() && form.find('=') != std::string::npos && written != form &&
                 keyword == WithoutBlanks(form)) {
                 column = static_cast<int>(tabs) + 1;
                 return "the blanks around \"=\" are part of the keyword: write \"" + form + "[\"";
@@ -92,6 +94,27 @@ std::string InvisibleCause(std::string_view line, std::size_t tabs,
         }
     }
     return std::string();
+}
+
+// For a yes-or-no value other than "TRUE" and "FALSE" ("false", "YES"): the one it likely
+// stands for, with its column; empty when the line holds no such value.
+std::string TruthHint(std::string_view line, std::size_t tabs, const std::string& expected,
+                      int& column) {
+    if (expected.find("[" + std::string(VALUE_TRUE) + "]") == std::string::npos) return "";
+    const std::size_t open = line.find('[', tabs);
+    const std::size_t close = open == std::string_view::npos ? open : line.find(']', open);
+    if (close == std::string_view::npos) return std::string();
+    std::string value(line.substr(open + 1, close - open - 1));
+    for (char& c : value) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    column = static_cast<int>(open) + 2;
+    for (const char* yes : {"TRUE", "YES", "Y", "1", "ON"}) {
+        if (value == yes) return "did you mean \"[" + std::string(VALUE_TRUE) + "]\"?";
+    }
+    for (const char* no : {"FALSE", "NO", "N", "0", "OFF"}) {
+        if (value == no) return "did you mean \"[" + std::string(VALUE_FALSE) + "]\"?";
+    }
+    return "the value is \"" + std::string(VALUE_TRUE) + "\" or \"" + std::string(VALUE_FALSE) +
+           "\", in capitals";
 }
 
 }  // namespace
@@ -136,6 +159,12 @@ CDiagnostic DescribeRejection(std::string_view text, const CScriptDiagnostic& di
         result.text += ": " + cause;
         result.column = column;
         if (cause.rfind("a blank where", 0) == 0) result.note = kRepairNote;
+        return result;
+    }
+    const std::string truth = TruthHint(line, tabs, diagnostic.expected, column);
+    if (!truth.empty()) {
+        result.column = column;
+        result.note = truth;
         return result;
     }
     std::vector<std::string_view> words;

@@ -239,6 +239,18 @@ TEST(KestscriptCheck, RejectionsShowTheLineAndTheCause) {
          " 23 | FILE_GRUOP [Shared]\n"
          "    | ^\n"
          "Setup.qsx:23:1: note: did you mean \"FILE_GROUP\"?\n"},
+        {"a yes-or-no value in lower case", Replace(example, "[TRUE]", "[false]"),
+         "Setup.qsx:28:26: error: expected \"CLIENT_CONFIRM_PATH = [TRUE]\" or "
+         "\"CLIENT_CONFIRM_PATH = [FALSE]\", found \"CLIENT_CONFIRM_PATH = [false]\"\n"
+         " 28 | \t\tCLIENT_CONFIRM_PATH = [false]\n"
+         "    | \t\t                       ^\n"
+         "Setup.qsx:28:26: note: did you mean \"[FALSE]\"?\n"},
+        {"YES for TRUE", Replace(example, "[TRUE]", "[YES]"),
+         "Setup.qsx:28:26: error: expected \"CLIENT_CONFIRM_PATH = [TRUE]\" or "
+         "\"CLIENT_CONFIRM_PATH = [FALSE]\", found \"CLIENT_CONFIRM_PATH = [YES]\"\n"
+         " 28 | \t\tCLIENT_CONFIRM_PATH = [YES]\n"
+         "    | \t\t                       ^\n"
+         "Setup.qsx:28:26: note: did you mean \"[TRUE]\"?\n"},
         {"LF line ends", lfOnly,
          "Setup.qsx:1:34: error: lines must end in CR LF, not LF alone\n"
          " 1 | CREATING_APPLICATION = [Packager]\n"
