@@ -144,6 +144,7 @@ CDiagnostic DescribeRejection(std::string_view text, const CScriptDiagnostic& di
         const std::string_view rest = text.substr(start);
         result.text += rest.empty() ? ", found the end of the file"
                                     : ", " + Found(rest) + ": the last line has no CR LF";
+        if (!rest.empty()) result.note = kRepairNote;
         return result;
     }
     const std::string_view line = text.substr(start, end - start);

@@ -71,14 +71,25 @@ bool LoadRepaired(const CKestScriptArgs& args, CClientKestScript& script, CLoade
         exitCode = kExitRejected;
         return false;
     }
-    for (const std::string& repair : repairs) {
-        err << DisplayName(args.file) << ": repaired: " << repair << "\n";
-    }
     CScriptDiagnostic diagnostic;
     script.SetDiagnostic(&diagnostic);
     loaded.text = repaired;
-    const bool ok = script.LoadScriptText(loaded.text, loaded.creator, loaded.records);
+    bool ok = script.LoadScriptText(loaded.text, loaded.creator, loaded.records);
+    // A last line without its CR LF: the script reads once it has one (else what follows the
+    // last line end is text the reader ignores, and stays so).
+    if (!ok && !loaded.text.empty() && !EndsWithCrLf(loaded.text)) {
+        CScriptDiagnostic ended;
+        script.SetDiagnostic(&ended);
+        if (script.LoadScriptText(loaded.text + "\r\n", loaded.creator, loaded.records)) {
+            loaded.text += "\r\n";
+            repairs.push_back("the CR LF missing after the last line added");
+            ok = true;
+        }
+    }
     script.SetDiagnostic(nullptr);
+    for (const std::string& repair : repairs) {
+        err << DisplayName(args.file) << ": repaired: " << repair << "\n";
+    }
     if (ok) return true;
     // What is left needs a person: said against the repaired text, which --fix did not write.
     CDiagnostic rejection;

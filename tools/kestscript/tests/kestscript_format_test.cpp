@@ -185,6 +185,18 @@ TEST(KestscriptFormat, FixRepairsWhatHasOneRightForm) {
          "the script holds \"\xC3\xA9\", which code page 932 lacks"},
         {"a misspelt word is for a person", 1252, Replace(lf, "FILES", "FIELS"), 1, "",
          "expected \"FILES\" (after the repairs; nothing written)"},
+        {"no CR LF after the last line", 1252, example.substr(0, example.size() - 2), 0, canonical,
+         "repaired: the CR LF missing after the last line added"},
+        {"LF line ends and none after the last line", 1252, lf.substr(0, lf.size() - 1), 0,
+         canonical, "repaired: line ends made CR LF"},
+        {"mixed line ends", 1252,
+         Replace(Replace(example, "\tFILES\r\n", "\tFILES\n"), "\t}\r\n}", "\t}\r}"), 0, canonical,
+         "repaired: mixed line ends: 2 lone LFs or CRs made CR LF"},
+        {"a lone LF between brackets among CR LF ends is not split", 1252,
+         Replace(Replace(example, "[view.exe]", "[view\n.exe]"), "\tFILES\r\n", "\tFILES\n"), 1, "",
+         "cannot repair: line 13 has a lone LF between the brackets of a value"},
+        {"text after the last line end stays ignored", 1252, lf + "// end", 0, canonical,
+         "warning: the text \"// end\" after the last CR LF is ignored"},
         {"already canonical", 1252, canonical, 0, canonical, ""},
     };
     for (const auto& row : rows) {
