@@ -53,6 +53,18 @@ void SourceAndCaret(std::string_view line, int column, std::string& shown, std::
 
 }  // namespace
 
+std::string CountLine(const std::string& file, const CDiagnosticCount& count) {
+    auto counted = [](int n, const char* what) {
+        return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+    };
+    std::string parts;
+    if (count.errors != 0) parts = counted(count.errors, "error");
+    if (count.warnings != 0) {
+        parts += (parts.empty() ? "" : ", ") + counted(count.warnings, "warning");
+    }
+    return parts.empty() ? parts : DisplayName(file) + ": " + parts;
+}
+
 std::string DisplayName(const std::string& file) { return file == "-" ? "<stdin>" : file; }
 
 std::string ErrorLine(const std::string& file, int line, int column, const std::string& text) {

@@ -21,6 +21,16 @@ struct CDiagnostic {
     bool showSource = true;  // false where the line cannot be shown (UTF-16 text)
 };
 
+// How many errors and warnings a command told about one script.
+struct CDiagnosticCount {
+    int errors = 0;
+    int warnings = 0;
+};
+
+// The closing line of a command that told something, as compilers close theirs:
+// "Setup.qsx: 2 errors, 1 warning" (without its line end); empty when it told nothing.
+std::string CountLine(const std::string& file, const CDiagnosticCount& count);
+
 // "<stdin>" for "-", else the file name as given.
 std::string DisplayName(const std::string& file);
 

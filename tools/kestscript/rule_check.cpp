@@ -29,10 +29,10 @@ int FieldLine(const CGroupPlace& place, const CGroupRuleProblem& problem) {
 
 }  // namespace
 
-int ReportRuleProblems(const CLoadedScript& loaded, std::ostream& err, std::set<int>* errorLines,
-                       CRuleReport report) {
+CDiagnosticCount ReportRuleProblems(const CLoadedScript& loaded, std::ostream& err,
+                                    std::set<int>* errorLines, CRuleReport report) {
     const bool warnings = report == CRuleReport::ErrorsAndWarnings;
-    int errors = 0;
+    CDiagnosticCount count;
     const std::vector<CGroupPlace> places = PlaceGroups(*loaded.records);
     const CScriptLines lines(loaded.text);
     for (std::size_t g = 0; g < places.size(); ++g) {
@@ -48,8 +48,10 @@ int ReportRuleProblems(const CLoadedScript& loaded, std::ostream& err, std::set<
             diagnostic.text = problem.text;
             if (!problem.hint.empty()) diagnostic.note = "did you mean \"" + problem.hint + "\"?";
             err << DiagnosticWithSource(loaded.file, loaded.text, diagnostic);
-            if (!problem.warning) {
-                ++errors;
+            if (problem.warning) {
+                ++count.warnings;
+            } else {
+                ++count.errors;
                 if (errorLines) errorLines->insert(diagnostic.line);
             }
         }
@@ -64,9 +66,9 @@ int ReportRuleProblems(const CLoadedScript& loaded, std::ostream& err, std::set<
         diagnostic.warning = !dropped;
         diagnostic.text = tail;
         err << DiagnosticWithSource(loaded.file, loaded.text, diagnostic);
-        if (dropped) ++errors;
+        ++(dropped ? count.errors : count.warnings);
     }
-    return errors;
+    return count;
 }
 
 }  // namespace kest

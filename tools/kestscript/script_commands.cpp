@@ -107,18 +107,26 @@ int RunCheck(const CKestScriptArgs& args, std::ostream& out, std::ostream& err) 
     CClientKestScript script;
     CLoadedScript loaded;
     int exitCode = kExitAccepted;
-    if (!LoadScriptInput(args.file, script, loaded, err, exitCode)) return exitCode;
-    std::set<int> errorLines;
-    const int errors = ReportRuleProblems(loaded, err, &errorLines);
-    if (args.checkFiles) {
-        const int packageExit = CheckPackage(loaded, errorLines, out, err);
-        return errors != 0 ? kExitRejected : packageExit;
+    CDiagnosticCount count;
+    // The reader's first error ends the reading; everything after it is told in one run.
+    if (!LoadScriptInput(args.file, script, loaded, err, exitCode)) {
+        if (exitCode == kExitRejected) err << CountLine(args.file, {1, 0}) << "\n";
+        return exitCode;
     }
-    if (errors != 0) return kExitRejected;
-    const std::size_t groups = loaded.records->size();
-    out << DisplayName(args.file) << ": creator \"" << loaded.creator << "\", " << groups
-        << (groups == 1 ? " file group" : " file groups") << "\n";
-    return kExitAccepted;
+    std::set<int> errorLines;
+    count = ReportRuleProblems(loaded, err, &errorLines);
+    int result = count.errors != 0 ? kExitRejected : kExitAccepted;
+    if (args.checkFiles) {
+        const int packageExit = CheckPackage(loaded, errorLines, out, err, count);
+        if (result == kExitAccepted) result = packageExit;
+    } else if (result == kExitAccepted) {
+        const std::size_t groups = loaded.records->size();
+        out << DisplayName(args.file) << ": creator \"" << loaded.creator << "\", " << groups
+            << (groups == 1 ? " file group" : " file groups") << "\n";
+    }
+    const std::string counted = CountLine(args.file, count);
+    if (!counted.empty()) err << counted << "\n";
+    return result;
 }
 
 int RunFormat(const CKestScriptArgs& args, std::ostream& out, std::ostream& err) {
@@ -131,7 +139,7 @@ int RunFormat(const CKestScriptArgs& args, std::ostream& out, std::ostream& err)
     if (!loadedOk) return exitCode;
 
     // A formatter never writes what check refuses.
-    if (ReportRuleProblems(loaded, err, nullptr, CRuleReport::ErrorsOnly) != 0) {
+    if (ReportRuleProblems(loaded, err, nullptr, CRuleReport::ErrorsOnly).errors != 0) {
         err << ErrorLine(args.file, 0, 0,
                          "check refuses this script, so it has no canonical form; nothing written")
             << "\n";

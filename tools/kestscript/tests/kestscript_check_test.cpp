@@ -199,6 +199,26 @@ TEST(KestscriptCheck, ScriptsThatReadButWouldNotInstallAsMeant) {
     }
 }
 
+// Every problem of a script that the reader accepts is told in one run, and a closing line counts
+// them as compilers do.
+TEST(KestscriptCheck, TellsEveryProblemInOneRunAndCountsThem) {
+    const std::string script =
+        Replace(Replace(Replace(TwoGroupExample(), "[D:\\Shared]", "[D:\\Shared\\NUL]"),
+                        "REG_KEY[HKEY_CURRENT_USER", "REG_KEY[HKLM"),
+                "\t\t[common.dll]\r\n", "");
+    const CRun run = Check(script);
+    EXPECT_EQ(run.exitCode, kExitRejected);
+    for (const char* said : {"Setup.qsx:25:13: error: the destination cannot be created",
+                             "Setup.qsx:30:2: warning: group \"Shared\" lists no files",
+                             "Setup.qsx:35:11: error: \"HKLM\" is not a registry root key"}) {
+        EXPECT_NE(run.err.find(said), std::string::npos) << said << "\n" << run.err;
+    }
+    const std::string closing = "Setup.qsx: 2 errors, 1 warning\n";
+    ASSERT_GE(run.err.size(), closing.size());
+    EXPECT_EQ(run.err.substr(run.err.size() - closing.size()), closing);
+    EXPECT_EQ(Check(TwoGroupExample()).err, "");
+}
+
 // A rejected line is told as a compiler tells it: expected, found, the line, a caret under the
 // column, and the invisible cause or the likely spelling.
 TEST(KestscriptCheck, RejectionsShowTheLineAndTheCause) {
@@ -261,7 +281,8 @@ TEST(KestscriptCheck, RejectionsShowTheLineAndTheCause) {
         SCOPED_TRACE(row.name);
         const CRun run = Check(row.script);
         EXPECT_EQ(run.exitCode, kExitRejected);
-        EXPECT_EQ(run.err, row.err);
+        // The reader's first error ends the reading: one error, counted at the end.
+        EXPECT_EQ(run.err, row.err + "Setup.qsx: 1 error\n");
         EXPECT_EQ(run.out, "");
     }
 }
