@@ -15,6 +15,7 @@ namespace kest {
 struct CDiagnostic {
     int line = 0;    // 1-based; 0: the script as a whole
     int column = 0;  // 1-based byte column in that line
+    int length = 1;  // bytes of the token found there: a caret, then "~" under each further byte
     bool warning = false;
     std::string text;
     std::string note;        // a hint or a way to repair it, or empty
@@ -38,8 +39,8 @@ std::string DisplayName(const std::string& file);
 std::string ErrorLine(const std::string& file, int line, int column, const std::string& text);
 std::string WarningLine(const std::string& file, int line, int column, const std::string& text);
 
-// The diagnostic's line, then the script's line it points into with a caret under the column,
-// then its note; every line ends in "\n".
+// The diagnostic's line, then the script's line it points into, underlined from the column
+// ("^~~~~" under the token found there), then its note; every line ends in "\n".
 std::string DiagnosticWithSource(const std::string& file, std::string_view scriptText,
                                  const CDiagnostic& diagnostic);
 

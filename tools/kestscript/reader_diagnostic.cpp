@@ -1,5 +1,6 @@
 #include "reader_diagnostic.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <vector>
@@ -60,12 +61,14 @@ std::string Found(std::string_view unindented) {
     return "found \"" + shown + (unindented.size() > kFoundBytes ? "...\"" : "\"");
 }
 
-// The invisible cause of a line that looks right, with the column it stands at; empty when none.
+// The invisible cause of a line that looks right, with the column and length of what it is;
+// empty when none.
 std::string InvisibleCause(std::string_view line, std::size_t tabs,
-                           const std::vector<std::string>& forms, int& column) {
+                           const std::vector<std::string>& forms, int& column, int& length) {
     const std::string_view unindented = line.substr(tabs);
     if (!unindented.empty() && unindented[0] == ' ') {
         column = static_cast<int>(tabs) + 1;
+        length = static_cast<int>(std::min(unindented.find_first_not_of(' '), unindented.size()));
         return "a blank where a TAB is expected: indent with TABs only";
     }
     std::size_t end = line.size();
@@ -75,6 +78,7 @@ std::string InvisibleCause(std::string_view line, std::size_t tabs,
         for (const std::string& form : forms) {
             if (trimmed == form) {
                 column = static_cast<int>(end) + 1;
+                length = static_cast<int>(line.size() - end);
                 return "a trailing blank after \"" + form + "\"";
             }
         }
@@ -89,6 +93,7 @@ std::string InvisibleCause(std::string_view line, std::size_t tabs,
             if (!form.empty() && form.find('=') != std::string::npos && written != form &&
                 keyword == WithoutBlanks(form)) {
                 column = static_cast<int>(tabs) + 1;
+                length = static_cast<int>(open);
                 return "the blanks around \"=\" are part of the keyword: write \"" + form + "[\"";
             }
         }
@@ -97,9 +102,9 @@ std::string InvisibleCause(std::string_view line, std::size_t tabs,
 }
 
 // For a yes-or-no value other than "TRUE" and "FALSE" ("false", "YES"): the one it likely
-// stands for, with its column; empty when the line holds no such value.
+// stands for, with the column and length of the value; empty when the line holds no such value.
 std::string TruthHint(std::string_view line, std::size_t tabs, const std::string& expected,
-                      int& column) {
+                      int& column, int& length) {
     if (expected.find("[" + std::string(VALUE_TRUE) + "]") == std::string::npos) return "";
     const std::size_t open = line.find('[', tabs);
     const std::size_t close = open == std::string_view::npos ? open : line.find(']', open);
@@ -107,6 +112,7 @@ std::string TruthHint(std::string_view line, std::size_t tabs, const std::string
     std::string value(line.substr(open + 1, close - open - 1));
     for (char& c : value) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     column = static_cast<int>(open) + 2;
+    length = static_cast<int>(value.size());
     for (const char* yes : {"TRUE", "YES", "Y", "1", "ON"}) {
         if (value == yes) return "did you mean \"[" + std::string(VALUE_TRUE) + "]\"?";
     }
@@ -155,18 +161,27 @@ CDiagnostic DescribeRejection(std::string_view text, const CScriptDiagnostic& di
 
     result.text += ", " + Found(unindented);
     int column = result.column;
-    const std::string cause = InvisibleCause(line, tabs, forms, column);
+    int length = 1;
+    const std::string cause = InvisibleCause(line, tabs, forms, column, length);
     if (!cause.empty()) {
         result.text += ": " + cause;
         result.column = column;
+        result.length = length;
         if (cause.rfind("a blank where", 0) == 0) result.note = kRepairNote;
         return result;
     }
-    const std::string truth = TruthHint(line, tabs, diagnostic.expected, column);
+    const std::string truth = TruthHint(line, tabs, diagnostic.expected, column, length);
     if (!truth.empty()) {
         result.column = column;
+        result.length = length;
         result.note = truth;
         return result;
+    }
+    // What was found in place of the expected line: its leading word, or the whole of it.
+    if (result.column == static_cast<int>(tabs) + 1 && !unindented.empty()) {
+        const std::size_t word = LeadingWord(unindented).size();
+        result.length =
+            static_cast<int>(word != 0 ? word : std::min(unindented.size(), kFoundBytes));
     }
     std::vector<std::string_view> words;
     for (const std::string& form : forms) {

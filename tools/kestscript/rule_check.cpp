@@ -1,7 +1,10 @@
 #include "rule_check.h"
 
+#include <algorithm>
+
 #include "diagnostics.h"
 #include "script/group_rules.h"
+#include "script/script_keywords.h"
 #include "script_places.h"
 #include "text/mbcs_search.h"
 
@@ -44,6 +47,11 @@ CDiagnosticCount ReportRuleProblems(const CLoadedScript& loaded, std::ostream& e
                 problem.field == CGroupField::Files
                     ? 2
                     : lines.ValueColumn(diagnostic.line) + static_cast<int>(problem.offset);
+            // The value from where the problem begins; the FILES word.
+            diagnostic.length =
+                problem.field == CGroupField::Files
+                    ? static_cast<int>(WORD_FILES.size())
+                    : lines.ValueLength(diagnostic.line) - static_cast<int>(problem.offset);
             diagnostic.warning = problem.warning;
             diagnostic.text = problem.text;
             if (!problem.hint.empty()) diagnostic.note = "did you mean \"" + problem.hint + "\"?";
@@ -63,6 +71,9 @@ CDiagnosticCount ReportRuleProblems(const CLoadedScript& loaded, std::ostream& e
         diagnostic.line =
             static_cast<int>(CMbcsSearch::Active().CountCrLf(loaded.text, loaded.text.size())) + 1;
         diagnostic.column = 1;
+        diagnostic.length =
+            static_cast<int>(std::min(TextAfterLastLine(loaded.text).find_first_of("\r\n"),
+                                      TextAfterLastLine(loaded.text).size()));
         diagnostic.warning = !dropped;
         diagnostic.text = tail;
         err << DiagnosticWithSource(loaded.file, loaded.text, diagnostic);

@@ -219,8 +219,8 @@ TEST(KestscriptCheck, TellsEveryProblemInOneRunAndCountsThem) {
     EXPECT_EQ(Check(TwoGroupExample()).err, "");
 }
 
-// A rejected line is told as a compiler tells it: expected, found, the line, a caret under the
-// column, and the invisible cause or the likely spelling.
+// A rejected line is told as a compiler tells it: expected, found, the line, the found token
+// underlined from its column (the invisible cause, or the value), and the likely spelling.
 TEST(KestscriptCheck, RejectionsShowTheLineAndTheCause) {
     const std::string example = TwoGroupExample();
     std::string lfOnly = example;
@@ -234,13 +234,13 @@ TEST(KestscriptCheck, RejectionsShowTheLineAndTheCause) {
         {"misspelt word", Replace(example, "\tFILES", "\tFIELS"),
          "Setup.qsx:11:2: error: expected \"FILES\", found \"FIELS\"\n"
          " 11 | \tFIELS\n"
-         "    | \t^\n"
+         "    | \t^~~~~\n"
          "Setup.qsx:11:2: note: did you mean \"FILES\"?\n"},
         {"blank where a TAB goes", Replace(example, "\tFILES", "    FILES"),
          "Setup.qsx:11:1: error: expected \"FILES\", found \"    FILES\": a blank where a TAB is "
          "expected: indent with TABs only\n"
          " 11 |     FILES\n"
-         "    | ^\n"
+         "    | ^~~~\n"
          "Setup.qsx:11:1: note: \"kestscript format --fix\" repairs this\n"},
         {"trailing blank", Replace(example, "\tFILES\r\n", "\tFILES \r\n"),
          "Setup.qsx:11:7: error: expected \"FILES\", found \"FILES \": a trailing blank after "
@@ -252,24 +252,24 @@ TEST(KestscriptCheck, RejectionsShowTheLineAndTheCause) {
          "the "
          "blanks around \"=\" are part of the keyword: write \"SUB_DIR = [\"\n"
          " 5 | \tSUB_DIR=[Viewer]\n"
-         "   | \t^\n"},
+         "   | \t^~~~~~~~\n"},
         {"misspelt group keyword", Replace(example, "FILE_GROUP [Shared]", "FILE_GRUOP [Shared]"),
          "Setup.qsx:23:1: error: expected \"FILE_GROUP [group name]\", found \"FILE_GRUOP "
          "[Shared]\"\n"
          " 23 | FILE_GRUOP [Shared]\n"
-         "    | ^\n"
+         "    | ^~~~~~~~~~\n"
          "Setup.qsx:23:1: note: did you mean \"FILE_GROUP\"?\n"},
         {"a yes-or-no value in lower case", Replace(example, "[TRUE]", "[false]"),
          "Setup.qsx:28:26: error: expected \"CLIENT_CONFIRM_PATH = [TRUE]\" or "
          "\"CLIENT_CONFIRM_PATH = [FALSE]\", found \"CLIENT_CONFIRM_PATH = [false]\"\n"
          " 28 | \t\tCLIENT_CONFIRM_PATH = [false]\n"
-         "    | \t\t                       ^\n"
+         "    | \t\t                       ^~~~~\n"
          "Setup.qsx:28:26: note: did you mean \"[FALSE]\"?\n"},
         {"YES for TRUE", Replace(example, "[TRUE]", "[YES]"),
          "Setup.qsx:28:26: error: expected \"CLIENT_CONFIRM_PATH = [TRUE]\" or "
          "\"CLIENT_CONFIRM_PATH = [FALSE]\", found \"CLIENT_CONFIRM_PATH = [YES]\"\n"
          " 28 | \t\tCLIENT_CONFIRM_PATH = [YES]\n"
-         "    | \t\t                       ^\n"
+         "    | \t\t                       ^~~\n"
          "Setup.qsx:28:26: note: did you mean \"[TRUE]\"?\n"},
         {"LF line ends", lfOnly,
          "Setup.qsx:1:34: error: lines must end in CR LF, not LF alone\n"
