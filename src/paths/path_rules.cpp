@@ -70,6 +70,16 @@ std::string ForbiddenCharacter(const std::string& name) {
     return std::string();
 }
 
+// A name as a message quotes it: a control character shows as "?", so that no log line or
+// /WHATIF field is broken by it.
+std::string Shown(const std::string& name) {
+    std::string shown = name;
+    for (char& c : shown) {
+        if (static_cast<unsigned char>(c) < 32) c = '?';
+    }
+    return shown;
+}
+
 CPathProblem Problem(std::uint32_t error, const std::string& reason) {
     CPathProblem problem;
     problem.error = error;
@@ -88,7 +98,7 @@ CPathProblem LevelProblem(const std::string& level) {
     }
     const std::string character = ForbiddenCharacter(level);
     if (!character.empty()) {
-        return Problem(kFileInvalidName, "the name \"" + level + "\" holds " + character +
+        return Problem(kFileInvalidName, "the name \"" + Shown(level) + "\" holds " + character +
                                              ", which Windows does not allow in a name");
     }
     if (IsReservedDeviceName(level)) {
@@ -96,7 +106,7 @@ CPathProblem LevelProblem(const std::string& level) {
                        level + " is the name of a device, not of a folder or file");
     }
     if (!level.empty() && (level.back() == '.' || level.back() == ' ')) {
-        return Problem(kFileInvalidName, "the name \"" + level +
+        return Problem(kFileInvalidName, "the name \"" + Shown(level) +
                                              "\" ends in a dot or a blank, which Windows drops "
                                              "from a name, so that it would name another folder "
                                              "or file");
@@ -116,7 +126,7 @@ std::string InstalledName(const std::string& name) {
 CPathProblem FileNameProblem(const std::string& name) {
     for (const std::string& level : Levels(name, CSeparators::BackslashAndSlash)) {
         if (level.empty()) {
-            return Problem(kFileInvalidName, "the name \"" + name +
+            return Problem(kFileInvalidName, "the name \"" + Shown(name) +
                                                  "\" has an empty part (a doubled or a final "
                                                  "\"\\\" or \"/\")");
         }
@@ -158,7 +168,7 @@ CDestinationCheck CheckDestination(const std::string& location, const std::strin
                 Problem(kFilePathNotFound,
                         !path.empty() && (path[0] == ' ' || path[0] == '\t')
                             ? "the destination begins with a blank, so it is not a full path"
-                            : "the destination \"" + path +
+                            : "the destination \"" + Shown(path) +
                                   "\" is not a full path (C:\\... or \\\\server\\share\\...)");
             return check;
         }
@@ -169,7 +179,7 @@ CDestinationCheck CheckDestination(const std::string& location, const std::strin
     // Wine makes it).
     if (CMbcsSearch::Active().Find(path, 0, ':') != CMbcsSearch::npos) {
         check.resolved = location;
-        check.problem = Problem(kFileInvalidName, "SUB_DIR \"" + path +
+        check.problem = Problem(kFileInvalidName, "SUB_DIR \"" + Shown(path) +
                                                       "\" names a drive or holds a colon, which "
                                                       "a folder below a registry location cannot");
         return check;

@@ -37,12 +37,22 @@ bool IsSeparatorLine(std::string_view canonical) {
     return !canonical.empty() && canonical.find_first_not_of('/') == std::string_view::npos;
 }
 
+// The dropped text as the warning quotes it: its first line, control characters as "?".
+std::string Quoted(std::string_view dropped) {
+    std::string shown(dropped.substr(0, dropped.find_first_of("\r\n")));
+    for (char& c : shown) {
+        if (static_cast<unsigned char>(c) < 32 && c != '\t') c = '?';
+    }
+    return "\"" + shown + (shown.size() < dropped.size() ? "...\"" : "\"");
+}
+
 CDiagnostic Warning(int line, std::size_t at, std::string_view dropped, const std::string& where) {
     CDiagnostic diagnostic;
     diagnostic.line = line;
     diagnostic.column = static_cast<int>(at) + 1;
     diagnostic.warning = true;
-    diagnostic.text = "the text \"" + std::string(dropped) + "\" " + where +
+    diagnostic.length = static_cast<int>(dropped.substr(0, dropped.find_first_of("\r\n")).size());
+    diagnostic.text = "the text " + Quoted(dropped) + " " + where +
                       " is ignored by KestUnpack and left out of the canonical form";
     return diagnostic;
 }
