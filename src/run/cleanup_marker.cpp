@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 
+#include "paths/path_rules.h"
 #include "platform/platform.h"
 #include "script/client_kest_script.h"
 #include "text/mbcs_search.h"
@@ -88,7 +89,8 @@ std::vector<std::string> SetupSubFolders(const CKestFilesRecordList& records) {
     std::set<std::string> folders;
     const CMbcsSearch search = CMbcsSearch::Active();
     for (const auto& record : records) {
-        for (const std::string& name : record->GetFiles()) {
+        for (const std::string& listed : record->GetFiles()) {
+            const std::string name = InstalledName(listed);
             std::size_t backslash = search.FindLast(name, '\\');
             while (backslash != CMbcsSearch::npos && backslash > 0) {
                 const std::string folder = name.substr(0, backslash);

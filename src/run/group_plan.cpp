@@ -26,16 +26,21 @@ class CGroupPlanner {
     CGroupPlanner(CPlanContext& context, CPlannedGroup& group)
         : m_context(context), m_group(group), m_files(Files()), m_room(context, m_files) {}
 
-    // The destination as looked up and answered; the lookup is not repeated here.
-    void PlanDestination(const CDestinationLookup& lookup, const std::string& destination) {
+    // The destination as looked up and answered; the lookup is not repeated here. A
+    // registry-relative group's folder is its SUB_DIR below the location.
+    void PlanDestination(const CDestinationLookup& lookup, const std::string& destination,
+                         const std::string& subDir) {
         if (!lookup.found) {
             m_group.destinationReason = FirstLine(DestinationNotFoundMessage(lookup));
             return;
         }
-        // A path that is not fully qualified would depend on the current drive and directory.
-        if (!lookup.fromRegistry && !IsFullyQualifiedPath(destination)) {
-            m_group.destination = destination;
-            m_group.destinationReason = "the destination is not a fully qualified folder";
+        // The rules that the check of a script applies too, before anything is looked at.
+        const CDestinationCheck checked = lookup.fromRegistry
+                                              ? CheckDestination(lookup.location, subDir)
+                                              : CheckDestination(std::string(), destination);
+        if (checked.problem.error != 0) {
+            m_group.destination = checked.resolved;
+            m_group.destinationReason = checked.problem.reason;
             return;
         }
         if (lookup.fromRegistry && !IsDirectory(lookup.location)) {
@@ -43,12 +48,7 @@ class CGroupPlanner {
                 "the location " + lookup.location + " is not an existing folder";
             return;
         }
-        CPathProblem problem;
-        m_group.destination = ResolveDirectory(destination, problem);
-        if (problem.error != 0) {
-            m_group.destinationReason = problem.reason;
-            return;
-        }
+        m_group.destination = checked.resolved;
         PlanLevels(m_group.destination);
         if (!m_group.destinationReason.empty()) return;
         m_group.destinationUsable = true;
@@ -62,9 +62,11 @@ class CGroupPlanner {
     }
 
     // The levels of every file's folder below the destination ("res\a.ico" needs "res\").
+    // A name that no file can have is refused with its file, and none of its folders is made.
     void PlanSubFolders(const std::vector<std::string>& names) {
         for (const std::string& name : names) {
-            const std::string folder = FolderOfPath(m_group.destination + name);
+            if (FileNameProblem(name).error != 0) continue;
+            const std::string folder = FolderOfPath(m_group.destination + InstalledName(name));
             if (folder.size() <= m_group.destination.size()) continue;
             PlanLevels(folder);
             if (!m_group.destinationReason.empty()) {
@@ -77,7 +79,7 @@ class CGroupPlanner {
     CPlannedFile PlanFile(const std::string& name) {
         CPlannedFile file;
         file.name = name;
-        file.targetPath = m_group.destination + name;
+        file.targetPath = m_group.destination + InstalledName(name);
         PlanSource(file);
         if (!m_group.destinationUsable) {
             Block(file, 0, "the group has no destination");
@@ -197,7 +199,7 @@ class CGroupPlanner {
 
     void PlanTarget(CPlannedFile& file) {
         const std::string& target = file.targetPath;
-        const CPathProblem nameProblem = NameProblem(file.name);
+        const CPathProblem nameProblem = FileNameProblem(file.name);
         if (nameProblem.error != 0) return Block(file, nameProblem.error, nameProblem.reason);
         if (target.size() > kMaxPathLength) {
             return Block(file, kFileNameTooLong, "the path is longer than 32,767 characters");
@@ -353,7 +355,7 @@ class CGroupPlanner {
     // only be itself through one folder (a second name of the source elsewhere is a file of
     // its own once replaced).
     bool MayBeTheSource(const std::string& targetFolder, const std::string& name) {
-        const std::string sourceFolder = FolderOfPath(name);
+        const std::string sourceFolder = FolderOfPath(InstalledName(name));
         const std::optional<CFileIdentity>& target =
             FolderIdentityOf(m_context, m_files, targetFolder);
         const std::optional<CFileIdentity>& source = FolderIdentityOf(
@@ -396,7 +398,8 @@ CPlannedGroup PlanGroup(const CKestFilesRecord& record, const CDestinationLookup
     group.lookup = lookup;
     group.answered = destination;
     CGroupPlanner planner(context, group);
-    planner.PlanDestination(lookup, destination);
+    const CDestPathDetails* details = record.GetDetails();
+    planner.PlanDestination(lookup, destination, details ? details->GetSubDir() : std::string());
     if (group.destinationUsable) planner.PlanSubFolders(record.GetFiles());
     for (const std::string& name : record.GetFiles()) group.files.push_back(planner.PlanFile(name));
     planner.ReleaseJournal();

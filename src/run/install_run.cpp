@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "paths/path_rules.h"
 #include "platform/platform.h"
 #include "run/cleanup_marker.h"
 #include "run/file_group_install.h"
@@ -108,7 +109,8 @@ std::vector<std::string> SetupFilesToDelete(const CKestFilesRecordList& records,
     std::vector<std::string> names;
     for (const auto& record : records) {
         for (const std::string& name : record->GetFiles()) {
-            if (!installed.Contains(name)) names.push_back(name);
+            // One spelling of each name ("/" as "\"), as the clean-up marker records it.
+            if (!installed.Contains(name)) names.push_back(InstalledName(name));
         }
     }
     if (!installed.Contains(kScriptFileName)) names.push_back(kScriptFileName);

@@ -5,7 +5,6 @@
 #include "paths/registry_location.h"
 #include "script/script_keywords.h"
 #include "script/spelling_hint.h"
-#include "text/mbcs_search.h"
 #include "text/path_text.h"
 
 namespace kest {
@@ -26,6 +25,10 @@ constexpr CAbbreviation kAbbreviations[] = {
 };
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Where a registry-relative group's folder is shown to lead, for a location the script cannot
+// know.
+constexpr const char* kExampleLocation = "C:\\Program Files\\App\\";
 
 // The root name that `rootName` most likely stands for.
 std::string RootHint(const std::string& rootName) {
@@ -56,31 +59,6 @@ bool RootProblem(const std::string& keyPath, CGroupRuleProblem& problem) {
     return true;
 }
 
-// A level that ends in a blank or a dot, which Windows drops when it creates the folder, so that
-// the files may land in a folder of another name.
-bool TrailingBlankLevel(const std::string& path, CGroupRuleProblem& problem) {
-    const CMbcsSearch search = CMbcsSearch::Active();
-    std::size_t levelStart = 0;
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        if (search.IsLeadByte(static_cast<unsigned char>(path[i]))) {
-            ++i;
-            continue;
-        }
-        if (path[i] != '\\') continue;
-        const std::string level = path.substr(levelStart, i - levelStart);
-        if (!level.empty() && level != "." && level != ".." &&
-            (level.back() == ' ' || level.back() == '.')) {
-            problem.warning = true;
-            problem.offset = i - 1;
-            problem.text = "the folder name \"" + level +
-                           "\" ends in a blank or a dot, which Windows drops from a name";
-            return true;
-        }
-        levelStart = i + 1;
-    }
-    return false;
-}
-
 class CGroupRules {
   public:
     explicit CGroupRules(const CKestFilesRecord& record) : m_record(record) {}
@@ -100,26 +78,15 @@ class CGroupRules {
 
   private:
     void CheckAbsoluteDestination(const CAbsolutePathDetails& details) {
-        const std::string path = details.GetSubDir();
+        const CDestinationCheck checked = CheckDestination(std::string(), details.GetSubDir());
+        if (checked.problem.error == 0) return;
         CGroupRuleProblem problem;
         problem.field = CGroupField::SubDir;
-        if (!IsFullyQualifiedPath(path)) {
-            // The run refuses it before it creates anything (and the dialog refuses it too).
-            problem.text = IsBlank(path[0]) ? "the destination begins with a blank, so it is "
-                                              "not a full path: KestUnpack fails the group"
-                                            : "the destination \"" + path +
-                                                  "\" is not a full path (C:\\... or "
-                                                  "\\\\server\\share\\...): KestUnpack fails "
-                                                  "the group";
-            return Add(problem);
-        }
-        CPathProblem pathProblem;
-        ResolveDirectory(path, pathProblem);
-        if (pathProblem.error != 0) {
-            problem.text = "the destination cannot be created: " + pathProblem.reason;
-            return Add(problem);
-        }
-        if (TrailingBlankLevel(path, problem)) Add(problem);
+        // The run refuses it before it creates anything (and the dialog refuses it too).
+        problem.text = IsFullyQualifiedPath(details.GetSubDir())
+                           ? "the destination cannot be created: " + checked.problem.reason
+                           : checked.problem.reason + ": KestUnpack fails the group";
+        Add(problem);
     }
 
     void CheckRelativeDestination(const CRelativePathDetails& details) {
@@ -130,13 +97,20 @@ class CGroupRules {
             problem.text += ": KestUnpack cannot find the location and fails the group";
             Add(problem);
         }
+        // The folders below the location follow the same rules whatever the location is; an
+        // example location shows where ".." levels lead.
         CGroupRuleProblem subDir;
         subDir.field = CGroupField::SubDir;
-        const CPathProblem levels = NameProblem(details.GetSubDir());
-        if (levels.error != 0) {
-            subDir.text = "the folder below the location cannot be created: " + levels.reason;
+        const CDestinationCheck checked = CheckDestination(kExampleLocation, details.GetSubDir());
+        if (checked.problem.error != 0) {
+            subDir.text =
+                "the folder below the location cannot be created: " + checked.problem.reason +
+                ": KestUnpack fails the group";
             Add(subDir);
-        } else if (TrailingBlankLevel(details.GetSubDir(), subDir)) {
+        } else if (checked.leavesLocation) {
+            subDir.warning = true;
+            subDir.text = "SUB_DIR leaves the registry location: below a location " +
+                          std::string(kExampleLocation) + " the files go to " + checked.resolved;
             Add(subDir);
         }
     }
@@ -152,7 +126,7 @@ class CGroupRules {
             Add(problem);
         }
         for (std::size_t i = 0; i < files.size(); ++i) {
-            const CPathProblem name = NameProblem(files[i]);
+            const CPathProblem name = FileNameProblem(files[i]);
             if (name.error == 0) continue;
             CGroupRuleProblem problem;
             problem.field = CGroupField::File;

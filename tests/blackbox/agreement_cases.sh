@@ -120,6 +120,152 @@ whatif-agrees-linked-volume)
     expect_file "$root/other/b.dll" "contents of b.dll"
     expect_eq "the other volume after a group of its own" "$(ls -A "$root/other")" "b.dll"
     ;;
+whatif-agrees-bad-scripts)
+    # Scripts that are wrong in one way each, checked by kestscript (check, then check --files),
+    # by /WHATIF, and run unattended: every row names the four exit codes, and the check, the
+    # plan and the run give one verdict. A script refused by all of them changes nothing in the
+    # destination, and /WHATIF never changes anything. (The run still deletes the setup files
+    # after a failure, as every failed run does.)
+    [ -n "$kestscript" ] || { echo "no kestscript.exe given"; exit 2; }
+    mkdir -p "$root/bin"
+    cp "$kestscript" "$root/bin/kestscript.exe"
+    kest_tool() { "$wine_run" "$root/bin/kestscript.exe" "$@" </dev/null; }
+    fresh() {
+        rm -rf "$setup" "$dest" "$log"
+        mkdir -p "$setup" "$dest/App"
+        wine_quiet reg delete "$regkey" /f >/dev/null || true
+        reg_set "$regkey\\App" Path "$(winpath "$dest/App/app.exe")"
+    }
+    # A source in the setup folder, folders made as the name says ("\" and "/" alike).
+    source_at() {
+        local path=${1//\\//}
+        mkdir -p "$(dirname "$setup/$path")"
+        printf 'contents of %s' "$path" >"$setup/$path"
+    }
+    # verdicts WHAT EXPECTED: the exit codes of check, check --files, /WHATIF and the run, in
+    # that order, on the setup laid out; 1 and 1603 say no, 0 says yes.
+    verdicts() {
+        local what=$1 expected=$2 script before checked files_checked
+        script=$(winpath "$setup/Setup.qsx")
+        kest_tool check "$script" >"$root/check.out" 2>"$root/check.err" && checked=0 ||
+            checked=$?
+        kest_tool check --files "$script" >"$root/files.out" 2>"$root/files.err" &&
+            files_checked=0 || files_checked=$?
+        before=$(snapshot)
+        run_kest_console /WHATIF
+        planned=$rc
+        expect_unchanged "$before"
+        run_kest "${unattended[@]}"
+        expect_eq "$what: check, check --files, /WHATIF and the run" \
+            "$checked $files_checked $planned $rc" "$expected"
+        if [ "${expected##* }" == 1603 ]; then
+            expect_eq "$what: destination after the refused run" \
+                "$(cd "$dest" && find . -mindepth 1 | sort | tr '\n' ' ')" "./App "
+            expect_no_stamp "$regkey\\Main" LastUpdate
+        fi
+    }
+    # row WHAT EXPECTED SUB_DIR FILE [SOURCE]: one absolute group of one file (SOURCE, by
+    # default the file's own name, is laid out; "" lays out none).
+    row() {
+        fresh
+        [ -z "${5-$4}" ] || source_at "${5-$4}"
+        { script_header; group Main "$3" abs FALSE "" "$regkey\\Main" "$4"; } >"$setup/Setup.qsx"
+        verdicts "$1" "$2"
+    }
+    # rel_row WHAT EXPECTED SUB_DIR: one group of a.txt below the registry location dest\App.
+    rel_row() {
+        fresh
+        source_at a.txt
+        { script_header; group Main "$3" rel "$regkey\\App" Path "$regkey\\Main" a.txt; } \
+            >"$setup/Setup.qsx"
+        verdicts "$1" "$2"
+    }
+    prog=$(winpath "$dest/Prog")
+    installed="0 0 0 0" refused="1 1 1603 1603" package="0 1 1603 1603"
+
+    # "/" separates folders, as "\" does.
+    row "a slash in a file name" "$installed" "$prog" 'sub/a.txt'
+    expect_file "$dest/Prog/sub/a.txt" "contents of sub/a.txt"
+    expect_eq "setup folder after a slash" "$(ls -A "$setup")" ""
+    row "a slash in a destination" "$installed" "$prog/Deeper" a.txt
+    expect_file "$dest/Prog/Deeper/a.txt" "contents of a.txt"
+    # Characters that no Windows name holds, in a destination level and in a file name.
+    for c in '*' ':' '<' '>' '?' '|' '"' $'\x01'; do
+        row "[$c] in a destination level" "$refused" "$prog\\a${c}b" a.txt
+        row "[$c] in a file name" "$refused" "$prog" "a${c}b.txt" a.txt
+    done
+    # A registry-relative SUB_DIR: ".." may leave the location, and is said; a drive never
+    # belongs there.
+    rel_row "a .. that leaves the location" "$installed" '..\Escape'
+    expect_file "$dest/Escape/a.txt" "contents of a.txt"
+    grep -q "warning: SUB_DIR leaves the registry location" "$root/check.err" ||
+        fail "check does not warn of the .. [$(cat "$root/check.err")]"
+    grep -qx "DEST	$(regex_quote "$(winpath "$dest/Escape")\\")	OK" <<<"$console" ||
+        fail "/WHATIF does not name the resolved folder [$console]"
+    rel_row "a drive below the location" "$refused" 'C:\Data'
+    rel_row "a drive-relative path below the location" "$refused" 'D:Data'
+    # Names that leave the setup folder fail the whole script, before anything is read further.
+    row "a .. in a file name" "$refused" "$prog" '..\outside.txt' ""
+    row "an absolute file name" "$refused" "$prog" "$(winpath "$root/outside.txt")" ""
+    row "a UNC file name" "$refused" "$prog" '\\server\share\a.txt' ""
+    row "a stream name" "$refused" "$prog" 'a.txt:stream' a.txt
+    # Device names, as a file and as a level.
+    row "a device name as a file" "$refused" "$prog" 'CON.txt' ""
+    row "a device name with a folder" "$refused" "$prog" 'sub\NUL' ""
+    row "a device name as a level" "$refused" "$prog\\NUL\\x" a.txt
+    # Trailing dots and blanks, which Windows drops.
+    row "a file name ending in a dot" "$refused" "$prog" 'a.txt.' a.txt
+    row "a file name ending in a blank" "$refused" "$prog" 'a.txt ' a.txt
+    row "a level ending in a dot" "$refused" "$prog.\\x" a.txt
+    row "a level ending in a blank" "$refused" "$prog \\x" a.txt
+    # 255 characters are a name, 256 are not.
+    long=$(printf 'n%.0s' {1..251})
+    row "a file name of 255 characters" "$installed" "$prog" "$long.txt"
+    expect_file "$dest/Prog/$long.txt" "contents of $long.txt"
+    row "a file name of 256 characters" "$refused" "$prog" "${long}n.txt" ""
+    row "a level of 256 characters" "$refused" "$prog\\${long}nnnnn" a.txt
+    # The same file twice (as Windows takes names, case aside), and the same group twice.
+    fresh
+    source_at a.txt
+    { script_header; group Main "$prog" abs FALSE "" "$regkey\\Main" a.txt A.TXT; } \
+        >"$setup/Setup.qsx"
+    verdicts "names that differ only in case" "$installed"
+    grep -q "warning: the file \"A.TXT\" is listed twice" "$root/files.err" ||
+        fail "check --files does not warn of A.TXT [$(cat "$root/files.err")]"
+    # One file, under either spelling (Wine keeps the spelling of the last rename).
+    expect_eq "destination of names that differ only in case" "$(ls -A "$dest/Prog" | wc -l)" 1
+    fresh
+    source_at a.txt
+    { script_header
+      group Main "$prog" abs FALSE "" "$regkey\\Main" a.txt
+      group Main "$prog" abs FALSE "" "$regkey\\Main" a.txt
+    } >"$setup/Setup.qsx"
+    verdicts "two equal groups" "$installed"
+    expect_file "$dest/Prog/a.txt" "contents of a.txt"
+    # The package: a file missing, a folder where a file should be.
+    row "a missing file" "$package" "$prog" a.txt ""
+    fresh
+    mkdir -p "$setup/a.txt"
+    { script_header; group Main "$prog" abs FALSE "" "$regkey\\Main" a.txt; } >"$setup/Setup.qsx"
+    verdicts "a folder in place of a file" "$package"
+
+    # A script that ends inside a group: KestUnpack ignores what follows the last CR LF (the
+    # groups before it install), so check refuses the script, and format neither writes it nor
+    # drops the group.
+    fresh
+    source_at a.txt
+    { script_header; group Main "$prog" abs FALSE "" "$regkey\\Main" a.txt
+      printf 'FILE_GROUP [Tail]'; } >"$setup/Setup.qsx"
+    cp "$setup/Setup.qsx" "$root/cut.qsx"
+    kest_tool format -i "$(winpath "$setup/Setup.qsx")" >"$root/format.out" 2>"$root/format.err" &&
+        formatted=0 || formatted=$?
+    expect_eq "format -i of a script cut inside a group" "$formatted" 1
+    cmp -s "$setup/Setup.qsx" "$root/cut.qsx" || fail "format -i changed the cut script"
+    grep -q "error: the script ends inside a group" "$root/format.err" ||
+        fail "format -i does not say why [$(cat "$root/format.err")]"
+    kest_tool check "$(winpath "$setup/Setup.qsx")" >/dev/null 2>&1 && checked=0 || checked=$?
+    expect_eq "check of a script cut inside a group" "$checked" 1
+    ;;
 *)
     echo "unknown case $case_name" >&2
     exit 2

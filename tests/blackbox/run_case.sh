@@ -3,9 +3,10 @@
 # deployment tool does (/VERYSILENT /SUPPRESSMSGBOXES /LOG=...), and checks the exit code, the log
 # file, the files and the registry.
 #   run_case.sh <case> <KestUnpack.exe> <exit_code_probe.exe> <work folder> <wine-run>
-#               <hold_file.exe> <module_probe.exe> <pending_list_probe.exe>
+#               <hold_file.exe> <module_probe.exe> <pending_list_probe.exe> [<kestscript.exe>]
 set -euo pipefail
 case_name=$1 exe=$2 probe=$3 work=$4 wine_run=$5 holder=$6 module_probe=$7 list_probe=${8:-}
+kestscript=${9:-}
 
 root=$work/$case_name
 setup=$root/setup dest=$root/dest log=$root/log.txt

@@ -14,11 +14,11 @@
 #include "run/destination_resolution.h"
 #include "run/file_group_install.h"
 #include "run/install_run.h"
-#include "transaction/private_folder.h"
 #include "run/setup_messages.h"
 #include "run_fixture.h"
 #include "support/forwarding_files.h"
 #include "support/recorder_window.h"
+#include "transaction/private_folder.h"
 
 namespace kest {
 
@@ -197,6 +197,56 @@ TEST_F(RunTest, DestinationFailuresAreReportedOnce) {
         EXPECT_EQ(window.FinishedCodes(),
                   (std::vector<int>{SETUP_RESULT_ERROR_REPORTED, SETUP_RESULT_GROUP_FAILED}));
         EXPECT_TRUE(FilesIn("setup").empty());
+        EXPECT_FALSE(reg.KeyExists("Stamp"));
+    }
+}
+
+// "/" in a file name separates folders, as "\\" does: the run makes the folder, installs the
+// file in it, and the clean-up removes the setup folder's emptied sub-folder.
+TEST_F(RunTest, AFileNameWithASlashIsInstalledInItsFolder) {
+    WriteSource("sub\\a.dll");
+    WriteScript({OneGroup(Dest("Prog"), {"sub/a.dll"}, reg.KeyPath("Stamp"))});
+
+    CRecorderWindow window;
+    EXPECT_TRUE(RunInstall(window).scriptLoaded);
+    EXPECT_EQ(window.FinishedCodes(), std::vector<int>{SETUP_RESULT_SUCCESS});
+    EXPECT_EQ(DestFile("Prog\\sub\\a.dll"), "data of sub\\a.dll");
+    EXPECT_TRUE(FilesIn("setup").empty());
+    ExpectStamp(reg, "Stamp", "LastUpdate");
+}
+
+// What the check of a script refuses, the run refuses before it creates anything: a level that no
+// folder can have, a folder below a registry location that names a drive.
+TEST_F(RunTest, ADestinationThatBreaksTheNameRulesFailsBeforeAnythingChanges) {
+    ASSERT_TRUE(tmp.MakeDirectory("dest\\App"));
+    ASSERT_TRUE(reg.SetString("App", "Path", Dest("App\\app.exe")));
+    struct Row {
+        const char* label;
+        bool relative;
+        std::string subDir;
+    };
+    const Row rows[] = {
+        {"a * in a level", false, Dest("Kest\\a*b")},
+        {"a level ending in a blank", false, Dest("Kest \\Prog")},
+        {"a folder below the location that names a drive", true, "C:\\Data"},
+        {"a folder below the location with a colon", true, "Data\\a:b"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        WriteSource("a.dll");
+        GroupSpec g = OneGroup(row.subDir, {"a.dll"}, reg.KeyPath("Stamp"));
+        g.relative = row.relative;
+        g.locRegKey = reg.KeyPath("App");
+        g.locRegEntry = "Path";
+        WriteScript({g});
+
+        CRecorderWindow window;
+        EXPECT_TRUE(RunInstall(window).scriptLoaded);
+        EXPECT_EQ(window.TaskLines().back(), "Error validating destination path\r\n");
+        EXPECT_EQ(window.FinishedCodes(),
+                  (std::vector<int>{SETUP_RESULT_ERROR_REPORTED, SETUP_RESULT_GROUP_FAILED}));
+        EXPECT_EQ(FilesIn("dest"), std::vector<std::string>{"App"});
+        EXPECT_TRUE(FilesIn("dest\\App").empty());
         EXPECT_FALSE(reg.KeyExists("Stamp"));
     }
 }

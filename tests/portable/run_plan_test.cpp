@@ -595,6 +595,201 @@ TEST_F(RunPlanTest, PlansEachSetupAsData) {
     }
 }
 
+// The rules that kestscript check applies to a script hold in the plan, and so in the run: "/"
+// separates folders in a file name, every level of a destination and of a file name is a name
+// that Windows can create as written, and a registry-relative folder is resolved with its ".."
+// levels and never names a drive.
+TEST_F(RunPlanTest, TheNameRulesOfTheCheckHoldInThePlan) {
+    ASSERT_TRUE(tmp.MakeDirectory("dest\\App"));
+    ASSERT_TRUE(reg.SetString("App", "Path", Dest("App\\app.exe")));
+    const std::string longName(255, 'n');
+    for (const std::string& name : {std::string("sub\\a.dll"), std::string("a.dll"), longName})
+        WriteSource(name);
+    struct Row {
+        const char* what;
+        bool relative;                    // subDir is below the registry location dest\App
+        std::string subDir;               // the group's SUB_DIR
+        std::string name;                 // its one file
+        bool usable;                      // the destination
+        std::string destination;          // as resolved, when usable
+        std::vector<std::string> levels;  // to create, when usable
+        std::string targetPath;           // when usable
+        CPlannedTarget target;
+        std::uint32_t error;
+        std::string reasonPart;  // of the destination's reason, or of a blocked file's
+    };
+    const Row rows[] = {
+        {"a slash in a file name",
+         false,
+         Dest("Slash"),
+         "sub/a.dll",
+         true,
+         Dest("Slash\\"),
+         {Dest("Slash\\"), Dest("Slash\\sub\\")},
+         Dest("Slash\\sub\\a.dll"),
+         CPlannedTarget::New,
+         0,
+         ""},
+        {"a slash in a destination",
+         false,
+         Dest("Sl/Prog"),
+         "a.dll",
+         true,
+         Dest("Sl\\Prog\\"),
+         {Dest("Sl\\"), Dest("Sl\\Prog\\")},
+         Dest("Sl\\Prog\\a.dll"),
+         CPlannedTarget::New,
+         0,
+         ""},
+        {"a * in a level",
+         false,
+         Dest("a*b\\Prog"),
+         "a.dll",
+         false,
+         "",
+         {},
+         "",
+         CPlannedTarget::Blocked,
+         0,
+         "holds \"*\""},
+        {"a colon in a level",
+         false,
+         Dest("a:b"),
+         "a.dll",
+         false,
+         "",
+         {},
+         "",
+         CPlannedTarget::Blocked,
+         0,
+         "holds \":\""},
+        {"a control character in a level",
+         false,
+         Dest("a\tb"),
+         "a.dll",
+         false,
+         "",
+         {},
+         "",
+         CPlannedTarget::Blocked,
+         0,
+         "control character"},
+        {"a level ending in a dot",
+         false,
+         Dest("Dot.\\Prog"),
+         "a.dll",
+         false,
+         "",
+         {},
+         "",
+         CPlannedTarget::Blocked,
+         0,
+         "ends in a dot or a blank"},
+        {"a | in a file name",
+         false,
+         Dest("Bar"),
+         "a|b.dll",
+         true,
+         Dest("Bar\\"),
+         {Dest("Bar\\")},
+         Dest("Bar\\a|b.dll"),
+         CPlannedTarget::Blocked,
+         kFileInvalidName,
+         "holds \"|\""},
+        {"a folder part that no folder can have",
+         false,
+         Dest("Part"),
+         "c?d\\a.dll",
+         true,
+         Dest("Part\\"),
+         {Dest("Part\\")},
+         Dest("Part\\c?d\\a.dll"),
+         CPlannedTarget::Blocked,
+         kFileInvalidName,
+         "holds \"?\""},
+        {"a file name ending in a blank",
+         false,
+         Dest("Blank"),
+         "a.dll ",
+         true,
+         Dest("Blank\\"),
+         {Dest("Blank\\")},
+         Dest("Blank\\a.dll "),
+         CPlannedTarget::Blocked,
+         kFileInvalidName,
+         "ends in a dot or a blank"},
+        {"a file name of 255 characters",
+         false,
+         Dest("Long"),
+         longName,
+         true,
+         Dest("Long\\"),
+         {Dest("Long\\")},
+         Dest("Long\\" + longName),
+         CPlannedTarget::New,
+         0,
+         ""},
+        {"a registry-relative .. level",
+         true,
+         "..\\Escape",
+         "a.dll",
+         true,
+         Dest("Escape\\"),
+         {Dest("Escape\\")},
+         Dest("Escape\\a.dll"),
+         CPlannedTarget::New,
+         0,
+         ""},
+        {"a registry-relative drive",
+         true,
+         "C:\\Data",
+         "a.dll",
+         false,
+         "",
+         {},
+         "",
+         CPlannedTarget::Blocked,
+         0,
+         "names a drive"},
+        {"a registry-relative drive-relative path",
+         true,
+         "D:Data",
+         "a.dll",
+         false,
+         "",
+         {},
+         "",
+         CPlannedTarget::Blocked,
+         0,
+         "names a drive"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        GroupSpec group = row.relative ? RelativeGroup("G", "App", row.subDir, {row.name})
+                                       : Group("G", "", {row.name});
+        if (!row.relative) group.subDir = row.subDir;
+        WriteScript({group});
+
+        const CRunPlan plan = Plan();
+        ASSERT_EQ(plan.groups.size(), 1u);
+        const CPlannedGroup& planned = plan.groups[0];
+        ASSERT_EQ(planned.files.size(), 1u);
+        const CPlannedFile& file = planned.files[0];
+        EXPECT_EQ(planned.destinationUsable, row.usable) << planned.destinationReason;
+        if (row.usable) {
+            EXPECT_EQ(planned.destination, row.destination);
+            EXPECT_EQ(planned.levels, row.levels);
+            EXPECT_EQ(file.targetPath, row.targetPath);
+            EXPECT_EQ(file.target, row.target) << file.targetReason;
+            EXPECT_EQ(file.error, row.error) << file.targetReason;
+        }
+        const std::string& reason = row.usable ? file.targetReason : planned.destinationReason;
+        EXPECT_NE(reason.find(row.reasonPart), std::string::npos) << reason;
+        const bool fails = !row.usable || row.target == CPlannedTarget::Blocked;
+        EXPECT_EQ(plan.outcome, fails ? CPlanOutcome::Failure : CPlanOutcome::Success) << plan.why;
+    }
+}
+
 // A destination must name one place: the current drive's root or a folder of the setup folder is
 // never one. The plan refuses it, and the run fails the group without creating anything.
 // A sub-folder of the destination that leads to another volume: its files, and those of the
@@ -686,8 +881,8 @@ TEST_F(RunPlanTest, ADestinationThatIsNotFullyQualifiedIsBlocked) {
         const CRunPlan plan = Plan();
         ASSERT_EQ(plan.groups.size(), 1u);
         EXPECT_FALSE(plan.groups[0].destinationUsable);
-        EXPECT_EQ(plan.groups[0].destinationReason,
-                  "the destination is not a fully qualified folder");
+        EXPECT_NE(plan.groups[0].destinationReason.find("is not a full path"), std::string::npos)
+            << plan.groups[0].destinationReason;
         EXPECT_EQ(plan.outcome, CPlanOutcome::Failure);
     }
     EXPECT_EQ(FilesIn("setup"), (std::vector<std::string>{"Setup.qsx", "a.dll"}));

@@ -20,8 +20,10 @@ std::string Diagnostic(const std::string& file, int line, int column, const char
 }
 
 // The line as shown (up to its first CR or LF, control bytes as "?") and the caret line under
-// it: TABs stay TABs so that both lines line up, a double-byte character takes two places.
-void SourceAndCaret(std::string_view line, int column, std::string& shown, std::string& caret) {
+// it: TABs stay TABs so that both lines line up, a double-byte character takes two places. The
+// caret stands under the column's byte and a "~" under each further byte of the token.
+void SourceAndCaret(std::string_view line, int column, int length, std::string& shown,
+                    std::string& caret) {
     const std::size_t end = line.find_first_of("\r\n");
     line = line.substr(0, end);
     const std::size_t at = column > 0 ? static_cast<std::size_t>(column - 1) : 0;
@@ -49,9 +51,24 @@ void SourceAndCaret(std::string_view line, int column, std::string& shown, std::
     if (i < line.size()) shown += "...";
     for (; i < at; ++i) caret += ' ';
     caret += '^';
+    const std::size_t tokenEnd = at + static_cast<std::size_t>(length > 1 ? length : 1);
+    for (std::size_t j = at + 1; j < tokenEnd && j < line.size() && j < from + kShownBytes; ++j)
+        caret += '~';
 }
 
 }  // namespace
+
+std::string CountLine(const std::string& file, const CDiagnosticCount& count) {
+    auto counted = [](int n, const char* what) {
+        return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+    };
+    std::string parts;
+    if (count.errors != 0) parts = counted(count.errors, "error");
+    if (count.warnings != 0) {
+        parts += (parts.empty() ? "" : ", ") + counted(count.warnings, "warning");
+    }
+    return parts.empty() ? parts : DisplayName(file) + ": " + parts;
+}
 
 std::string DisplayName(const std::string& file) { return file == "-" ? "<stdin>" : file; }
 
@@ -85,7 +102,8 @@ std::string DiagnosticWithSource(const std::string& file, std::string_view scrip
     if (start != std::string_view::npos && start <= scriptText.size()) {
         std::string shown;
         std::string caret;
-        SourceAndCaret(scriptText.substr(start), diagnostic.column, shown, caret);
+        SourceAndCaret(scriptText.substr(start), diagnostic.column, diagnostic.length, shown,
+                       caret);
         const std::string number = std::to_string(diagnostic.line);
         result += " " + number + " | " + shown + "\n";
         result += " " + std::string(number.size(), ' ') + " | " + caret + "\n";

@@ -15,11 +15,22 @@ namespace kest {
 struct CDiagnostic {
     int line = 0;    // 1-based; 0: the script as a whole
     int column = 0;  // 1-based byte column in that line
+    int length = 1;  // bytes of the token found there: a caret, then "~" under each further byte
     bool warning = false;
     std::string text;
     std::string note;        // a hint or a way to repair it, or empty
     bool showSource = true;  // false where the line cannot be shown (UTF-16 text)
 };
+
+// How many errors and warnings a command told about one script.
+struct CDiagnosticCount {
+    int errors = 0;
+    int warnings = 0;
+};
+
+// The closing line of a command that told something, as compilers close theirs:
+// "Setup.qsx: 2 errors, 1 warning" (without its line end); empty when it told nothing.
+std::string CountLine(const std::string& file, const CDiagnosticCount& count);
 
 // "<stdin>" for "-", else the file name as given.
 std::string DisplayName(const std::string& file);
@@ -28,8 +39,8 @@ std::string DisplayName(const std::string& file);
 std::string ErrorLine(const std::string& file, int line, int column, const std::string& text);
 std::string WarningLine(const std::string& file, int line, int column, const std::string& text);
 
-// The diagnostic's line, then the script's line it points into with a caret under the column,
-// then its note; every line ends in "\n".
+// The diagnostic's line, then the script's line it points into, underlined from the column
+// ("^~~~~" under the token found there), then its note; every line ends in "\n".
 std::string DiagnosticWithSource(const std::string& file, std::string_view scriptText,
                                  const CDiagnostic& diagnostic);
 

@@ -64,6 +64,7 @@ class CPackageCheck {
     }
 
     int Errors() const { return m_errors; }
+    int Warnings() const { return m_warnings; }
     std::size_t DistinctFiles() const { return m_sizes.size(); }
     std::uint64_t TotalSize() const {
         std::uint64_t total = 0;
@@ -83,16 +84,14 @@ class CPackageCheck {
         if (earlier != m_listed.end()) {
             const CListedAt& at = earlier->second;
             const std::string before = " at line " + std::to_string(at.line);
-            if (at.group == group) {
-                return Error(line, column,
-                             "the file " + quoted + " is listed twice in group \"" +
-                                 GroupName(group) + "\" (first" + before + ")");
-            }
-            // Another group may install the same file elsewhere on purpose.
-            m_err << WarningLine(m_loaded.file, line, column,
-                                 "the file " + quoted + " is also listed in group \"" +
-                                     GroupName(at.group) + "\"" + before)
-                  << "\n";
+            // Windows takes both names for one file: the run installs it over itself, and
+            // another group may install the same file elsewhere on purpose.
+            const std::string where =
+                at.group == group
+                    ? " is listed twice in group \"" + GroupName(group) + "\" (first" + before + ")"
+                    : " is also listed in group \"" + GroupName(at.group) + "\"" + before;
+            m_err << WarningLine(m_loaded.file, line, column, "the file " + quoted + where) << "\n";
+            ++m_warnings;
         } else {
             m_listed[key] = {group, line};
         }
@@ -138,6 +137,7 @@ class CPackageCheck {
     std::string m_folder;
     std::ostream& m_err;
     int m_errors = 0;
+    int m_warnings = 0;
     std::map<std::string, CListedAt> m_listed;
     std::map<std::string, std::uint64_t> m_sizes;  // each present source once
 };
@@ -145,9 +145,11 @@ class CPackageCheck {
 }  // namespace
 
 int CheckPackage(const CLoadedScript& loaded, const std::set<int>& skippedLines, std::ostream& out,
-                 std::ostream& err) {
+                 std::ostream& err, CDiagnosticCount& count) {
     CPackageCheck check(loaded, skippedLines, err);
     check.Run();
+    count.errors += check.Errors();
+    count.warnings += check.Warnings();
     if (check.Errors() != 0) return kExitRejected;
     const std::size_t groups = loaded.records->size();
     const std::size_t files = check.DistinctFiles();

@@ -5,12 +5,17 @@
 #include <ostream>
 #include <set>
 
+#include "diagnostics.h"
 #include "loaded_script.h"
 
 namespace kest {
 
-// Tells every problem to `err`, with its line; returns the number of errors (warnings do not
-// count). `errorLines` (if not null) receives the lines of the errors.
-int ReportRuleProblems(const CLoadedScript& loaded, std::ostream& err, std::set<int>* errorLines);
+enum class CRuleReport { ErrorsAndWarnings, ErrorsOnly };
+
+// Tells every problem to `err` (or only the errors), with its line; returns how many it told.
+// `errorLines` (if not null) receives the lines of the errors.
+CDiagnosticCount ReportRuleProblems(const CLoadedScript& loaded, std::ostream& err,
+                                    std::set<int>* errorLines,
+                                    CRuleReport report = CRuleReport::ErrorsAndWarnings);
 
 }  // namespace kest

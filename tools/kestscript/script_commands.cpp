@@ -4,6 +4,7 @@
 #include <set>
 
 #include "diagnostics.h"
+#include "dropped_text.h"
 #include "loaded_script.h"
 #include "output_file.h"
 #include "package_check.h"
@@ -70,14 +71,25 @@ bool LoadRepaired(const CKestScriptArgs& args, CClientKestScript& script, CLoade
         exitCode = kExitRejected;
         return false;
     }
-    for (const std::string& repair : repairs) {
-        err << DisplayName(args.file) << ": repaired: " << repair << "\n";
-    }
     CScriptDiagnostic diagnostic;
     script.SetDiagnostic(&diagnostic);
     loaded.text = repaired;
-    const bool ok = script.LoadScriptText(loaded.text, loaded.creator, loaded.records);
+    bool ok = script.LoadScriptText(loaded.text, loaded.creator, loaded.records);
+    // A last line without its CR LF: the script reads once it has one (else what follows the
+    // last line end is text the reader ignores, and stays so).
+    if (!ok && !loaded.text.empty() && !EndsWithCrLf(loaded.text)) {
+        CScriptDiagnostic ended;
+        script.SetDiagnostic(&ended);
+        if (script.LoadScriptText(loaded.text + "\r\n", loaded.creator, loaded.records)) {
+            loaded.text += "\r\n";
+            repairs.push_back("the CR LF missing after the last line added");
+            ok = true;
+        }
+    }
     script.SetDiagnostic(nullptr);
+    for (const std::string& repair : repairs) {
+        err << DisplayName(args.file) << ": repaired: " << repair << "\n";
+    }
     if (ok) return true;
     // What is left needs a person: said against the repaired text, which --fix did not write.
     CDiagnostic rejection;
@@ -95,18 +107,26 @@ int RunCheck(const CKestScriptArgs& args, std::ostream& out, std::ostream& err) 
     CClientKestScript script;
     CLoadedScript loaded;
     int exitCode = kExitAccepted;
-    if (!LoadScriptInput(args.file, script, loaded, err, exitCode)) return exitCode;
-    std::set<int> errorLines;
-    const int errors = ReportRuleProblems(loaded, err, &errorLines);
-    if (args.checkFiles) {
-        const int packageExit = CheckPackage(loaded, errorLines, out, err);
-        return errors != 0 ? kExitRejected : packageExit;
+    CDiagnosticCount count;
+    // The reader's first error ends the reading; everything after it is told in one run.
+    if (!LoadScriptInput(args.file, script, loaded, err, exitCode)) {
+        if (exitCode == kExitRejected) err << CountLine(args.file, {1, 0}) << "\n";
+        return exitCode;
     }
-    if (errors != 0) return kExitRejected;
-    const std::size_t groups = loaded.records->size();
-    out << DisplayName(args.file) << ": creator \"" << loaded.creator << "\", " << groups
-        << (groups == 1 ? " file group" : " file groups") << "\n";
-    return kExitAccepted;
+    std::set<int> errorLines;
+    count = ReportRuleProblems(loaded, err, &errorLines);
+    int result = count.errors != 0 ? kExitRejected : kExitAccepted;
+    if (args.checkFiles) {
+        const int packageExit = CheckPackage(loaded, errorLines, out, err, count);
+        if (result == kExitAccepted) result = packageExit;
+    } else if (result == kExitAccepted) {
+        const std::size_t groups = loaded.records->size();
+        out << DisplayName(args.file) << ": creator \"" << loaded.creator << "\", " << groups
+            << (groups == 1 ? " file group" : " file groups") << "\n";
+    }
+    const std::string counted = CountLine(args.file, count);
+    if (!counted.empty()) err << counted << "\n";
+    return result;
 }
 
 int RunFormat(const CKestScriptArgs& args, std::ostream& out, std::ostream& err) {
@@ -118,8 +138,18 @@ int RunFormat(const CKestScriptArgs& args, std::ostream& out, std::ostream& err)
                               : LoadScriptInput(args.file, script, loaded, err, exitCode);
     if (!loadedOk) return exitCode;
 
+    // A formatter never writes what check refuses.
+    if (ReportRuleProblems(loaded, err, nullptr, CRuleReport::ErrorsOnly).errors != 0) {
+        err << ErrorLine(args.file, 0, 0,
+                         "check refuses this script, so it has no canonical form; nothing written")
+            << "\n";
+        return kExitRejected;
+    }
     std::string text;
     if (!CanonicalForm(loaded, text, err)) return kExitRejected;
+    for (const CDiagnostic& warning : DroppedTextWarnings(loaded.text, text)) {
+        err << DiagnosticWithSource(args.file, loaded.text, warning);
+    }
     if (args.formatCheck) {
         if (text == loaded.text) return kExitAccepted;
         err << ErrorLine(args.file, FirstDifferentLine(loaded.text, text), 1,

@@ -51,6 +51,19 @@ CScriptLines::CScriptLines(std::string_view text) : m_text(text) {
     }
 }
 
+int CScriptLines::ValueLength(int line) const {
+    if (line < 1 || static_cast<std::size_t>(line) > m_starts.size()) return 0;
+    const std::size_t start = m_starts[static_cast<std::size_t>(line) - 1];
+    const CMbcsSearch search = CMbcsSearch::Active();
+    const std::size_t end = search.FindCrLf(m_text, start);
+    const std::string_view text =
+        m_text.substr(start, end == CMbcsSearch::npos ? CMbcsSearch::npos : end - start);
+    std::size_t open = 0;
+    std::size_t close = 0;
+    if (!search.FindBracketPair(text, 0, open, close)) return 0;
+    return static_cast<int>(close - open - 1);
+}
+
 int CScriptLines::ValueColumn(int line) const {
     if (line < 1 || static_cast<std::size_t>(line) > m_starts.size()) return 1;
     const std::size_t start = m_starts[static_cast<std::size_t>(line) - 1];

@@ -29,6 +29,8 @@ class CScriptLines {
     explicit CScriptLines(std::string_view text);
     // The column (1-based) of the first character of the value on a value or file line.
     int ValueColumn(int line) const;
+    // The bytes of that value (0 for an empty one, or a line without one).
+    int ValueLength(int line) const;
 
   private:
     std::string_view m_text;

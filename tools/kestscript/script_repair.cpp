@@ -4,6 +4,7 @@
 
 #include "code_page_text.h"
 #include "script/script_text_form.h"
+#include "text/mbcs_search.h"
 
 namespace kest {
 
@@ -82,26 +83,55 @@ bool IntoCodePage(std::string_view utf8, unsigned codePage, std::string& text,
     return false;
 }
 
-// Every line end CR LF: a lone LF or CR becomes CR LF, when the text has no CR LF at all (a
-// lone one among CR LF ends is a character of its line, which the repair must not split).
-// Neither byte is ever the trail byte of a double-byte character.
-std::string CrLfLineEnds(std::string_view text, bool& changed) {
-    if (text.find("\r\n") != std::string_view::npos) return std::string(text);
-    std::string out;
+// Every line end CR LF: a lone LF or CR becomes CR LF (neither byte is ever the trail byte of a
+// double-byte character). Where the text has CR LF
+// ends too, a lone one between a value's brackets may be a character of that value, which the
+// repair must not split: false, with the line, and nothing repaired.
+bool CrLfLineEnds(std::string_view text, std::string& out, std::vector<std::string>& repairs,
+                  std::string& problem) {
+    const bool mixed = text.find("\r\n") != std::string_view::npos;
+    const CMbcsSearch search = CMbcsSearch::Active();
+    out.clear();
     out.reserve(text.size() + text.size() / 16);
+    std::size_t lone = 0;
+    std::size_t line = 1;
+    bool inBrackets = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
+        if (search.IsLeadByte(static_cast<unsigned char>(c)) && i + 1 < text.size()) {
+            out.append(text.substr(i, 2));
+            ++i;
+            continue;
+        }
         if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
             out += "\r\n";
             ++i;
         } else if (c == '\r' || c == '\n') {
+            if (mixed && inBrackets) {
+                problem = std::string("line ") + std::to_string(line) + " has a lone " +
+                          (c == '\n' ? "LF" : "CR") +
+                          " between the brackets of a value, where it may belong to the value: "
+                          "end that line by hand";
+                return false;
+            }
             out += "\r\n";
-            changed = true;
+            ++lone;
         } else {
+            if (c == '[') inBrackets = true;
+            if (c == ']') inBrackets = false;
             out += c;
+            continue;
         }
+        ++line;
+        inBrackets = false;
     }
-    return out;
+    if (lone != 0) {
+        repairs.push_back(mixed ? "mixed line ends: " + std::to_string(lone) +
+                                      (lone == 1 ? " lone LF or CR" : " lone LFs or CRs") +
+                                      " made CR LF"
+                                : "line ends made CR LF");
+    }
+    return true;
 }
 
 // Every line without the blanks and TABs it starts with; `spaces` tells whether a blank was
@@ -153,14 +183,18 @@ bool RepairScriptText(std::string_view text, unsigned codePage, std::string& rep
         current = converted;
         repairs.push_back("byte-order mark removed");
     }
-    bool lineEnds = false;
-    current = CrLfLineEnds(current, lineEnds);
-    if (lineEnds) repairs.push_back("line ends made CR LF");
+    std::string ended;
+    if (!CrLfLineEnds(current, ended, repairs, problem)) return false;
+    current = ended;
     bool spaces = false;
     current = WithoutIndentation(current, spaces);
     if (spaces) repairs.push_back("blanks before keywords removed (TABs indent)");
     repaired = current;
     return true;
+}
+
+bool EndsWithCrLf(std::string_view text) {
+    return text.size() >= 2 && text.substr(text.size() - 2) == "\r\n";
 }
 
 }  // namespace kest

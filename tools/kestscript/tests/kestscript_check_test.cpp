@@ -72,6 +72,61 @@ TEST(KestscriptCheck, ScriptsThatReadButWouldNotInstallAsMeant) {
          1,
          {"Setup.qsx:25:13: error: the destination cannot be created: NUL is the name of a "
           "device"}},
+        {"destination level with a character that no name may hold",
+         Replace(example, "[D:\\Shared]", "[D:\\Kest\\a*b]"),
+         1,
+         {"Setup.qsx:25:13: error: the destination cannot be created: the name \"a*b\" holds "
+          "\"*\", which Windows does not allow in a name"}},
+        {"destination level with a colon",
+         Replace(example, "[D:\\Shared]", "[D:\\Kest\\a:b]"),
+         1,
+         {"Setup.qsx:25:13: error: the destination cannot be created: the name \"a:b\" holds "
+          "\":\""}},
+        {"destination level with a control character",
+         Replace(example, "[D:\\Shared]",
+                 "[D:\\Kest\\a\x01"
+                 "b]"),
+         1,
+         {"holds a control character (code 1)"}},
+        {"destination level ending in a blank",
+         Replace(example, "[D:\\Shared]", "[D:\\Kest \\Shared]"),
+         1,
+         {"Setup.qsx:25:13: error: the destination cannot be created: the name \"Kest \" ends in "
+          "a dot or a blank"}},
+        {"folder below the location that names a drive",
+         Replace(example, "= [Viewer]", "= [C:\\Data]"),
+         1,
+         {"Setup.qsx:5:13: error: the folder below the location cannot be created: SUB_DIR "
+          "\"C:\\Data\\\" names a drive or holds a colon"}},
+        {"folder below the location that names a drive-relative path",
+         Replace(example, "= [Viewer]", "= [D:Data]"),
+         1,
+         {"Setup.qsx:5:13: error: the folder below the location cannot be created: SUB_DIR "
+          "\"D:Data\\\" names a drive"}},
+        {"folder below the location with a character that no name may hold",
+         Replace(example, "= [Viewer]", "= [Data\\a?b]"),
+         1,
+         {"Setup.qsx:5:13: error: the folder below the location cannot be created: the name "
+          "\"a?b\" holds \"?\""}},
+        {"folder name ending in a dot",
+         Replace(example, "= [Viewer]", "= [Viewer.]"),
+         1,
+         {"Setup.qsx:5:13: error: the folder below the location cannot be created: the name "
+          "\"Viewer.\" ends in a dot or a blank"}},
+        {"file name ending in a blank",
+         Replace(example, "[view.exe]", "[view.exe ]"),
+         1,
+         {"Setup.qsx:13:4: error: the file \"view.exe \" cannot be installed: the name "
+          "\"view.exe \" ends in a dot or a blank"}},
+        {"file name with a doubled separator",
+         Replace(example, "[view.exe]", "[res//view.exe]"),
+         1,
+         {"Setup.qsx:13:4: error: the file \"res//view.exe\" cannot be installed: the name "
+          "\"res//view.exe\" has an empty part"}},
+        {"file name with a folder part of 256 characters",
+         Replace(example, "[view.exe]", "[" + std::string(256, 'd') + "\\view.exe]"),
+         1,
+         {"is longer than 255 characters"}},
         {"abbreviated stamp root",
          Replace(example, "REG_KEY[HKEY_CURRENT_USER", "REG_KEY[HKLM"),
          1,
@@ -104,10 +159,20 @@ TEST(KestscriptCheck, ScriptsThatReadButWouldNotInstallAsMeant) {
          Replace(example, "\t\t[common.dll]\r\n", ""),
          0,
          {"Setup.qsx:30:2: warning: group \"Shared\" lists no files"}},
-        {"folder name ending in a dot",
-         Replace(example, "= [Viewer]", "= [Viewer.]"),
+        {"folder below the location that leaves it",
+         Replace(example, "= [Viewer]", "= [..\\Windows\\KestEscape]"),
          0,
-         {"Setup.qsx:5:19: warning: the folder name \"Viewer.\" ends in a blank or a dot"}},
+         {"Setup.qsx:5:13: warning: SUB_DIR leaves the registry location: below a location "
+          "C:\\Program Files\\App\\ the files go to C:\\Program Files\\Windows\\KestEscape\\\n"}},
+        {"folder below the location with a .. that stays in it",
+         Replace(example, "= [Viewer]", "= [Data\\..\\Viewer]"),
+         0,
+         {}},
+        {"file names with a slash, and of 255 characters",
+         Replace(Replace(example, "[view.exe]", "[bin/view.exe]"), "[view.hlp]",
+                 "[" + std::string(255, 'h') + "]"),
+         0,
+         {}},
         {"empty stamp value name",
          Replace(example, "REG_ENTRY[LastUpdate]\r\n\t}\r\n}\r\n///",
                  "REG_ENTRY[]\r\n\t}\r\n}\r\n///"),
@@ -134,8 +199,28 @@ TEST(KestscriptCheck, ScriptsThatReadButWouldNotInstallAsMeant) {
     }
 }
 
-// A rejected line is told as a compiler tells it: expected, found, the line, a caret under the
-// column, and the invisible cause or the likely spelling.
+// Every problem of a script that the reader accepts is told in one run, and a closing line counts
+// them as compilers do.
+TEST(KestscriptCheck, TellsEveryProblemInOneRunAndCountsThem) {
+    const std::string script =
+        Replace(Replace(Replace(TwoGroupExample(), "[D:\\Shared]", "[D:\\Shared\\NUL]"),
+                        "REG_KEY[HKEY_CURRENT_USER", "REG_KEY[HKLM"),
+                "\t\t[common.dll]\r\n", "");
+    const CRun run = Check(script);
+    EXPECT_EQ(run.exitCode, kExitRejected);
+    for (const char* said : {"Setup.qsx:25:13: error: the destination cannot be created",
+                             "Setup.qsx:30:2: warning: group \"Shared\" lists no files",
+                             "Setup.qsx:35:11: error: \"HKLM\" is not a registry root key"}) {
+        EXPECT_NE(run.err.find(said), std::string::npos) << said << "\n" << run.err;
+    }
+    const std::string closing = "Setup.qsx: 2 errors, 1 warning\n";
+    ASSERT_GE(run.err.size(), closing.size());
+    EXPECT_EQ(run.err.substr(run.err.size() - closing.size()), closing);
+    EXPECT_EQ(Check(TwoGroupExample()).err, "");
+}
+
+// A rejected line is told as a compiler tells it: expected, found, the line, the found token
+// underlined from its column (the invisible cause, or the value), and the likely spelling.
 TEST(KestscriptCheck, RejectionsShowTheLineAndTheCause) {
     const std::string example = TwoGroupExample();
     std::string lfOnly = example;
@@ -149,13 +234,13 @@ TEST(KestscriptCheck, RejectionsShowTheLineAndTheCause) {
         {"misspelt word", Replace(example, "\tFILES", "\tFIELS"),
          "Setup.qsx:11:2: error: expected \"FILES\", found \"FIELS\"\n"
          " 11 | \tFIELS\n"
-         "    | \t^\n"
+         "    | \t^~~~~\n"
          "Setup.qsx:11:2: note: did you mean \"FILES\"?\n"},
         {"blank where a TAB goes", Replace(example, "\tFILES", "    FILES"),
          "Setup.qsx:11:1: error: expected \"FILES\", found \"    FILES\": a blank where a TAB is "
          "expected: indent with TABs only\n"
          " 11 |     FILES\n"
-         "    | ^\n"
+         "    | ^~~~\n"
          "Setup.qsx:11:1: note: \"kestscript format --fix\" repairs this\n"},
         {"trailing blank", Replace(example, "\tFILES\r\n", "\tFILES \r\n"),
          "Setup.qsx:11:7: error: expected \"FILES\", found \"FILES \": a trailing blank after "
@@ -167,13 +252,25 @@ TEST(KestscriptCheck, RejectionsShowTheLineAndTheCause) {
          "the "
          "blanks around \"=\" are part of the keyword: write \"SUB_DIR = [\"\n"
          " 5 | \tSUB_DIR=[Viewer]\n"
-         "   | \t^\n"},
+         "   | \t^~~~~~~~\n"},
         {"misspelt group keyword", Replace(example, "FILE_GROUP [Shared]", "FILE_GRUOP [Shared]"),
          "Setup.qsx:23:1: error: expected \"FILE_GROUP [group name]\", found \"FILE_GRUOP "
          "[Shared]\"\n"
          " 23 | FILE_GRUOP [Shared]\n"
-         "    | ^\n"
+         "    | ^~~~~~~~~~\n"
          "Setup.qsx:23:1: note: did you mean \"FILE_GROUP\"?\n"},
+        {"a yes-or-no value in lower case", Replace(example, "[TRUE]", "[false]"),
+         "Setup.qsx:28:26: error: expected \"CLIENT_CONFIRM_PATH = [TRUE]\" or "
+         "\"CLIENT_CONFIRM_PATH = [FALSE]\", found \"CLIENT_CONFIRM_PATH = [false]\"\n"
+         " 28 | \t\tCLIENT_CONFIRM_PATH = [false]\n"
+         "    | \t\t                       ^~~~~\n"
+         "Setup.qsx:28:26: note: did you mean \"[FALSE]\"?\n"},
+        {"YES for TRUE", Replace(example, "[TRUE]", "[YES]"),
+         "Setup.qsx:28:26: error: expected \"CLIENT_CONFIRM_PATH = [TRUE]\" or "
+         "\"CLIENT_CONFIRM_PATH = [FALSE]\", found \"CLIENT_CONFIRM_PATH = [YES]\"\n"
+         " 28 | \t\tCLIENT_CONFIRM_PATH = [YES]\n"
+         "    | \t\t                       ^~~\n"
+         "Setup.qsx:28:26: note: did you mean \"[TRUE]\"?\n"},
         {"LF line ends", lfOnly,
          "Setup.qsx:1:34: error: lines must end in CR LF, not LF alone\n"
          " 1 | CREATING_APPLICATION = [Packager]\n"
@@ -184,7 +281,8 @@ TEST(KestscriptCheck, RejectionsShowTheLineAndTheCause) {
         SCOPED_TRACE(row.name);
         const CRun run = Check(row.script);
         EXPECT_EQ(run.exitCode, kExitRejected);
-        EXPECT_EQ(run.err, row.err);
+        // The reader's first error ends the reading: one error, counted at the end.
+        EXPECT_EQ(run.err, row.err + "Setup.qsx: 1 error\n");
         EXPECT_EQ(run.out, "");
     }
 }

@@ -72,6 +72,18 @@ CRun Format(const std::string& text, const std::vector<std::string>& options) {
     return run;
 }
 
+// check's exit code for the text.
+int CheckExitCode(const std::string& text) {
+    test::CTempDir dir;
+    EXPECT_TRUE(dir.WriteFile("Setup.qsx", text));
+    CKestScriptArgs parsed;
+    std::string error;
+    EXPECT_TRUE(ParseKestScriptArgs({"check", dir.Native("Setup.qsx")}, parsed, error)) << error;
+    std::ostringstream out;
+    std::ostringstream err;
+    return RunCheck(parsed, out, err);
+}
+
 std::string Utf16Le(const std::string& ascii) {
     std::string text = "\xFF\xFE";
     for (char c : ascii) text.append({c, '\0'});
@@ -81,7 +93,8 @@ std::string Utf16Le(const std::string& ascii) {
 }  // namespace
 
 // Formatting then reading gives the same records, for every script fixture that reads; the one
-// whose canonical form would install something else is refused by format.
+// whose canonical form would install something else, and those that check refuses, are refused
+// by format.
 TEST(KestscriptFormat, EveryFixtureReadsBackAsTheSameRecords) {
     CScopedCodePage codePage(1252);
     int formatted = 0;
@@ -98,8 +111,9 @@ TEST(KestscriptFormat, EveryFixtureReadsBackAsTheSameRecords) {
         ASSERT_NE(again, nullptr) << canonical;
         EXPECT_EQ(creatorAgain, creator);
         const std::string difference = RecordListDifference(*records, *again);
-        const bool refused = path.find("loc_reg_key_ends_in_backslash") != std::string::npos;
-        EXPECT_EQ(difference.empty(), !refused) << difference;
+        const bool changesMeaning = path.find("loc_reg_key_ends_in_backslash") != std::string::npos;
+        EXPECT_EQ(difference.empty(), !changesMeaning) << difference;
+        const bool refused = changesMeaning || CheckExitCode(text) != 0;
         // What format prints is exactly this canonical form, or nothing.
         const CRun run = Format(text, {});
         EXPECT_EQ(run.exitCode, refused ? 1 : 0) << run.err;
@@ -171,6 +185,18 @@ TEST(KestscriptFormat, FixRepairsWhatHasOneRightForm) {
          "the script holds \"\xC3\xA9\", which code page 932 lacks"},
         {"a misspelt word is for a person", 1252, Replace(lf, "FILES", "FIELS"), 1, "",
          "expected \"FILES\" (after the repairs; nothing written)"},
+        {"no CR LF after the last line", 1252, example.substr(0, example.size() - 2), 0, canonical,
+         "repaired: the CR LF missing after the last line added"},
+        {"LF line ends and none after the last line", 1252, lf.substr(0, lf.size() - 1), 0,
+         canonical, "repaired: line ends made CR LF"},
+        {"mixed line ends", 1252,
+         Replace(Replace(example, "\tFILES\r\n", "\tFILES\n"), "\t}\r\n}", "\t}\r}"), 0, canonical,
+         "repaired: mixed line ends: 2 lone LFs or CRs made CR LF"},
+        {"a lone LF between brackets among CR LF ends is not split", 1252,
+         Replace(Replace(example, "[view.exe]", "[view\n.exe]"), "\tFILES\r\n", "\tFILES\n"), 1, "",
+         "cannot repair: line 13 has a lone LF between the brackets of a value"},
+        {"text after the last line end stays ignored", 1252, lf + "// end", 0, canonical,
+         "warning: the text \"// end\" after the last CR LF is ignored"},
         {"already canonical", 1252, canonical, 0, canonical, ""},
     };
     for (const auto& row : rows) {
@@ -180,6 +206,67 @@ TEST(KestscriptFormat, FixRepairsWhatHasOneRightForm) {
         EXPECT_EQ(run.exitCode, row.exitCode) << run.err;
         EXPECT_EQ(run.written, row.written.empty() ? row.script : row.written);
         EXPECT_NE(run.err.find(row.said), std::string::npos) << run.err;
+    }
+}
+
+}  // namespace kest
+
+namespace kest {
+
+// format (plain or --fix) never writes a script that check refuses, and names what the canonical
+// form leaves out.
+TEST(KestscriptFormat, NeverWritesWhatCheckRefusesNorDropsTextWithoutAWord) {
+    CScopedCodePage codePage(1252);
+    const std::string example = TwoGroupExample();
+    std::string creator;
+    const auto records = Read(example, &creator);
+    ASSERT_NE(records, nullptr);
+    const std::string canonical = WriteCanonicalScript(creator, *records);
+    const std::string secondSeparator = script_test::kSeparator + "\r\nFILE_GROUP [Shared]";
+    const struct {
+        const char* name;
+        std::string script;
+        int exitCode;
+        bool written;      // the canonical form is written; else the file stays as it was
+        std::string said;  // in standard error; empty: no warning at all
+    } rows[] = {
+        {"a group after the last CR LF", example + "FILE_GROUP [Tail]", 1, false,
+         ":41:1: error: the script ends inside a group"},
+        {"a file that no name can be", Replace(example, "[view.exe]", "[CON.txt]"), 1, false,
+         "error: check refuses this script, so it has no canonical form; nothing written"},
+        {"a comment after a value", Replace(example, "[view.exe]", "[view.exe] ; the viewer"), 0,
+         true,
+         ":13:13: warning: the text \" ; the viewer\" after the \"]\" is ignored by KestUnpack "
+         "and left out of the canonical form"},
+        {"text before a value", Replace(example, "SUB_DIR = [Viewer]", "SUB_DIR = below [Viewer]"),
+         0, true, ":5:12: warning: the text \"below \" before the \"[\""},
+        {"text on a separator line",
+         Replace(example, secondSeparator, "// Shared files\r\nFILE_GROUP [Shared]"), 0, true,
+         ":22:1: warning: the text \"// Shared files\" on a separator line"},
+        {"text after the last CR LF", example + "// end", 0, true,
+         ":41:1: warning: the text \"// end\" after the last CR LF"},
+        {"blanks and the other form of REG_KEY carry nothing",
+         Replace(example + "  ", "REG_KEY[HKEY_CURRENT_USER", "REG_KEY = [HKEY_CURRENT_USER"), 0,
+         true, ""},
+    };
+    for (const auto& row : rows) {
+        for (const std::vector<std::string>& options :
+             {std::vector<std::string>{"--fix"}, std::vector<std::string>{}}) {
+            SCOPED_TRACE(std::string(row.name) + (options.empty() ? "" : " --fix"));
+            const CRun run = Format(row.script, options);
+            EXPECT_EQ(run.exitCode, row.exitCode) << run.err;
+            if (!options.empty()) {
+                EXPECT_EQ(run.written, row.written ? canonical : row.script);
+            } else {
+                EXPECT_EQ(run.written, row.script);
+                EXPECT_EQ(run.out, row.written ? canonical : "");
+            }
+            if (row.said.empty()) {
+                EXPECT_EQ(run.err.find("warning"), std::string::npos) << run.err;
+            } else {
+                EXPECT_NE(run.err.find(row.said), std::string::npos) << run.err;
+            }
+        }
     }
 }
 
