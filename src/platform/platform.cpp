@@ -44,11 +44,6 @@ CResult IFileSystem::CopyNewHeld(const std::string& source, const std::string& t
 
 namespace {
 
-bool IsOneStep(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of("/\\") == std::string::npos;
-}
-
 // The stand-in's folder: every call goes to the file system's own path calls, so that a file
 // system that overrides them (a test's, which fails or records some of them) sees each act.
 // What is a link is still never acted on through: a link at a name is refused where the calls
@@ -76,20 +71,20 @@ class CPathFolder : public IFolder {
         return CResult();
     }
     CResult MakeFolder(const std::string& name) override {
-        if (!IsOneStep(name)) return Bad("CreateDirectory");
+        if (!IsOneStepName(name)) return Bad("CreateDirectory");
         return m_files.MakeDirectory(m_path + name);
     }
     CResult MakePrivateFolder(const std::string& name) override {
-        if (!IsOneStep(name)) return Bad("CreateDirectory");
+        if (!IsOneStepName(name)) return Bad("CreateDirectory");
         return m_files.MakePrivateDirectory(m_path + name);
     }
     CResult CreateHeldFile(const std::string& name, std::unique_ptr<IHeldFile>& file) override {
         file.reset();
-        if (!IsOneStep(name)) return Bad("CreateFile");
+        if (!IsOneStepName(name)) return Bad("CreateFile");
         return m_files.CreateHeldFile(m_path + name, file);
     }
     CResult Query(const std::string& name, CEntryInfo& info) override {
-        if (!IsOneStep(name)) return Bad("GetFileInformationByHandle");
+        if (!IsOneStepName(name)) return Bad("GetFileInformationByHandle");
         CPathInfo path;
         CResult result = m_files.QueryPath(m_path + name, path);
         if (!result) return result;
@@ -106,27 +101,27 @@ class CPathFolder : public IFolder {
         return result;
     }
     CResult SetAttributes(const std::string& name, std::uint32_t attributes) override {
-        if (!IsOneStep(name)) return Bad("SetFileAttributes");
+        if (!IsOneStepName(name)) return Bad("SetFileAttributes");
         if (IsLink(name)) return CResult::Failure(kFileIsALink, "SetFileAttributes");
         return m_files.SetAttributes(m_path + name, attributes);
     }
     CResult RemoveFile(const std::string& name) override {
-        if (!IsOneStep(name)) return Bad("DeleteFile");
+        if (!IsOneStepName(name)) return Bad("DeleteFile");
         return m_files.RemoveFile(m_path + name);
     }
     CResult RemoveEmptyFolder(const std::string& name) override {
-        if (!IsOneStep(name)) return Bad("RemoveDirectory");
+        if (!IsOneStepName(name)) return Bad("RemoveDirectory");
         return m_files.RemoveEmptyDirectory(m_path + name);
     }
     CResult Rename(const std::string& name, IFolder& to, const std::string& toName,
                    bool replace) override {
-        if (!IsOneStep(name) || !IsOneStep(toName)) return Bad("MoveFileEx");
+        if (!IsOneStepName(name) || !IsOneStepName(toName)) return Bad("MoveFileEx");
         const std::string target = to.Path() + toName;
         return replace ? m_files.MoveReplace(m_path + name, target)
                        : m_files.MoveNoReplace(m_path + name, target);
     }
     CResult HardLink(const std::string& name, IFolder& to, const std::string& linkName) override {
-        if (!IsOneStep(name) || !IsOneStep(linkName)) return Bad("CreateHardLink");
+        if (!IsOneStepName(name) || !IsOneStepName(linkName)) return Bad("CreateHardLink");
         return m_files.MakeHardLink(to.Path() + linkName, m_path + name);
     }
     CResult List(std::vector<std::string>& names) override {

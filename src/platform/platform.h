@@ -202,6 +202,12 @@ struct CEntryInfo {
     CFileStamp stamp;              // identity (volume left 0), size, last write
 };
 
+// True for a name that IFolder's calls take: one step, not "." or "..", with no separator.
+inline bool IsOneStepName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of("/\\") == std::string::npos;
+}
+
 // A folder held open by handle. Every name given to its calls is one step inside it (no
 // backslash); the calls act relative to the handle and never follow a link at that step, so a
 // level renamed away and replaced by a link after it was opened redirects nothing. On Windows:

@@ -22,12 +22,6 @@ CResult Failure(int err, const char* action) {
     return CResult::Failure(Win32ErrorFromErrno(err), action);
 }
 
-// A name is one step: nothing that would leave the folder or name it again.
-bool IsOneStep(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of("/\\") == std::string::npos;
-}
-
 CResult BadName(const char* action) { return CResult::Failure(kErrorInvalidName, action); }
 
 bool IsReadOnly(const struct stat& st) {
@@ -68,7 +62,7 @@ class CPosixFolder : public IFolder {
 
     CResult OpenFolder(const std::string& name, std::unique_ptr<IFolder>& folder) override {
         folder.reset();
-        if (!IsOneStep(name)) return BadName("NtCreateFile");
+        if (!IsOneStepName(name)) return BadName("NtCreateFile");
         const int fd = ::openat(m_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) {
             const int err = errno;
@@ -84,21 +78,21 @@ class CPosixFolder : public IFolder {
     }
 
     CResult MakeFolder(const std::string& name) override {
-        if (!IsOneStep(name)) return BadName("CreateDirectory");
+        if (!IsOneStepName(name)) return BadName("CreateDirectory");
         if (::mkdirat(m_fd, name.c_str(), 0777) == 0) return CResult();
         return Failure(errno, "CreateDirectory");
     }
 
     // Private here means nobody but the owner: what the access list says on Windows.
     CResult MakePrivateFolder(const std::string& name) override {
-        if (!IsOneStep(name)) return BadName("CreateDirectory");
+        if (!IsOneStepName(name)) return BadName("CreateDirectory");
         if (::mkdirat(m_fd, name.c_str(), 0700) == 0) return CResult();
         return Failure(errno, "CreateDirectory");
     }
 
     CResult CreateHeldFile(const std::string& name, std::unique_ptr<IHeldFile>& file) override {
         file.reset();
-        if (!IsOneStep(name)) return BadName("CreateFile");
+        if (!IsOneStepName(name)) return BadName("CreateFile");
         const int fd =
             ::openat(m_fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
@@ -110,7 +104,7 @@ class CPosixFolder : public IFolder {
     }
 
     CResult Query(const std::string& name, CEntryInfo& info) override {
-        if (!IsOneStep(name)) return BadName("GetFileInformationByHandle");
+        if (!IsOneStepName(name)) return BadName("GetFileInformationByHandle");
         struct stat st;
         if (::fstatat(m_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             return Failure(errno, "GetFileInformationByHandle");
@@ -120,7 +114,7 @@ class CPosixFolder : public IFolder {
 
     // Only the read-only attribute means something here: no write bit at all.
     CResult SetAttributes(const std::string& name, std::uint32_t attributes) override {
-        if (!IsOneStep(name)) return BadName("SetFileAttributes");
+        if (!IsOneStepName(name)) return BadName("SetFileAttributes");
         // Opened without following a link, then changed through the descriptor: a link swapped
         // in after the open is never what changes.
         const int fd = ::openat(m_fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
@@ -146,7 +140,7 @@ class CPosixFolder : public IFolder {
     }
 
     CResult RemoveFile(const std::string& name) override {
-        if (!IsOneStep(name)) return BadName("DeleteFile");
+        if (!IsOneStepName(name)) return BadName("DeleteFile");
         struct stat st;
         if (::fstatat(m_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             return Failure(errno, "DeleteFile");
@@ -157,7 +151,7 @@ class CPosixFolder : public IFolder {
     }
 
     CResult RemoveEmptyFolder(const std::string& name) override {
-        if (!IsOneStep(name)) return BadName("RemoveDirectory");
+        if (!IsOneStepName(name)) return BadName("RemoveDirectory");
         struct stat st;
         if (::fstatat(m_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
             if (::unlinkat(m_fd, name.c_str(), 0) == 0) return CResult();
@@ -171,7 +165,7 @@ class CPosixFolder : public IFolder {
 
     CResult Rename(const std::string& name, IFolder& to, const std::string& toName,
                    bool replace) override {
-        if (!IsOneStep(name) || !IsOneStep(toName)) return BadName("MoveFileEx");
+        if (!IsOneStepName(name) || !IsOneStepName(toName)) return BadName("MoveFileEx");
         auto* toFolder = dynamic_cast<CPosixFolder*>(&to);
         if (!toFolder) return CResult::Failure(kErrorNotSameDevice, "MoveFileEx");
         const int toFd = toFolder->m_fd;
@@ -199,7 +193,7 @@ class CPosixFolder : public IFolder {
     }
 
     CResult HardLink(const std::string& name, IFolder& to, const std::string& linkName) override {
-        if (!IsOneStep(name) || !IsOneStep(linkName)) return BadName("CreateHardLink");
+        if (!IsOneStepName(name) || !IsOneStepName(linkName)) return BadName("CreateHardLink");
         auto* toFolder = dynamic_cast<CPosixFolder*>(&to);
         if (!toFolder) return CResult::Failure(kErrorNotSameDevice, "CreateHardLink");
         const int toFd = toFolder->m_fd;

@@ -33,11 +33,6 @@ CResult NtFailure(NTSTATUS status, const char* action) {
     return CResult::Failure(RtlNtStatusToDosError(status), action);
 }
 
-bool IsOneStep(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of("/\\") == std::string::npos;
-}
-
 std::uint64_t Join(DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; }
 
 CEntryInfo EntryOf(const BY_HANDLE_FILE_INFORMATION& info) {
@@ -204,7 +199,7 @@ class CWin32Folder : public IFolder {
                  CFileHandle& handle, const char* action,
                  PSECURITY_DESCRIPTOR descriptor = nullptr,
                  ULONG share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE) {
-        if (!IsOneStep(name)) return CResult::Failure(ERROR_INVALID_NAME, action);
+        if (!IsOneStepName(name)) return CResult::Failure(ERROR_INVALID_NAME, action);
         std::wstring wide;
         if (!WideFromAnsiExact(name, wide)) return Win32Result(false, action);
         UNICODE_STRING text;
@@ -239,7 +234,7 @@ class CWin32Folder : public IFolder {
 
     CResult Relink(const std::string& name, CWin32Folder& to, const std::string& toName,
                    bool replace, ACCESS_MASK access, int what, const char* action) {
-        if (!IsOneStep(toName)) return CResult::Failure(ERROR_INVALID_NAME, action);
+        if (!IsOneStepName(toName)) return CResult::Failure(ERROR_INVALID_NAME, action);
         std::wstring wide;
         if (!WideFromAnsiExact(toName, wide)) return Win32Result(false, action);
         CFileHandle handle;
