@@ -20,7 +20,7 @@ cd "$root"
 unset KEST_SIGN_PFX KEST_SIGN_PASSWORD KEST_SIGN_TIMESTAMP_URL KEST_SIGN_CA_FILE KEST_DIST_DIR \
     KEST_RELEASE_BUILD_DIR
 
-work=$(mktemp -d /tmp/kest-release-test.XXXXXX)
+work=$(mktemp -d -t kest-release-test.XXXXXX)
 export KEST_WINEPREFIX=$work/wineprefix
 cleanup() {
     WINEPREFIX=$KEST_WINEPREFIX wineserver -k >/dev/null 2>&1 || true

@@ -6,7 +6,7 @@
 #   tests/release/version_test.sh
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-work=$(mktemp -d /tmp/kest-version-test.XXXXXX)
+work=$(mktemp -d -t kest-version-test.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 cmake=$(command -v cmake)
 
