@@ -10,6 +10,7 @@ const char* const kUsageText =
     "\n"
     "Usage: KestUnpack [/SILENT | /VERYSILENT] [/SUPPRESSMSGBOXES] [/LOG[=\"file\"]] "
     "[/DIR=\"path\"] [/WHATIF] [/EXEFOLDER]\n"
+    "       KestUnpack /RECOVER=\"path\" [/WHATIF] [/LOG[=\"file\"]]\n"
     "\n"
     "Run it in the folder that holds Setup.qsx and the setup files.\n"
     "/SILENT\t\tshow the progress window, ask no questions, close at the end\n"

@@ -122,6 +122,57 @@ TEST(ParseCommandLine, NamesTheBadSwitch) {
     }
 }
 
+// A switch that the parser takes is one that /? tells of: in a usage line (the ones accepted only
+// for deployment tools need none) and before the TAB of a line that says what it does.
+TEST(CommandLine, TheUsageTextNamesEverySwitch) {
+    struct Row {
+        const char* given;      // as a command line gives it; the parser must accept it
+        const char* inUsage;    // as a usage line names it; null: no usage line needs it
+        const char* described;  // as the line that says what it does names it
+    };
+    const Row rows[] = {
+        {"/SILENT", "/SILENT", "/SILENT"},
+        {"/VERYSILENT", "/VERYSILENT", "/VERYSILENT"},
+        {"/SUPPRESSMSGBOXES", "/SUPPRESSMSGBOXES", "/SUPPRESSMSGBOXES"},
+        {"/LOG=\"C:\\x.log\"", "/LOG[=\"file\"]", "/LOG=\"file\""},
+        {"/LOG", "/LOG[=\"file\"]", "/LOG"},
+        {"/DIR=\"C:\\Dest\"", "/DIR=\"path\"", "/DIR=\"path\""},
+        {"/WHATIF", "/WHATIF", "/WHATIF"},
+        {"/EXEFOLDER", "/EXEFOLDER", "/EXEFOLDER"},
+        {"/RECOVER=\"C:\\Dest\"", "/RECOVER=\"path\"", "/RECOVER=\"path\""},
+        {"/NORESTART", nullptr, "/NORESTART"},
+        {"/SP-", nullptr, "/SP-"},
+        {"/?", nullptr, "/?"},
+        {"/HELP", nullptr, "/HELP"},
+    };
+    const std::string usage = kUsageText;
+    const std::size_t usageStart = usage.find("Usage: ");
+    ASSERT_NE(usageStart, std::string::npos);
+    const std::string usageLines =
+        usage.substr(usageStart, usage.find("\n\n", usageStart) - usageStart);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.given);
+        CCommandLine options;
+        std::string error;
+        EXPECT_TRUE(ParseCommandLine(std::string("k ") + row.given, options, error)) << error;
+        if (row.inUsage) {
+            EXPECT_NE(usageLines.find(row.inUsage), std::string::npos) << usageLines;
+        }
+        bool described = false;
+        std::size_t lineStart = 0;
+        while (!described && lineStart < usage.size()) {
+            std::size_t lineEnd = usage.find('\n', lineStart);
+            if (lineEnd == std::string::npos) lineEnd = usage.size();
+            const std::string line = usage.substr(lineStart, lineEnd - lineStart);
+            const std::size_t tab = line.find('\t');
+            described = tab != std::string::npos &&
+                        line.substr(0, tab).find(row.described) != std::string::npos;
+            lineStart = lineEnd + 1;
+        }
+        EXPECT_TRUE(described) << usage;
+    }
+}
+
 TEST(CommandLine, BoxesAreSuppressedOnlyInTheSilentModes) {
     CCommandLine options;
     options.suppressMsgBoxes = true;
