@@ -1,5 +1,6 @@
 #include "app/whatif_run.h"
 
+#include "app/whatif_json.h"
 #include "app/whatif_report.h"
 
 namespace kest {
@@ -14,7 +15,8 @@ int RunWhatIf(const CCommandLine& options, const CLoadedScript& script, CLogFile
     const CRunPlan plan = PlanRun(script, PlanRequestFor(options, log));
     const std::string text = FormatPlan(plan);
     if (log.IsOpen()) log.WriteLines(text);
-    shell.PrintToConsole(text);
+    // The log stays a log to read: the lines; the document goes to whoever started the program.
+    shell.PrintToConsole(options.whatIfJson ? FormatPlanJson(plan) : text);
     return PlanExitCode(plan);
 }
 

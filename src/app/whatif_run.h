@@ -1,5 +1,6 @@
 // /WHATIF: the check before a run. No window, no dialog, no box: the plan goes to the /LOG file
-// and, when the program was started from a console, to that console.
+// and, when the program was started from a console, to that console; with /WHATIF=JSON the
+// console (or the redirected standard output) gets the JSON document instead of the lines.
 #pragma once
 
 #include "app/app_shell.h"

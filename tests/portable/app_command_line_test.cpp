@@ -112,6 +112,10 @@ TEST(ParseCommandLine, NamesTheBadSwitch) {
         {"k /DIR=.", "/DIR=."},
         {"k /DIR=\\\\server", "/DIR=\\\\server"},
         {"k /DIR=\\\\server\\", "/DIR=\\\\server\\"},
+        {"k /WHATIF=XML", "/WHATIF=XML"},
+        {"k /WHATIF=", "/WHATIF="},
+        // /RECOVER reports in lines only.
+        {"k /RECOVER=C:\\Dest /WHATIF=JSON", "/RECOVER"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.line);
@@ -138,6 +142,7 @@ TEST(CommandLine, TheUsageTextNamesEverySwitch) {
         {"/LOG", "/LOG[=\"file\"]", "/LOG"},
         {"/DIR=\"C:\\Dest\"", "/DIR=\"path\"", "/DIR=\"path\""},
         {"/WHATIF", "/WHATIF", "/WHATIF"},
+        {"/WHATIF=json", "/WHATIF[=JSON]", "/WHATIF=JSON"},
         {"/EXEFOLDER", "/EXEFOLDER", "/EXEFOLDER"},
         {"/RECOVER=\"C:\\Dest\"", "/RECOVER=\"path\"", "/RECOVER=\"path\""},
         {"/NORESTART", nullptr, "/NORESTART"},
@@ -171,6 +176,35 @@ TEST(CommandLine, TheUsageTextNamesEverySwitch) {
         }
         EXPECT_TRUE(described) << usage;
     }
+}
+
+TEST(ParseCommandLine, WhatIfInLinesOrAsJson) {
+    struct Row {
+        const char* line;
+        bool whatIf;
+        bool json;
+    };
+    const Row rows[] = {
+        {"k", false, false},
+        {"k /WHATIF", true, false},
+        {"k /WHATIF=JSON", true, true},
+        {"k -whatif=json /LOG=x.log", true, true},
+        {"k /WHATIF=JSON /WHATIF", true, false},  // the last wins
+        {"k /RECOVER=C:\\Dest /WHATIF", true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line);
+        CCommandLine options;
+        std::string error;
+        ASSERT_TRUE(ParseCommandLine(row.line, options, error)) << error;
+        EXPECT_EQ(options.whatIf, row.whatIf);
+        EXPECT_EQ(options.whatIfJson, row.json);
+    }
+    // A refused value is still /WHATIF's: its error goes to the console, not to a box.
+    CCommandLine options;
+    std::string error;
+    EXPECT_FALSE(ParseCommandLine("k /WHATIF=XML", options, error));
+    EXPECT_TRUE(options.BoxesSuppressed());
 }
 
 TEST(CommandLine, BoxesAreSuppressedOnlyInTheSilentModes) {

@@ -1,0 +1,27 @@
+// The /WHATIF=JSON document: the plan that the text form prints (whatif_report.h), item for item
+// and with the same state words, as one JSON object on one line, for scripts that read it whole
+// (PowerShell's ConvertFrom-Json). docs/whatif.schema.json describes it:
+//   formatVersion  1
+//   program        the version and commit of this program
+//   marker         null, or the clean-up marker: name, state (FINISHED | REMOVED | IGNORED), reason
+//   script         null (an earlier run's clean-up is finished instead), or name, loaded, creator,
+//                  reason
+//   groups         per group: name, destination (null when none was found), state (OK |
+//                  BLOCKED), reason, recover [folder, action], create [folder], files [name,
+//                  target, size (null without a source), state, reason], stamp (key, value,
+//                  state OK | DENIED, reason)
+//   cleanup        the setup files that would stay: name, reason
+//   result         exitCode (0 | 3010 | 1603 | 1602) and why
+// A reason is "" where there is none.
+#pragma once
+
+#include <string>
+
+#include "run/run_plan.h"
+
+namespace kest {
+
+// The document, ended by CR LF.
+std::string FormatPlanJson(const CRunPlan& plan);
+
+}  // namespace kest
