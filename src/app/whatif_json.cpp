@@ -92,6 +92,20 @@ std::string ScriptValue(const CRunPlan& plan) {
 
 }  // namespace
 
+std::string FormatRefusalJson(int exitCode, const std::string& why) {
+    return Object({
+               JsonMember("formatVersion", "1"),
+               StringMember("program", KEST_VERSION_DISPLAY),
+               JsonMember("marker", "null"),
+               JsonMember("script", "null"),
+               JsonMember("groups", "[]"),
+               JsonMember("cleanup", "[]"),
+               JsonMember("result", Object({JsonMember("exitCode", std::to_string(exitCode)),
+                                            StringMember("why", why)})),
+           }) +
+           "\r\n";
+}
+
 std::string FormatPlanJson(const CRunPlan& plan) {
     std::vector<std::string> groups;
     std::vector<std::string> cleanup;

@@ -9,6 +9,10 @@ CPlanRequest PlanRequestFor(const CCommandLine& options, const CLogFile& log) {
     return {options.dir, log.IsOpen() ? LogFileIdentity(log.Path()) : std::nullopt};
 }
 
+std::string WhatIfRefusalText(const CCommandLine& options, int exitCode, const std::string& why) {
+    return options.whatIfJson ? FormatRefusalJson(exitCode, why) : why + "\r\n";
+}
+
 int RunWhatIf(const CCommandLine& options, const CLoadedScript& script, CLogFile& log,
               IAppShell& shell) {
     // The plan the run would make, with the run's own facts.

@@ -15,6 +15,10 @@ namespace kest {
 // answer and the log file's identity.
 CPlanRequest PlanRequestFor(const CCommandLine& options, const CLogFile& log);
 
+// What /WHATIF says when it is refused before it plans: `why` as a line, or with /WHATIF=JSON the
+// document that carries it and `exitCode`.
+std::string WhatIfRefusalText(const CCommandLine& options, int exitCode, const std::string& why);
+
 // Plans the run that these switches would make of `script` and reports it; returns the exit code
 // that the run would end with (0, 3010 or 1603).
 int RunWhatIf(const CCommandLine& options, const CLoadedScript& script, CLogFile& log,

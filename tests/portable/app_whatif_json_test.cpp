@@ -123,6 +123,14 @@ TEST(WhatIfJson, NoScriptAndAFinishedCleanUp) {
               "\"result\": {\"exitCode\": 0, \"why\": \"the earlier run succeeded\"}}\r\n");
 }
 
+TEST(WhatIfJson, ACheckRefusedBeforeItPlans) {
+    EXPECT_EQ(FormatRefusalJson(KEST_EXIT_ANOTHER_RUN, "Another \"run\""),
+              "{\"formatVersion\": 1, \"program\": \"" KEST_VERSION_DISPLAY
+              "\", "
+              "\"marker\": null, \"script\": null, \"groups\": [], \"cleanup\": [], "
+              "\"result\": {\"exitCode\": 1618, \"why\": \"Another \\\"run\\\"\"}}\r\n");
+}
+
 namespace {
 
 class AppWhatIfJsonTest : public run_test::RunTest {
@@ -144,6 +152,13 @@ TEST_F(AppWhatIfJsonTest, TheDocumentGoesToTheConsoleAndTheLinesToTheLog) {
     EXPECT_EQ(test::LogBody(logText), FormatPlan(plan));
     EXPECT_EQ(shell.console, FormatPlanJson(plan));
     EXPECT_NE(shell.console.find("\"state\": \"MISSING\""), std::string::npos) << shell.console;
+    // Refused before it plans: the document says why, with the exit code.
+    shell.console.clear();
+    EXPECT_EQ(KestUnpackMain("KestUnpack.exe /WHATIF=JSON /NOSUCHSWITCH", shell),
+              KEST_EXIT_BAD_COMMAND_LINE);
+    EXPECT_EQ(shell.console,
+              FormatRefusalJson(KEST_EXIT_BAD_COMMAND_LINE,
+                                "Unknown switch on the command line: /NOSUCHSWITCH"));
     // Nothing was made or deleted.
     EXPECT_EQ(FilesIn("dest"), std::vector<std::string>{});
     EXPECT_EQ(FilesIn("setup"), (std::vector<std::string>{"Setup.qsx", "a.dll"}));

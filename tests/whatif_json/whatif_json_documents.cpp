@@ -1,7 +1,7 @@
 // /WHATIF=JSON documents of runs that meet the plan's cases: an install into new folders with a
-// name beyond ASCII, a replacement beside a missing source, registry locations found and not, and
-// no script at all. Each test writes its document to the folder that
-// KEST_WHATIF_JSON_DIR names, where check_whatif_json.py validates it against the schema.
+// name beyond ASCII, a replacement beside a missing source, registry locations found and not, no
+// script at all, and checks refused before they plan. Each test writes its document to the folder
+// that KEST_WHATIF_JSON_DIR names, where check_whatif_json.py validates it against the schema.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -21,9 +21,10 @@ namespace {
 
 class WhatIfJsonDocument : public run_test::RunTest {
   protected:
-    // Runs /WHATIF=JSON and writes its document, named after the test, for the schema check.
-    void Check(int exitCode) {
-        EXPECT_EQ(KestUnpackMain("KestUnpack.exe /WHATIF=JSON", shell), exitCode);
+    // Runs /WHATIF=JSON with `switches` and writes its document, named after the test, for the
+    // schema check.
+    void Check(int exitCode, const std::string& switches = "") {
+        EXPECT_EQ(KestUnpackMain("KestUnpack.exe /WHATIF=JSON " + switches, shell), exitCode);
         ASSERT_FALSE(shell.console.empty());
         EXPECT_EQ(shell.console.front(), '{') << shell.console;
         const char* folder = std::getenv("KEST_WHATIF_JSON_DIR");
@@ -78,5 +79,14 @@ TEST_F(WhatIfJsonDocument, RegistryLocationsFoundAndNot) {
 }
 
 TEST_F(WhatIfJsonDocument, NoScript) { Check(KEST_EXIT_FAILURE); }
+
+// Refused before any plan: a document all the same, with the exit code and why.
+TEST_F(WhatIfJsonDocument, ABadCommandLine) { Check(KEST_EXIT_BAD_COMMAND_LINE, "/NOSUCHSWITCH"); }
+
+TEST_F(WhatIfJsonDocument, ALogInTheSetupFolder) {
+    WriteSource("a.dll");
+    WriteScript({Group("Main", Dest("Prog"), {"a.dll"})});
+    Check(KEST_EXIT_BAD_COMMAND_LINE, "/LOG=plan.log");
+}
 
 }  // namespace kest
