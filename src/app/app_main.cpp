@@ -4,6 +4,7 @@
 
 #include "app/command_line.h"
 #include "app/headless_window.h"
+#include "app/log_details.h"
 #include "app/log_file.h"
 #include "app/recover_run.h"
 #include "app/run_diagnostics.h"
@@ -52,11 +53,16 @@ class CConfiguredRun {
         if (m_options.BoxesSuppressed()) outer = &suppressing.emplace(*outer);
 
         std::optional<CLoggingDecorator> logging;
-        if (m_log.IsOpen()) outer = &logging.emplace(*outer, m_log, &m_errors);
+        std::optional<CDetailLogger> details;
+        if (m_log.IsOpen()) {
+            outer = &logging.emplace(*outer, m_log, &m_errors);
+            outer = &details.emplace(*outer, m_log);
+        }
 
         CInstallWindow run{*outer, answers};
         m_exitCode =
             ExitCodeFor(RunInstallGuarded(run, m_script, PlanRequestFor(m_options, m_log)));
+        if (details) details->RunEnded(m_exitCode);
     }
 
     int ExitCode() const { return m_exitCode; }
