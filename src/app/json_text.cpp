@@ -54,8 +54,45 @@ std::string JsonString(const std::string& ansi) {
     return json + "\"";
 }
 
-std::string JsonMember(const char* name, const std::string& value) {
-    return std::string("\"") + name + "\": " + value;
+void CJsonWriter::Member(const char* name) {
+    if (!m_first) m_text += ", ";
+    m_first = false;
+    if (name) {
+        m_text += '"';
+        m_text += name;
+        m_text += "\": ";
+    }
+}
+
+void CJsonWriter::Open(const char* name, char bracket) {
+    Member(name);
+    m_text += bracket;
+    m_first = true;
+}
+
+void CJsonWriter::Close(char bracket) {
+    m_text += bracket;
+    m_first = false;
+}
+
+void CJsonWriter::String(const char* name, const std::string& ansi) {
+    Member(name);
+    m_text += JsonString(ansi);
+}
+
+void CJsonWriter::Number(const char* name, std::uint64_t value) {
+    Member(name);
+    m_text += std::to_string(value);
+}
+
+void CJsonWriter::Bool(const char* name, bool value) {
+    Member(name);
+    m_text += value ? "true" : "false";
+}
+
+void CJsonWriter::Null(const char* name) {
+    Member(name);
+    m_text += "null";
 }
 
 }  // namespace kest

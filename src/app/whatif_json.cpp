@@ -1,7 +1,5 @@
 #include "app/whatif_json.h"
 
-#include <vector>
-
 #include "app/json_text.h"
 #include "app/whatif_report.h"
 #include "kest_version.h"
@@ -12,123 +10,136 @@ namespace kest {
 
 namespace {
 
-std::string Object(const std::vector<std::string>& members) {
-    std::string json = "{";
-    for (const std::string& member : members) {
-        if (json.size() > 1) json += ", ";
-        json += member;
+// A string member, or null when `text` is empty.
+void StringOrNull(CJsonWriter& json, const char* name, const std::string& text) {
+    if (text.empty()) {
+        json.Null(name);
+    } else {
+        json.String(name, text);
     }
-    return json + "}";
 }
 
-std::string Array(const std::vector<std::string>& values) {
-    std::string json = "[";
-    for (const std::string& value : values) {
-        if (json.size() > 1) json += ", ";
-        json += value;
-    }
-    return json + "]";
-}
-
-std::string Bool(bool value) { return value ? "true" : "false"; }
-
-std::string StringMember(const char* name, const std::string& text) {
-    return JsonMember(name, JsonString(text));
-}
-
-std::string FileObject(const CPlannedFile& file) {
+void WriteFile(CJsonWriter& json, const CPlannedFile& file) {
     const bool present = file.source == CPlannedSource::Present;
-    return Object({StringMember("name", file.name), StringMember("target", file.targetPath),
-                   JsonMember("size", present ? std::to_string(file.size) : "null"),
-                   StringMember("state", PlannedFileWord(file)),
-                   StringMember("reason", present ? file.targetReason : file.sourceReason)});
+    json.BeginObject();
+    json.String("name", file.name);
+    json.String("target", file.targetPath);
+    if (present) {
+        json.Number("size", file.size);
+    } else {
+        json.Null("size");
+    }
+    json.String("state", PlannedFileWord(file));
+    json.String("reason", present ? file.targetReason : file.sourceReason);
+    json.EndObject();
 }
 
-std::string GroupObject(const CPlannedGroup& group) {
-    std::vector<std::string> recover;
+void WriteGroup(CJsonWriter& json, const CPlannedGroup& group) {
+    json.BeginObject();
+    json.String("name", group.name);
+    StringOrNull(json, "destination", group.destination);
+    json.String("state", group.destinationUsable ? "OK" : "BLOCKED");
+    json.String("reason", group.destinationUsable ? "" : group.destinationReason);
+    json.BeginArray("recover");
     for (const CLeftover& leftover : group.leftovers) {
-        recover.push_back(Object({StringMember("folder", leftover.folder),
-                                  StringMember("action", DescribeLeftover(leftover))}));
+        json.BeginObject();
+        json.String("folder", leftover.folder);
+        json.String("action", DescribeLeftover(leftover));
+        json.EndObject();
     }
-    std::vector<std::string> create;
-    for (const std::string& level : group.levels) create.push_back(JsonString(level));
-    std::vector<std::string> files;
-    for (const CPlannedFile& file : group.files) files.push_back(FileObject(file));
+    json.EndArray();
+    json.BeginArray("create");
+    for (const std::string& level : group.levels) json.String(nullptr, level);
+    json.EndArray();
+    json.BeginArray("files");
+    for (const CPlannedFile& file : group.files) WriteFile(json, file);
+    json.EndArray();
     const CPlannedStamp& stamp = group.stamp;
-    return Object({
-        StringMember("name", group.name),
-        JsonMember("destination",
-                   group.destination.empty() ? "null" : JsonString(group.destination)),
-        StringMember("state", group.destinationUsable ? "OK" : "BLOCKED"),
-        StringMember("reason", group.destinationUsable ? "" : group.destinationReason),
-        JsonMember("recover", Array(recover)),
-        JsonMember("create", Array(create)),
-        JsonMember("files", Array(files)),
-        JsonMember("stamp",
-                   Object({StringMember("key", stamp.key), StringMember("value", stamp.entry),
-                           StringMember("state", stamp.writable ? "OK" : "DENIED"),
-                           StringMember("reason", stamp.reason)})),
-    });
+    json.BeginObject("stamp");
+    json.String("key", stamp.key);
+    json.String("value", stamp.entry);
+    json.String("state", stamp.writable ? "OK" : "DENIED");
+    json.String("reason", stamp.reason);
+    json.EndObject();
+    json.EndObject();
 }
 
-std::string MarkerValue(const CRunPlan& plan) {
-    if (plan.finishesEarlierCleanUp) {
-        return Object({StringMember("name", kCleanUpMarker), StringMember("state", "FINISHED"),
-                       StringMember("reason", "the clean-up of an earlier run")});
-    }
-    if (plan.markerReason.empty()) return "null";
-    return Object({StringMember("name", kCleanUpMarker),
-                   StringMember("state", plan.markerRemoved ? "REMOVED" : "IGNORED"),
-                   StringMember("reason", plan.markerReason)});
+void WriteMarker(CJsonWriter& json, const char* state, const std::string& reason) {
+    json.BeginObject("marker");
+    json.String("name", kCleanUpMarker);
+    json.String("state", state);
+    json.String("reason", reason);
+    json.EndObject();
 }
 
-std::string ScriptValue(const CRunPlan& plan) {
-    if (plan.finishesEarlierCleanUp) return "null";
-    return Object({StringMember("name", kScriptFileName),
-                   JsonMember("loaded", Bool(plan.scriptLoaded)),
-                   StringMember("creator", plan.scriptLoaded ? plan.creator : ""),
-                   StringMember("reason", plan.scriptLoaded ? "" : plan.scriptReason)});
+// The members before the groups, which every document has.
+void WriteHead(CJsonWriter& json) {
+    json.BeginObject();
+    json.Number("formatVersion", 1);
+    json.String("program", KEST_VERSION_DISPLAY);
+}
+
+// The members after the groups, and the end of the document.
+std::string WriteResult(CJsonWriter& json, int exitCode, const std::string& why) {
+    json.BeginObject("result");
+    json.Number("exitCode", static_cast<std::uint64_t>(exitCode));
+    json.String("why", why);
+    json.EndObject();
+    json.EndObject();
+    return json.Text() + "\r\n";
 }
 
 }  // namespace
 
 std::string FormatRefusalJson(int exitCode, const std::string& why) {
-    return Object({
-               JsonMember("formatVersion", "1"),
-               StringMember("program", KEST_VERSION_DISPLAY),
-               JsonMember("marker", "null"),
-               JsonMember("script", "null"),
-               JsonMember("groups", "[]"),
-               JsonMember("cleanup", "[]"),
-               JsonMember("result", Object({JsonMember("exitCode", std::to_string(exitCode)),
-                                            StringMember("why", why)})),
-           }) +
-           "\r\n";
+    CJsonWriter json;
+    WriteHead(json);
+    json.Null("marker");
+    json.Null("script");
+    json.BeginArray("groups");
+    json.EndArray();
+    json.BeginArray("cleanup");
+    json.EndArray();
+    return WriteResult(json, exitCode, why);
 }
 
 std::string FormatPlanJson(const CRunPlan& plan) {
-    std::vector<std::string> groups;
-    std::vector<std::string> cleanup;
+    CJsonWriter json;
+    WriteHead(json);
     // An earlier run's clean-up that is finished is all that the run would do, as in the text.
+    if (plan.finishesEarlierCleanUp) {
+        WriteMarker(json, "FINISHED", "the clean-up of an earlier run");
+    } else if (!plan.markerReason.empty()) {
+        WriteMarker(json, plan.markerRemoved ? "REMOVED" : "IGNORED", plan.markerReason);
+    } else {
+        json.Null("marker");
+    }
+    if (plan.finishesEarlierCleanUp) {
+        json.Null("script");
+    } else {
+        json.BeginObject("script");
+        json.String("name", kScriptFileName);
+        json.Bool("loaded", plan.scriptLoaded);
+        json.String("creator", plan.scriptLoaded ? plan.creator : "");
+        json.String("reason", plan.scriptLoaded ? "" : plan.scriptReason);
+        json.EndObject();
+    }
+    json.BeginArray("groups");
     if (!plan.finishesEarlierCleanUp) {
-        for (const CPlannedGroup& group : plan.groups) groups.push_back(GroupObject(group));
+        for (const CPlannedGroup& group : plan.groups) WriteGroup(json, group);
+    }
+    json.EndArray();
+    json.BeginArray("cleanup");
+    if (!plan.finishesEarlierCleanUp) {
         for (const CSetupFileLeft& file : plan.setupFilesLeft) {
-            cleanup.push_back(
-                Object({StringMember("name", file.name), StringMember("reason", file.reason)}));
+            json.BeginObject();
+            json.String("name", file.name);
+            json.String("reason", file.reason);
+            json.EndObject();
         }
     }
-    return Object({
-               JsonMember("formatVersion", "1"),
-               StringMember("program", KEST_VERSION_DISPLAY),
-               JsonMember("marker", MarkerValue(plan)),
-               JsonMember("script", ScriptValue(plan)),
-               JsonMember("groups", Array(groups)),
-               JsonMember("cleanup", Array(cleanup)),
-               JsonMember("result",
-                          Object({JsonMember("exitCode", std::to_string(PlanExitCode(plan))),
-                                  StringMember("why", plan.why)})),
-           }) +
-           "\r\n";
+    json.EndArray();
+    return WriteResult(json, PlanExitCode(plan), plan.why);
 }
 
 }  // namespace kest
