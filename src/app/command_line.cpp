@@ -131,8 +131,9 @@ bool ParseCommandLine(const std::string& commandLine, CCommandLine& options, std
         }
     }
     if (options.recover && options.whatIfJson) {
-        error = "The switch /WHATIF=JSON does not go with /RECOVER, which reports in lines: "
-                "/RECOVER=\"path\" /WHATIF";
+        error =
+            "The switch /WHATIF=JSON does not go with /RECOVER, which reports in lines: "
+            "/RECOVER=\"path\" /WHATIF";
         return false;
     }
     return true;
