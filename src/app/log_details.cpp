@@ -66,6 +66,11 @@ void CDetailLogger::GroupEnded(const std::string& name, int result) {
     CForwardingReports::GroupEnded(name, result);
 }
 
+void CDetailLogger::Recovering(const std::string& folder, const std::string& action) {
+    Write("recovering " + folder + ": " + action);
+    CForwardingReports::Recovering(folder, action);
+}
+
 void CDetailLogger::FileDone(const CFileDetail& file) {
     Write("file " + file.name + " (" + std::to_string(file.size) + " bytes) to " + file.target +
           ": " + FileOutcomeText(file.outcome));

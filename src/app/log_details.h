@@ -2,6 +2,7 @@
 // marked as a box's text is ("! ") and starts with the local time to the millisecond, so that it
 // reads apart from the window's lines and a search can pick it out:
 //   ! 2026-12-18T06:45:12.345 group Main begins
+//   ! 2026-12-18T06:45:12.346 recovering C:\Prog\~kst00c0ffee\: <what is done with it>
 //   ! 2026-12-18T06:45:12.351 file a.dll (3 bytes) to C:\Prog\a.dll: new
 //   ! 2026-12-18T06:45:12.352 stamp HKEY_CURRENT_USER\Software\Kest LastUpdate = 06:45 18-12-2026
 //   ! 2026-12-18T06:45:12.352 group Main installed in 0.007 s
@@ -23,6 +24,7 @@ class CDetailLogger : public CForwardingReports {
 
     void GroupBegun(const std::string& name) override;
     void GroupEnded(const std::string& name, int result) override;
+    void Recovering(const std::string& folder, const std::string& action) override;
     void FileDone(const CFileDetail& file) override;
     void StampWritten(const std::string& key, const std::string& value,
                       const std::string& data) override;

@@ -37,6 +37,9 @@ class CForwardingReports : public IInstallReports {
     void GroupEnded(const std::string& name, int result) override {
         m_reports.GroupEnded(name, result);
     }
+    void Recovering(const std::string& folder, const std::string& action) override {
+        m_reports.Recovering(folder, action);
+    }
     void FileDone(const CFileDetail& file) override { m_reports.FileDone(file); }
     void StampWritten(const std::string& key, const std::string& value,
                       const std::string& data) override {

@@ -311,7 +311,7 @@ bool RecoverDestination(const CInstallWindow& window, CRunState& state,
     std::vector<std::string> problems;
     const std::vector<CLeftover> leftovers = FindLeftovers(destination);
     for (const CLeftover& leftover : leftovers) {
-        window.reports.Note("Recovering " + leftover.folder + ": " + DescribeLeftover(leftover));
+        window.reports.Recovering(leftover.folder, DescribeLeftover(leftover));
         BestEffort(RecoverLeftover(destination, leftover, state.pending, problems));
     }
     for (const std::string& problem : problems) window.reports.Note(problem);

@@ -59,10 +59,11 @@ class IInstallReports {
     virtual void Note(const std::string& text) = 0;
 
     // Details that only the log file records, each a time-stamped `! ` line: when a group begins
-    // and how it ends (a SETUP_RESULT_*), what became of each file, the stamp written. Windows
-    // show nothing of them.
+    // and how it ends (a SETUP_RESULT_*), what recovery does with a dead run's private folder,
+    // what became of each file, the stamp written. Windows show nothing of them.
     virtual void GroupBegun(const std::string& /*name*/) {}
     virtual void GroupEnded(const std::string& /*name*/, int /*result*/) {}
+    virtual void Recovering(const std::string& /*folder*/, const std::string& /*action*/) {}
     virtual void FileDone(const CFileDetail& /*file*/) {}
     virtual void StampWritten(const std::string& /*key*/, const std::string& /*value*/,
                               const std::string& /*data*/) {}
