@@ -4,6 +4,7 @@
 
 #include "app/command_line.h"
 #include "app/headless_window.h"
+#include "app/log_details.h"
 #include "app/log_file.h"
 #include "app/recover_run.h"
 #include "app/run_diagnostics.h"
@@ -52,11 +53,16 @@ class CConfiguredRun {
         if (m_options.BoxesSuppressed()) outer = &suppressing.emplace(*outer);
 
         std::optional<CLoggingDecorator> logging;
-        if (m_log.IsOpen()) outer = &logging.emplace(*outer, m_log, &m_errors);
+        std::optional<CDetailLogger> details;
+        if (m_log.IsOpen()) {
+            outer = &logging.emplace(*outer, m_log, &m_errors);
+            outer = &details.emplace(*outer, m_log);
+        }
 
         CInstallWindow run{*outer, answers};
         m_exitCode =
             ExitCodeFor(RunInstallGuarded(run, m_script, PlanRequestFor(m_options, m_log)));
+        if (details) details->RunEnded(m_exitCode);
     }
 
     int ExitCode() const { return m_exitCode; }
@@ -96,19 +102,21 @@ class CProgramRun {
     }
 
   private:
-    // A box when someone can see it; the text on the console for /WHATIF.
-    void Refuse(const std::string& text) {
+    // A box when someone can see it; the text on the console for /WHATIF. Returns `exitCode`.
+    int Refuse(const std::string& text, int exitCode) {
         if (!m_options.BoxesSuppressed() && System().HasInteractiveDesktop()) {
             m_shell.ShowMessage(text, true);
         }
-        if (m_options.whatIf) m_shell.PrintToConsole(text + "\r\n");
+        if (m_options.whatIf) m_shell.PrintToConsole(WhatIfRefusalText(m_options, exitCode, text));
+        return exitCode;
     }
 
     // /WHATIF says why it planned nothing, on the console and in /LOG. The run that holds the
     // folder may be writing the very file that /LOG names here: the lines are added to it, never
     // written over it. A name in the setup folder gets nothing, as always.
     void ReportAnotherRun() {
-        m_shell.PrintToConsole(std::string(kAnotherRunMessage) + "\r\n");
+        m_shell.PrintToConsole(
+            WhatIfRefusalText(m_options, KEST_EXIT_ANOTHER_RUN, kAnotherRunMessage));
         if (!m_options.WantsLog()) return;
         std::string error;
         std::string path;
@@ -131,10 +139,10 @@ class CProgramRun {
                                         ? CResult::Failure(kFilePathNotFound, "GetModuleFileName")
                                         : System().ChangeCurrentDirectory(folder);
             if (!changed) {
-                Refuse("The folder of KestUnpack.exe (" + folder +
-                       ") cannot be made the setup folder, so nothing was installed: " +
-                       ErrorText(changed.Error(), CErrorTextForm::OneLine));
-                return KEST_EXIT_FAILURE;
+                return Refuse("The folder of KestUnpack.exe (" + folder +
+                                  ") cannot be made the setup folder, so nothing was installed: " +
+                                  ErrorText(changed.Error(), CErrorTextForm::OneLine),
+                              KEST_EXIT_FAILURE);
             }
         }
         m_setupFolder = System().CurrentDirectory();
@@ -165,9 +173,8 @@ class CProgramRun {
                 ? OpenRequestedLog(m_options, KnownTargets(m_script, m_options), m_log, error)
                 : CLogOpening::Opened;
         if (logOpening != CLogOpening::Opened) {
-            Refuse(error);
-            return logOpening == CLogOpening::Failed ? KEST_EXIT_FAILURE
-                                                     : KEST_EXIT_BAD_COMMAND_LINE;
+            return Refuse(error, logOpening == CLogOpening::Failed ? KEST_EXIT_FAILURE
+                                                                   : KEST_EXIT_BAD_COMMAND_LINE);
         }
         if (m_log.IsOpen()) m_log.WriteBox(LogHeaderText(m_commandLine));
 
@@ -226,7 +233,9 @@ int Main(const std::string& commandLine, IAppShell& shell) {
         if (!options.BoxesSuppressed() && System().HasInteractiveDesktop()) {
             shell.ShowMessage(error + "\n\n" + kUsageText, true);
         }
-        if (options.whatIf) shell.PrintToConsole(error + "\r\n");
+        if (options.whatIf) {
+            shell.PrintToConsole(WhatIfRefusalText(options, KEST_EXIT_BAD_COMMAND_LINE, error));
+        }
         return KEST_EXIT_BAD_COMMAND_LINE;
     }
     if (options.help) {

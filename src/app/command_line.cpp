@@ -9,7 +9,8 @@ const char* const kUsageText =
     "KestUnpack " KEST_VERSION_DISPLAY "\n"
     "\n"
     "Usage: KestUnpack [/SILENT | /VERYSILENT] [/SUPPRESSMSGBOXES] [/LOG[=\"file\"]] "
-    "[/DIR=\"path\"] [/WHATIF] [/EXEFOLDER]\n"
+    "[/DIR=\"path\"] [/WHATIF[=JSON]] [/EXEFOLDER]\n"
+    "       KestUnpack /RECOVER=\"path\" [/WHATIF] [/LOG[=\"file\"]]\n"
     "\n"
     "Run it in the folder that holds Setup.qsx and the setup files.\n"
     "/SILENT\t\tshow the progress window, ask no questions, close at the end\n"
@@ -21,6 +22,7 @@ const char* const kUsageText =
     "\t\t(a full path: C:\\Apps\\Dest or \\\\server\\share\\Dest)\n"
     "/NORESTART, /SP-\taccepted for deployment tools; KestUnpack never restarts Windows\n"
     "/WHATIF\t\tinstall nothing: report what a run would do and whether it would succeed\n"
+    "/WHATIF=JSON\tthe same report as one JSON document on standard output\n"
     "/EXEFOLDER\tthe folder that holds KestUnpack.exe is the setup folder, not the current one\n"
     "/RECOVER=\"path\"\tno package: finish or undo what killed runs left in this destination\n"
     "/? or /HELP\tshow this text\n"
@@ -81,8 +83,14 @@ bool ParseCommandLine(const std::string& commandLine, CCommandLine& options, std
             options.mode = CRunMode::VerySilent;
         } else if (!hasValue && name == "SUPPRESSMSGBOXES") {
             options.suppressMsgBoxes = true;
-        } else if (!hasValue && name == "WHATIF") {
+        } else if (name == "WHATIF") {
+            // Set first, so that a refused value is said on the console as /WHATIF's errors are.
             options.whatIf = true;
+            if (hasValue && UpperAscii(value) != "JSON") {
+                error = "The switch " + arg + " takes no value but JSON: /WHATIF or /WHATIF=JSON";
+                return false;
+            }
+            options.whatIfJson = hasValue;
         } else if (!hasValue && name == "EXEFOLDER") {
             options.exeFolder = true;
         } else if (!hasValue && (name == "?" || name == "HELP")) {
@@ -121,6 +129,12 @@ bool ParseCommandLine(const std::string& commandLine, CCommandLine& options, std
             error = "Unknown switch on the command line: " + arg;
             return false;
         }
+    }
+    if (options.recover && options.whatIfJson) {
+        error =
+            "The switch /WHATIF=JSON does not go with /RECOVER, which reports in lines: "
+            "/RECOVER=\"path\" /WHATIF";
+        return false;
     }
     return true;
 }

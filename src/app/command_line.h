@@ -27,6 +27,7 @@ struct CCommandLine {
     bool logToTemp = false;          // /LOG alone: a new numbered file in the temporary folder
     std::optional<std::string> dir;  // /DIR="path", fully qualified: every destination's answer
     bool whatIf = false;             // /WHATIF: report what a run would do, and change nothing
+    bool whatIfJson = false;         // /WHATIF=JSON: the same report as one JSON document
     bool exeFolder = false;          // /EXEFOLDER: the program's own folder is the setup folder
     // /RECOVER="path": no package; what killed runs left in this destination is finished or undone
     std::optional<std::string> recover;

@@ -33,6 +33,18 @@ class CForwardingReports : public IInstallReports {
         m_reports.FileProgress(copied, total);
     }
     void Note(const std::string& text) override { m_reports.Note(text); }
+    void GroupBegun(const std::string& name) override { m_reports.GroupBegun(name); }
+    void GroupEnded(const std::string& name, int result) override {
+        m_reports.GroupEnded(name, result);
+    }
+    void Recovering(const std::string& folder, const std::string& action) override {
+        m_reports.Recovering(folder, action);
+    }
+    void FileDone(const CFileDetail& file) override { m_reports.FileDone(file); }
+    void StampWritten(const std::string& key, const std::string& value,
+                      const std::string& data) override {
+        m_reports.StampWritten(key, value, data);
+    }
 
   protected:
     IInstallReports& m_reports;

@@ -32,6 +32,7 @@ class CSystemErrorRecorder : public ISystem {
     std::string FormatLocalTime(const char* format) override {
         return m_inner.FormatLocalTime(format);
     }
+    std::string LocalTimestamp() override { return m_inner.LocalTimestamp(); }
     unsigned ActiveCodePage() override { return m_inner.ActiveCodePage(); }
     bool AnsiToWide(const std::string& ansi, std::u16string& wide) override {
         return m_inner.AnsiToWide(ansi, wide);

@@ -226,6 +226,11 @@ bool ISystem::ExpandEnvironment(const std::string& text, std::string& expanded) 
     return true;
 }
 
+std::string ISystem::LocalTimestamp() {
+    const std::string seconds = FormatLocalTime("%Y-%m-%dT%H:%M:%S");
+    return seconds.empty() ? seconds : seconds + ".000";
+}
+
 std::string ISystem::TempDirectory() { return std::string(); }
 
 CLockAttempt ISystem::TakeNamedLock(const std::string&) {

@@ -432,6 +432,9 @@ class ISystem {
     virtual std::string ErrorText(std::uint32_t code) = 0;
     // The local time formatted with strftime conversions; empty when it cannot be formatted.
     virtual std::string FormatLocalTime(const char* format) = 0;
+    // The local time to the millisecond in ISO 8601, "2026-12-18T06:45:12.345" (GetLocalTime on
+    // Windows). Stand-in: FormatLocalTime's seconds and ".000".
+    virtual std::string LocalTimestamp();
     // The active ANSI code page (GetACP on Windows; 1252 natively unless chosen).
     virtual unsigned ActiveCodePage() = 0;
     // Sleep(milliseconds) on the calling thread.

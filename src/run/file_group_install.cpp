@@ -50,7 +50,9 @@ void WriteLastUpdateStamp(const CInstallWindow& window, const CKestFilesRecord& 
     if (status != kRegSuccess) {
         window.reports.Note(what +
                             ErrorText(RegistryError(status, action), CErrorTextForm::OneLine));
+        return;
     }
+    window.reports.StampWritten(record.GetRegKey(), record.GetRegEntry(), stamp);
 }
 
 // Tells the window how far a copy has got, and stops the copy once the user has asked to stop.
@@ -237,6 +239,7 @@ class CGroupInstaller {
                 return FailFile(file, error);
             }
             PostTaskEnd(m_window.reports, FileText(file));
+            m_window.reports.FileDone({file.name, file.targetPath, file.size, m_placedAs});
         }
         batch.clear();
         return SETUP_RESULT_SUCCESS;
@@ -248,8 +251,11 @@ class CGroupInstaller {
         const CPlannedFile& file = *item.file;
         if (StepOf(file) == CFileStep::LeaveInPlace) {
             m_state.installed.AddInPlace(file.targetPath);
+            m_placedAs = CFileOutcome::LeftInPlace;
             return true;
         }
+        m_placedAs =
+            file.target == CPlannedTarget::New ? CFileOutcome::New : CFileOutcome::Replaced;
         CPlaceResult placed = m_transaction.Place(item.copy, file.targetPath, ModeOf(file), error);
         for (unsigned pause : kInUseRetryPausesMs) {
             if (placed != CPlaceResult::InUse) break;
@@ -272,6 +278,7 @@ class CGroupInstaller {
                 PostTaskBegin(m_window.reports, text);
                 PostTaskEnd(m_window.reports, text);
                 m_restartNeeded = true;
+                m_placedAs = CFileOutcome::AtRestart;
                 break;
             }
             placed = m_transaction.Place(item.copy, file.targetPath, CPlaceMode::InUse, error);
@@ -290,6 +297,7 @@ class CGroupInstaller {
     const CPlannedGroup& m_plan;
     CGroupTransaction m_transaction;
     bool m_restartNeeded = false;
+    CFileOutcome m_placedAs = CFileOutcome::New;  // what Place made of the last file
 };
 
 // Recovers what dead runs left in `destination` before the group plans there, so that the plan
@@ -303,7 +311,7 @@ bool RecoverDestination(const CInstallWindow& window, CRunState& state,
     std::vector<std::string> problems;
     const std::vector<CLeftover> leftovers = FindLeftovers(destination);
     for (const CLeftover& leftover : leftovers) {
-        window.reports.Note("Recovering " + leftover.folder + ": " + DescribeLeftover(leftover));
+        window.reports.Recovering(leftover.folder, DescribeLeftover(leftover));
         BestEffort(RecoverLeftover(destination, leftover, state.pending, problems));
     }
     for (const std::string& problem : problems) window.reports.Note(problem);

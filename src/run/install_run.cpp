@@ -144,7 +144,11 @@ CRunResult RunInstall(const CInstallWindow& window, CLoadedScript& script,
             outcome.Stop();
             break;
         }
-        if (!outcome.Add(InstallFileGroup(window, *records[i], plan.groups[i], state))) break;
+        const std::string name = records[i]->GetGroupName();
+        window.reports.GroupBegun(name);
+        const CGroupResult result = InstallFileGroup(window, *records[i], plan.groups[i], state);
+        window.reports.GroupEnded(name, result.result);
+        if (!outcome.Add(result)) break;
     }
 
     const CRunResult run{true, outcome.Result(), outcome.RestartNeeded()};

@@ -17,6 +17,21 @@ enum class CFileInUseAnswer {
     Cancel,            // fail the group as for any file that cannot be replaced
 };
 
+// What became of one file of a group, for the log file's details.
+enum class CFileOutcome {
+    New,          // installed where there was none
+    Replaced,     // installed over an older file
+    LeftInPlace,  // the target is the source itself
+    AtRestart,    // waits beside its target for Windows to restart
+};
+
+struct CFileDetail {
+    std::string name;    // as the group lists it
+    std::string target;  // where it went
+    std::uint64_t size = 0;
+    CFileOutcome outcome = CFileOutcome::New;
+};
+
 class IInstallReports {
   public:
     virtual ~IInstallReports() = default;
@@ -42,6 +57,16 @@ class IInstallReports {
     // A detail that only the log file records (a `! ` line): why a script was refused, why a
     // stamp could not be written. Windows show nothing of it.
     virtual void Note(const std::string& text) = 0;
+
+    // Details that only the log file records, each a time-stamped `! ` line: when a group begins
+    // and how it ends (a SETUP_RESULT_*), what recovery does with a dead run's private folder,
+    // what became of each file, the stamp written. Windows show nothing of them.
+    virtual void GroupBegun(const std::string& /*name*/) {}
+    virtual void GroupEnded(const std::string& /*name*/, int /*result*/) {}
+    virtual void Recovering(const std::string& /*folder*/, const std::string& /*action*/) {}
+    virtual void FileDone(const CFileDetail& /*file*/) {}
+    virtual void StampWritten(const std::string& /*key*/, const std::string& /*value*/,
+                              const std::string& /*data*/) {}
 };
 
 class IInstallQuestions {

@@ -61,7 +61,8 @@ books-planted)
     [ -f "$dest/Prog/~kst00c0ffee/journal" ] || fail "the planted journal was removed"
     expect_file "$dest/Prog/~kstuff/user.txt" "mine"
     expect_file "$dest/Prog/~KSTemp/user.txt" "mine too"
-    expect_log_has "! Recovering $(winpath "$dest/Prog")\\~kst0badf00d\\: left alone: it is a link, not a folder of ours"
+    log_details | grep -qxF "recovering $(winpath "$dest/Prog")\\~kst0badf00d\\: left alone: it is a link, not a folder of ours" ||
+        fail "no detail line for the recovery of ~kst0badf00d: $(log_details)"
     chmod u+w "$outside/ro.txt"
     ;;
 books-newer-install-stands)

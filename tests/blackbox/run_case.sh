@@ -45,9 +45,14 @@ version_display=$(version_define KEST_VERSION_DISPLAY)
 }
 regex_quote() { sed 's#[][\\.^$*+?(){}|]#\\&#g' <<<"$1"; }
 # A log starts with five "! " lines about the run and ends with the exit code's line; log_body
-# is what lies between them, as written.
+# is what lies between them, as written, but for the detail lines ("! " and a time stamp), which
+# log_details gives.
 log_head_lines=5
-log_body() { sed -e "1,${log_head_lines}{/^! /d}" -e '${/^! Exit code /d}' "$log"; }
+detail_line='^! [0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3} '
+log_body() {
+    sed -E "/$detail_line/d" "$log" | sed -e "1,${log_head_lines}{/^! /d}" -e '${/^! Exit code /d}'
+}
+log_details() { grep -E "$detail_line" "$log" | tr -d '\r' | cut -c27-; }
 # The head names the program, command line, account, setup folder and system; the last line
 # gives the exit code `rc` with its meaning.
 expect_log_frame() {
@@ -246,6 +251,20 @@ success)
     expect_stamp "$regkey\\Viewer" LastUpdate
     expect_stamp "$regkey\\Shared" LastUpdate
     expect_eq "setup folder after the run" "$(ls -A "$setup")" ""
+    # The detail lines, with the system's times to the millisecond, elapsed times left out.
+    # (The sources are deleted by now: their size is that of what source_file wrote.)
+    size_of() { printf 'contents of %s' "$1" | wc -c; }
+    expect_eq "detail lines" "$(log_details | sed -E 's/[0-9]+\.[0-9]{3} s/N s/')" "$(printf '%s\n' \
+        "group Viewer begins" \
+        "file view.exe ($(size_of view.exe) bytes) to ${viewer}view.exe: new" \
+        "file view.hlp ($(size_of view.hlp) bytes) to ${viewer}view.hlp: new" \
+        "stamp $regkey\\Viewer LastUpdate = $(reg_get "$regkey\\Viewer" LastUpdate)" \
+        "group Viewer installed in N s" \
+        "group Shared begins" \
+        "file common.dll ($(size_of common.dll) bytes) to ${shared}common.dll: new" \
+        "stamp $regkey\\Shared LastUpdate = $(reg_get "$regkey\\Shared" LastUpdate)" \
+        "group Shared installed in N s" \
+        "run ended in N s with exit code 0")"
     ;;
 empty-script)
     script_header >"$setup/Setup.qsx"

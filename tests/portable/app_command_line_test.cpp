@@ -112,6 +112,10 @@ TEST(ParseCommandLine, NamesTheBadSwitch) {
         {"k /DIR=.", "/DIR=."},
         {"k /DIR=\\\\server", "/DIR=\\\\server"},
         {"k /DIR=\\\\server\\", "/DIR=\\\\server\\"},
+        {"k /WHATIF=XML", "/WHATIF=XML"},
+        {"k /WHATIF=", "/WHATIF="},
+        // /RECOVER reports in lines only.
+        {"k /RECOVER=C:\\Dest /WHATIF=JSON", "/RECOVER"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.line);
@@ -120,6 +124,87 @@ TEST(ParseCommandLine, NamesTheBadSwitch) {
         EXPECT_FALSE(ParseCommandLine(row.line, options, error));
         EXPECT_NE(error.find(row.named), std::string::npos) << error;
     }
+}
+
+// A switch that the parser takes is one that /? tells of: in a usage line (the ones accepted only
+// for deployment tools need none) and before the TAB of a line that says what it does.
+TEST(CommandLine, TheUsageTextNamesEverySwitch) {
+    struct Row {
+        const char* given;      // as a command line gives it; the parser must accept it
+        const char* inUsage;    // as a usage line names it; null: no usage line needs it
+        const char* described;  // as the line that says what it does names it
+    };
+    const Row rows[] = {
+        {"/SILENT", "/SILENT", "/SILENT"},
+        {"/VERYSILENT", "/VERYSILENT", "/VERYSILENT"},
+        {"/SUPPRESSMSGBOXES", "/SUPPRESSMSGBOXES", "/SUPPRESSMSGBOXES"},
+        {"/LOG=\"C:\\x.log\"", "/LOG[=\"file\"]", "/LOG=\"file\""},
+        {"/LOG", "/LOG[=\"file\"]", "/LOG"},
+        {"/DIR=\"C:\\Dest\"", "/DIR=\"path\"", "/DIR=\"path\""},
+        {"/WHATIF", "/WHATIF", "/WHATIF"},
+        {"/WHATIF=json", "/WHATIF[=JSON]", "/WHATIF=JSON"},
+        {"/EXEFOLDER", "/EXEFOLDER", "/EXEFOLDER"},
+        {"/RECOVER=\"C:\\Dest\"", "/RECOVER=\"path\"", "/RECOVER=\"path\""},
+        {"/NORESTART", nullptr, "/NORESTART"},
+        {"/SP-", nullptr, "/SP-"},
+        {"/?", nullptr, "/?"},
+        {"/HELP", nullptr, "/HELP"},
+    };
+    const std::string usage = kUsageText;
+    const std::size_t usageStart = usage.find("Usage: ");
+    ASSERT_NE(usageStart, std::string::npos);
+    const std::string usageLines =
+        usage.substr(usageStart, usage.find("\n\n", usageStart) - usageStart);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.given);
+        CCommandLine options;
+        std::string error;
+        EXPECT_TRUE(ParseCommandLine(std::string("k ") + row.given, options, error)) << error;
+        if (row.inUsage) {
+            EXPECT_NE(usageLines.find(row.inUsage), std::string::npos) << usageLines;
+        }
+        bool described = false;
+        std::size_t lineStart = 0;
+        while (!described && lineStart < usage.size()) {
+            std::size_t lineEnd = usage.find('\n', lineStart);
+            if (lineEnd == std::string::npos) lineEnd = usage.size();
+            const std::string line = usage.substr(lineStart, lineEnd - lineStart);
+            const std::size_t tab = line.find('\t');
+            described = tab != std::string::npos &&
+                        line.substr(0, tab).find(row.described) != std::string::npos;
+            lineStart = lineEnd + 1;
+        }
+        EXPECT_TRUE(described) << usage;
+    }
+}
+
+TEST(ParseCommandLine, WhatIfInLinesOrAsJson) {
+    struct Row {
+        const char* line;
+        bool whatIf;
+        bool json;
+    };
+    const Row rows[] = {
+        {"k", false, false},
+        {"k /WHATIF", true, false},
+        {"k /WHATIF=JSON", true, true},
+        {"k -whatif=json /LOG=x.log", true, true},
+        {"k /WHATIF=JSON /WHATIF", true, false},  // the last wins
+        {"k /RECOVER=C:\\Dest /WHATIF", true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line);
+        CCommandLine options;
+        std::string error;
+        ASSERT_TRUE(ParseCommandLine(row.line, options, error)) << error;
+        EXPECT_EQ(options.whatIf, row.whatIf);
+        EXPECT_EQ(options.whatIfJson, row.json);
+    }
+    // A refused value is still /WHATIF's: its error goes to the console, not to a box.
+    CCommandLine options;
+    std::string error;
+    EXPECT_FALSE(ParseCommandLine("k /WHATIF=XML", options, error));
+    EXPECT_TRUE(options.BoxesSuppressed());
 }
 
 TEST(CommandLine, BoxesAreSuppressedOnlyInTheSilentModes) {

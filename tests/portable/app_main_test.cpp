@@ -301,6 +301,13 @@ TEST_F(AppMainTest, TargetInUseEndsInARestartPending) {
             "Windows must be restarted to complete the installation.\r\n";
         ASSERT_GE(log.size(), tail.size());
         EXPECT_EQ(log.substr(log.size() - tail.size()), tail);
+        // The detail line says where the file waits.
+        EXPECT_NE(RawLogFile().find(" file a.dll (" +
+                                    std::to_string(std::string("data of a.dll").size()) +
+                                    " bytes) to " + Dest("Prog") +
+                                    "\\a.dll: waits beside its target for Windows to restart\r\n"),
+                  std::string::npos)
+            << RawLogFile();
         std::filesystem::remove_all(tmp.Native("dest\\Prog"));
     }
 }
@@ -328,8 +335,9 @@ TEST_F(AppMainTest, LogHasItsHeadAndExitLine) {
     const std::string last =
         "All tasks completed successfully\r\n"
         "! Exit code 0: the installation succeeded.\r\n";
-    ASSERT_GE(log.size(), last.size());
-    EXPECT_EQ(log.substr(log.size() - last.size()), last);
+    const std::string lines = test::WithoutDetailLines(log);
+    ASSERT_GE(lines.size(), last.size());
+    EXPECT_EQ(lines.substr(lines.size() - last.size()), last);
 }
 
 // One Application event per run, its kind and id from the exit code; /WHATIF writes none.

@@ -38,6 +38,7 @@ class CFakeModuleSystem : public ISystem {
     std::string FormatLocalTime(const char* format) override {
         return m_real.FormatLocalTime(format);
     }
+    std::string LocalTimestamp() override { return m_real.LocalTimestamp(); }
     unsigned ActiveCodePage() override { return m_real.ActiveCodePage(); }
     bool AnsiToWide(const std::string& ansi, std::u16string& wide) override {
         return m_real.AnsiToWide(ansi, wide);

@@ -3,7 +3,8 @@
 # - scripts/release signs both with a throw-away certificate (made here, removed at the end), the
 #   signatures verify and SHA256SUMS matches;
 # - a second build of the same sources in another folder gives the same bytes as the first, and
-#   as the signed files without their signatures;
+#   as the signed files without their signatures; the README's table gives their sizes
+#   (tests/release/readme_sizes.sh);
 # - a missing or wrong password, or a signature that does not verify, fails the release and leaves
 #   nothing that looks released;
 # - the signed program installs the example setup (examples/basic) under Wine, unattended, and its
@@ -20,7 +21,7 @@ cd "$root"
 unset KEST_SIGN_PFX KEST_SIGN_PASSWORD KEST_SIGN_TIMESTAMP_URL KEST_SIGN_CA_FILE KEST_DIST_DIR \
     KEST_RELEASE_BUILD_DIR
 
-work=$(mktemp -d /tmp/kest-release-test.XXXXXX)
+work=$(mktemp -d -t kest-release-test.XXXXXX)
 export KEST_WINEPREFIX=$work/wineprefix
 cleanup() {
     WINEPREFIX=$KEST_WINEPREFIX wineserver -k >/dev/null 2>&1 || true
@@ -97,6 +98,10 @@ else
             fail "the signed $program without its signature is not the unsigned build"
     done
 fi
+
+step "the README's table of sizes against the unsigned release"
+[ ! -d "$work/dist-unsigned/x64" ] || tests/release/readme_sizes.sh "$work/dist-unsigned" ||
+    fail "the README's sizes are not those of the release (the rows above are the built ones)"
 
 step "signing that cannot succeed fails the release and leaves nothing released"
 # what is wrong | environment | a part of the message

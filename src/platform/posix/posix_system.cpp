@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -87,6 +88,18 @@ class CPosixSystem : public ISystem {
             return std::string();
         }
         return FormatTime(format, local);
+    }
+
+    std::string LocalTimestamp() override {
+        timespec now{};
+        std::tm local{};
+        if (::clock_gettime(CLOCK_REALTIME, &now) != 0 || !::localtime_r(&now.tv_sec, &local)) {
+            return std::string();
+        }
+        const std::string seconds = FormatTime("%Y-%m-%dT%H:%M:%S", local);
+        char milliseconds[24];
+        std::snprintf(milliseconds, sizeof milliseconds, ".%03ld", now.tv_nsec / 1000000);
+        return seconds + milliseconds;
     }
 
     unsigned ActiveCodePage() override {

@@ -1,6 +1,7 @@
 // Process and system facts through Win32.
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -105,6 +106,15 @@ class CWin32System : public ISystem {
             return std::string();
         }
         return FormatTime(format, local);
+    }
+
+    std::string LocalTimestamp() override {
+        SYSTEMTIME now{};
+        GetLocalTime(&now);
+        char text[32];
+        std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u.%03u", now.wYear,
+                      now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds);
+        return text;
     }
 
     unsigned ActiveCodePage() override { return GetACP(); }
