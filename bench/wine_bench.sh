@@ -416,7 +416,7 @@ durability_bench() {
         "${figures[2]}"
     goal_row "1,000 new files (flushed) / the floor without flushes" "${figures[0]}" - \
         "${figures[2]}"
-    echo "Durability costs $((figures[1] - figures[0])) ms per 1,000 files in the floor."
+    echo "Durability costs $(awk -v a="${figures[1]}" -v b="${figures[0]}" 'BEGIN { printf "%.0f", a - b }') ms per 1,000 files in the floor."
     large_goal_rows "${KEST_BENCH_LARGE_MIB:-1024}"
     rm -rf "$work/template" "$work/run" "$work/out" "$work/out-template"
 }

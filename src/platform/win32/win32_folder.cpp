@@ -33,18 +33,16 @@ CResult NtFailure(NTSTATUS status, const char* action) {
     return CResult::Failure(RtlNtStatusToDosError(status), action);
 }
 
-std::uint64_t Join(DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; }
-
-CEntryInfo EntryOf(const BY_HANDLE_FILE_INFORMATION& info) {
-    CEntryInfo entry;
-    entry.attributes = info.dwFileAttributes;
-    entry.isDirectory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    entry.isLink = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-    entry.stamp.id.file = Join(info.nFileIndexHigh, info.nFileIndexLow);
-    entry.stamp.size = entry.isDirectory ? 0 : Join(info.nFileSizeHigh, info.nFileSizeLow);
-    entry.stamp.lastWrite =
-        Join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime);
-    return entry;
+// What an open name is, from its handle.
+CResult EntryOf(HANDLE handle, CEntryInfo& entry) {
+    DWORD attributes = 0;
+    if (!Win32StampOfHandle(handle, entry.stamp, attributes))
+        return Win32Result(false, "GetFileInformationByHandle");
+    entry.attributes = attributes;
+    entry.isDirectory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    entry.isLink = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    if (entry.isDirectory) entry.stamp.size = 0;
+    return CResult();
 }
 
 class CWin32Folder : public IFolder {
@@ -56,11 +54,10 @@ class CWin32Folder : public IFolder {
     const std::string& Path() const override { return m_path; }
 
     CResult Identity(CFileIdentity& id) override {
-        BY_HANDLE_FILE_INFORMATION info;
-        if (!GetFileInformationByHandle(m_handle.Get(), &info))
-            return Win32Result(false, "GetFileInformationByHandle");
-        id = CFileIdentity{0, Join(info.nFileIndexHigh, info.nFileIndexLow)};
-        return CResult();
+        CEntryInfo entry;
+        const CResult result = EntryOf(m_handle.Get(), entry);
+        if (result) id = entry.stamp.id;
+        return result;
     }
 
     CResult OpenFolder(const std::string& name, std::unique_ptr<IFolder>& folder) override {
@@ -72,11 +69,10 @@ class CWin32Folder : public IFolder {
                      SYNCHRONIZE,
                  kFileOpen, kFileDirectoryFile, handle, "NtCreateFile");
         if (!opened) return opened;
-        BY_HANDLE_FILE_INFORMATION info;
-        if (!GetFileInformationByHandle(handle.Get(), &info))
-            return Win32Result(false, "GetFileInformationByHandle");
-        if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
-            return CResult::Failure(kFileIsALink, "NtCreateFile");
+        CEntryInfo entry;
+        const CResult queried = EntryOf(handle.Get(), entry);
+        if (!queried) return queried;
+        if (entry.isLink) return CResult::Failure(kFileIsALink, "NtCreateFile");
         folder = std::make_unique<CWin32Folder>(handle.Release(), m_path + name);
         return CResult();
     }
@@ -122,11 +118,7 @@ class CWin32Folder : public IFolder {
             Open(name, FILE_READ_ATTRIBUTES | SYNCHRONIZE, kFileOpen, 0, handle,
                  "GetFileInformationByHandle");
         if (!opened) return opened;
-        BY_HANDLE_FILE_INFORMATION info;
-        if (!GetFileInformationByHandle(handle.Get(), &info))
-            return Win32Result(false, "GetFileInformationByHandle");
-        entry = EntryOf(info);
-        return CResult();
+        return EntryOf(handle.Get(), entry);
     }
 
     CResult SetAttributes(const std::string& name, std::uint32_t attributes) override {
@@ -134,11 +126,10 @@ class CWin32Folder : public IFolder {
         const CResult opened = Open(name, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE,
                                     kFileOpen, 0, handle, "SetFileAttributes");
         if (!opened) return opened;
-        BY_HANDLE_FILE_INFORMATION info;
-        if (!GetFileInformationByHandle(handle.Get(), &info))
-            return Win32Result(false, "GetFileInformationByHandle");
-        if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
-            return CResult::Failure(kFileIsALink, "SetFileAttributes");
+        CEntryInfo entry;
+        const CResult queried = EntryOf(handle.Get(), entry);
+        if (!queried) return queried;
+        if (entry.isLink) return CResult::Failure(kFileIsALink, "SetFileAttributes");
         FILE_BASIC_INFO basic{};  // times 0: unchanged
         basic.FileAttributes = attributes;
         return Win32Result(
@@ -271,11 +262,10 @@ CResult Win32OpenFolder(const std::string& path, std::unique_ptr<IFolder>& folde
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!handle.IsValid()) return Win32Result(false, "CreateFile");
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(handle.Get(), &info))
-        return Win32Result(false, "GetFileInformationByHandle");
-    if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        return CResult::Failure(ERROR_DIRECTORY, "CreateFile");
+    CEntryInfo entry;
+    const CResult queried = EntryOf(handle.Get(), entry);
+    if (!queried) return queried;
+    if (!entry.isDirectory) return CResult::Failure(ERROR_DIRECTORY, "CreateFile");
     folder = std::make_unique<CWin32Folder>(handle.Release(), path);
     return CResult();
 }

@@ -7,6 +7,7 @@
 #include "platform/win32/win32_handles.h"
 #include "platform/win32/win32_large_copy.h"
 #include "platform/win32/win32_long_path.h"
+#include "platform/win32/win32_private_access.h"
 #include "platform/win32/win32_result.h"
 
 namespace kest {
@@ -20,8 +21,6 @@ constexpr DWORD kCopiedAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HID
 // Bytes per read and write of a small file's copy.
 constexpr DWORD kChunkBytes = 256u << 10;
 
-std::uint64_t Join(DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; }
-
 class CWin32WrittenCopy : public IWrittenCopy {
   public:
     explicit CWin32WrittenCopy(CFileHandle file) : m_file(std::move(file)) {}
@@ -31,14 +30,8 @@ class CWin32WrittenCopy : public IWrittenCopy {
     CFileHandle m_file;
 };
 
-CResult StampOf(HANDLE file, CFileStamp& stamp) {
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(file, &info))
-        return Win32Result(false, "GetFileInformationByHandle");
-    stamp.id = CFileIdentity{0, Join(info.nFileIndexHigh, info.nFileIndexLow)};
-    stamp.size = Join(info.nFileSizeHigh, info.nFileSizeLow);
-    stamp.lastWrite = Join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime);
-    return CResult();
+CResult StampOf(HANDLE file, CFileStamp& stamp, DWORD& attributes) {
+    return Win32Result(Win32StampOfHandle(file, stamp, attributes), "GetFileInformationByHandle");
 }
 
 // Writes all of `in` to `out`; the error of the read or write that failed.
@@ -69,18 +62,24 @@ CResult Win32CopyNewHeld(const std::string& source, const std::string& target,
         CFileHandle file(CreateFileW(to.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES,
                                      FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
         if (!file.IsValid()) return Win32Result(false, "CreateFile");
-        const CResult stamped = StampOf(file.Get(), stamp);
+        DWORD attributes = 0;
+        const CResult stamped = StampOf(file.Get(), stamp, attributes);
         if (stamped) copy = std::make_unique<CWin32WrittenCopy>(std::move(file));
         return stamped;
     }
     CFileHandle in(CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!in.IsValid()) return Win32Result(false, "CopyFile");
-    BY_HANDLE_FILE_INFORMATION sourceInfo;
-    if (!GetFileInformationByHandle(in.Get(), &sourceInfo)) return Win32Result(false, "CopyFile");
-    if (sourceInfo.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+    CFileStamp sourceStamp;
+    DWORD sourceAttributes = 0;
+    if (!Win32StampOfHandle(in.Get(), sourceStamp, sourceAttributes))
+        return Win32Result(false, "CopyFile");
+    if (sourceAttributes & FILE_ATTRIBUTE_DIRECTORY)
         return CResult::Failure(ERROR_ACCESS_DENIED, "CopyFile");
-    const DWORD attributes = sourceInfo.dwFileAttributes & kCopiedAttributes;
+    const DWORD attributes = sourceAttributes & kCopiedAttributes;
+    FILETIME lastWrite;
+    lastWrite.dwLowDateTime = static_cast<DWORD>(sourceStamp.lastWrite);
+    lastWrite.dwHighDateTime = static_cast<DWORD>(sourceStamp.lastWrite >> 32);
     CFileHandle out(CreateFileW(to.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES | DELETE, 0,
                                 nullptr, CREATE_NEW,
                                 (attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL) |
@@ -88,9 +87,10 @@ CResult Win32CopyNewHeld(const std::string& source, const std::string& target,
                                 nullptr));
     if (!out.IsValid()) return Win32Result(false, "CopyFile");
     CResult result = CopyBytes(in.Get(), out.Get());
-    if (result && !SetFileTime(out.Get(), nullptr, nullptr, &sourceInfo.ftLastWriteTime))
+    if (result && !SetFileTime(out.Get(), nullptr, nullptr, &lastWrite))
         result = Win32Result(false, "CopyFile");
-    if (result) result = StampOf(out.Get(), stamp);
+    DWORD copiedAttributes = 0;
+    if (result) result = StampOf(out.Get(), stamp, copiedAttributes);
     if (!result) {
         // What was written goes: no half-written copy stays (a read-only mark first cleared).
         FILE_BASIC_INFO basic{};

@@ -211,6 +211,29 @@ bool QueryFile(HANDLE file, void* answer, ULONG size, int what) {
 
 }  // namespace
 
+bool Win32StampOfHandle(HANDLE file, CFileStamp& stamp, DWORD& attributes) {
+    CNtNetworkOpenInformation open{};
+    CNtInternalInformation internal{};
+    if (QueryFile(file, &open, sizeof open, kFileNetworkOpenInformation) &&
+        QueryFile(file, &internal, sizeof internal, kFileInternalInformation)) {
+        stamp.id.volume = 0;  // a target is on its folder's volume
+        stamp.id.file = static_cast<std::uint64_t>(internal.indexNumber.QuadPart);
+        stamp.size = static_cast<std::uint64_t>(open.endOfFile.QuadPart);
+        stamp.lastWrite = static_cast<std::uint64_t>(open.lastWriteTime.QuadPart);
+        attributes = open.fileAttributes;
+        return true;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(file, &info)) return false;
+    stamp.id.volume = 0;
+    stamp.id.file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    stamp.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    stamp.lastWrite = (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                      info.ftLastWriteTime.dwLowDateTime;
+    attributes = info.dwFileAttributes;
+    return true;
+}
+
 bool Win32GetFileStamp(const std::string& path, CFileStamp& stamp) {
     CFileHandle file = OpenNoFollow(path, FILE_READ_ATTRIBUTES);
     if (!file.IsValid()) return false;

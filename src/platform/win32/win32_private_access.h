@@ -14,6 +14,9 @@
 namespace kest {
 
 bool Win32GetFileStamp(const std::string& path, CFileStamp& stamp);
+// The stamp and attributes of an open file or folder, without a query of its volume (which Wine
+// answers at ten times the cost of an open). False, with the last error set, when it fails.
+bool Win32StampOfHandle(HANDLE file, CFileStamp& stamp, DWORD& attributes);
 bool Win32MakePrivateDirectory(const std::string& path);
 bool Win32QueryAccess(const std::string& path, CAccessFacts& facts);
 // A new file held without sharing, with a protected access list of its own: only System, the
