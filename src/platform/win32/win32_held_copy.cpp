@@ -36,7 +36,8 @@ CResult StampOf(HANDLE file, CFileStamp& stamp, DWORD& attributes) {
 
 // Writes all of `in` to `out`; the error of the read or write that failed.
 CResult CopyBytes(HANDLE in, HANDLE out) {
-    std::vector<char> buffer(kChunkBytes);
+    // One buffer for every copy of the thread: a fresh one would cost its pages each time.
+    static thread_local std::vector<char> buffer(kChunkBytes);
     for (;;) {
         DWORD got = 0;
         if (!ReadFile(in, buffer.data(), kChunkBytes, &got, nullptr)) return Win32Result(false, "CopyFile");
