@@ -792,53 +792,51 @@ TEST_F(RunPlanTest, TheNameRulesOfTheCheckHoldInThePlan) {
 
 // A destination must name one place: the current drive's root or a folder of the setup folder is
 // never one. The plan refuses it, and the run fails the group without creating anything.
-// A sub-folder of the destination that leads to another volume: its files, and those of the
-// folders to create in it, cannot be renamed into place from the private folder, and the check
-// says so before anything is touched.
-TEST_F(RunPlanTest, AFolderOnAnotherVolumeBlocksItsFiles) {
-    for (const char* name : {"a.dll", "linked\\b.dll", "linked\\new\\c.dll"}) WriteSource(name);
-    ASSERT_TRUE(tmp.MakeDirectory("dest\\Prog\\linked"));
-    files.otherVolume = Dest("Prog\\linked");
-    WriteScript({Group("Main", "Prog", {"a.dll", "linked\\b.dll", "linked\\new\\c.dll"})});
-    const CRunPlan plan = Plan();
-    ASSERT_EQ(plan.groups.size(), 1u);
-    const CPlannedGroup& group = plan.groups[0];
-    EXPECT_EQ(group.files[0].target, CPlannedTarget::New);
-    for (const CPlannedFile& file : {group.files[1], group.files[2]}) {
-        SCOPED_TRACE(file.name);
-        EXPECT_EQ(file.target, CPlannedTarget::Blocked);
-        EXPECT_EQ(file.error, kFileNotSameDevice);
-        EXPECT_NE(file.targetReason.find("is on another volume than the destination"),
-                  std::string::npos)
-            << file.targetReason;
-    }
-    EXPECT_EQ(plan.outcome, CPlanOutcome::Failure);
-}
-
-// A sub-folder of the destination that is a link to a folder on the same volume: the books act
-// through levels opened without following links, so its files (and those of folders to create
-// in it) are refused before anything is touched, as for another volume.
-TEST_F(RunPlanTest, ALinkedSubFolderBlocksItsFiles) {
+// A sub-folder of the destination that leads to another volume, or that is a link at all: its
+// files, and those of the folders to create in it, can neither be renamed into place from the
+// private folder nor put back through the levels the books open without following links, and
+// the check says so before anything is touched.
+TEST_F(RunPlanTest, AFolderTheBooksCannotActInBlocksItsFiles) {
     namespace fs = std::filesystem;
     for (const char* name : {"a.dll", "linked\\b.dll", "linked\\new\\c.dll"}) WriteSource(name);
-    ASSERT_TRUE(tmp.MakeDirectory("dest\\Prog"));
-    ASSERT_TRUE(tmp.MakeDirectory("elsewhere"));
-    std::error_code linkError;
-    fs::create_directory_symlink(tmp.Native("elsewhere"), tmp.Native("dest\\Prog\\linked"),
-                                 linkError);
-    if (linkError) GTEST_SKIP() << "no folder links here: " << linkError.message();
-    WriteScript({Group("Main", "Prog", {"a.dll", "linked\\b.dll", "linked\\new\\c.dll"})});
-    const CRunPlan plan = Plan();
-    ASSERT_EQ(plan.groups.size(), 1u);
-    const CPlannedGroup& group = plan.groups[0];
-    EXPECT_EQ(group.files[0].target, CPlannedTarget::New);
-    for (const CPlannedFile& file : {group.files[1], group.files[2]}) {
-        SCOPED_TRACE(file.name);
-        EXPECT_EQ(file.target, CPlannedTarget::Blocked);
-        EXPECT_EQ(file.error, kFileIsALink);
-        EXPECT_NE(file.targetReason.find("is a link"), std::string::npos) << file.targetReason;
+    const struct {
+        const char* what;
+        bool link;  // a real folder link, else a folder the test's file system puts on a volume of
+                    // its own
+        std::uint32_t error;
+        const char* reason;
+    } rows[] = {
+        {"another volume", false, kFileNotSameDevice, "is on another volume than the destination"},
+        {"a link on the same volume", true, kFileIsALink, "is a link"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove_all(tmp.Native("dest"));
+        ASSERT_TRUE(tmp.MakeDirectory("dest\\Prog"));
+        files.otherVolume.clear();
+        if (row.link) {
+            ASSERT_TRUE(tmp.MakeDirectory("elsewhere"));
+            std::error_code linkError;
+            fs::create_directory_symlink(tmp.Native("elsewhere"),
+                                         tmp.Native("dest\\Prog\\linked"), linkError);
+            if (linkError) continue;  // no folder links here (Windows without the right)
+        } else {
+            ASSERT_TRUE(tmp.MakeDirectory("dest\\Prog\\linked"));
+            files.otherVolume = Dest("Prog\\linked");
+        }
+        WriteScript({Group("Main", "Prog", {"a.dll", "linked\\b.dll", "linked\\new\\c.dll"})});
+        const CRunPlan plan = Plan();
+        ASSERT_EQ(plan.groups.size(), 1u);
+        const CPlannedGroup& group = plan.groups[0];
+        EXPECT_EQ(group.files[0].target, CPlannedTarget::New);
+        for (const CPlannedFile& file : {group.files[1], group.files[2]}) {
+            SCOPED_TRACE(file.name);
+            EXPECT_EQ(file.target, CPlannedTarget::Blocked);
+            EXPECT_EQ(file.error, row.error);
+            EXPECT_NE(file.targetReason.find(row.reason), std::string::npos) << file.targetReason;
+        }
+        EXPECT_EQ(plan.outcome, CPlanOutcome::Failure);
     }
-    EXPECT_EQ(plan.outcome, CPlanOutcome::Failure);
 }
 
 // A group needs room for each file's clusters and for its journal beside them; the journal goes
